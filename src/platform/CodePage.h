@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class QString;
+
+namespace trawler {
+
+// The process's ANSI code page. Names, paths and the system's texts are byte
+// strings in it. In CP932 the bytes 0x81-0x9F and 0xE0-0xFC lead a
+// double-byte character; in UTF-8 a multi-byte sequence plays that part.
+// Either way the bytes of a multi-byte character are never read as ASCII,
+// never split and never case-folded.
+class CodePage {
+ public:
+  enum class Kind { Utf8, Cp932 };
+
+  constexpr explicit CodePage(Kind kind = Kind::Utf8) : FKind(kind) {}
+  // The code page of the locale's codeset (nl_langinfo(CODESET)); UTF-8 unless
+  // it names Shift-JIS / CP932.
+  static CodePage FromLocale();
+
+  Kind GetKind() const { return FKind; }
+
+  // True when the byte starts a character of more than one byte.
+  bool IsLeadByte(unsigned char byte) const;
+  // Bytes taken by the character that starts at s[i]; at least 1 and never
+  // past the end of s.
+  size_t CharLength(std::string_view s, size_t i) const;
+  // a-z to A-Z outside multi-byte characters; every other byte unchanged.
+  std::string UpperAscii(std::string_view s) const;
+  // Display columns: CP932 the byte count; UTF-8 two for an East Asian wide
+  // or full-width character, one otherwise.
+  size_t DisplayWidth(std::string_view s) const;
+
+  QString ToQString(std::string_view s) const;
+  std::string FromQString(const QString& s) const;
+
+ private:
+  Kind FKind;
+};
+
+// Removes every byte of code 0x20 or lower from both ends.
+std::string_view TrimControl(std::string_view s);
+
+}  // namespace trawler

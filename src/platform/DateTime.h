@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/FindFile.h"
+
+namespace trawler {
+
+// The date-time number: days since 1899-12-30 as the whole part, the time of
+// day as the fraction.
+using TDateTime = double;
+
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second = 0, int millisecond = 0);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+// The same day of the month `months` months later (earlier when negative),
+// the day lowered to the last day of a shorter target month; the time of day kept.
+TDateTime IncMonth(TDateTime value, int months);
+
+// Broken-down local time (localtime_r in the process's time zone).
+struct TLocalTime {
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+// False for the unknown time (FILETIME 0) or a time localtime_r cannot convert.
+bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out);
+FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds = 0);
+
+// "yyyy/MM/dd" and "HH:mm" of a local time, by our own code.
+std::string FormatDateYMD(const TLocalTime& t);
+std::string FormatTimeHM(const TLocalTime& t);
+// A date in a Qt-style short date picture (yyyy, yy, MM, M, dd, d and literals).
+std::string FormatDatePicture(const TLocalTime& t, const std::string& picture);
+
+// "Today" and "now" come from a clock that tests replace.
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  virtual TDateTime Now() const = 0;
+  TDateTime Today() const;
+};
+IClock& SystemClock();
+
+}  // namespace trawler

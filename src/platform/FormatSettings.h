@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace trawler {
+
+// The user's locale settings that the texts rely on, read once at start-up.
+struct TFormatSettings {
+  std::string ThousandSeparator = ",";    // in the process code page
+  std::string ShortDateFormat = "yyyy/MM/dd";  // a Qt date picture
+};
+
+// Read from QLocale::system() the first time; tests may replace them.
+const TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& settings);
+
+// "#,##0" / "#,#0": groups of three digits joined by the separator, no
+// fraction, a leading minus sign.
+std::string FormatGrouped(int64_t value, const std::string& separator = FormatSettings().ThousandSeparator);
+
+}  // namespace trawler

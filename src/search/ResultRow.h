@@ -1,0 +1,81 @@
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trawler {
+
+// Columns of the result list, the numbering SortColumn uses.
+enum TColumn : int {
+  colName = 0,
+  colType = 1,
+  colSize = 2,
+  colModified = 3,
+  colCreated = 4,
+  colAccessed = 5,
+  colAttributes = 6,
+  colFolder = 7,
+};
+inline constexpr int kColumnCount = 8;
+
+// A timestamp as two numbers and a display text.
+struct TWDATETIME {
+  double DateValue = 0;      // local day number; 0 for the unknown time
+  double TimeValue = 0;      // (hour * 60 + minute) / 1440; 0 for the unknown time
+  std::string DisplayText;   // "yyyy/MM/dd HH:mm", or "<不明>" and ten spaces
+};
+
+// A timestamp as a row keeps it: local minutes since 1899-12-30 00:00.
+using TStamp = int32_t;
+inline constexpr TStamp kUnknownStamp = INT32_MIN;
+
+// Attribute letters of a row, as a bit set.
+enum : uint8_t { letterS = 1, letterH = 2, letterR = 4, letterA = 8 };
+
+// One hit. Rows keep values, not texts: the eight column texts are made from
+// them on demand (TResultList::Text), so a row costs a few dozen bytes beyond
+// its name, and rows of one folder share its folder text.
+struct TResultRow {
+  std::string Name;
+  int64_t Size = 0;              // 0 for a directory
+  TStamp Modified = kUnknownStamp;
+  TStamp Created = kUnknownStamp;
+  TStamp Accessed = kUnknownStamp;
+  uint32_t Folder = 0;           // index into TResultList's folder texts
+  uint32_t Type = 0;             // index into TResultList's type texts
+  int32_t ImageIndex = 0;
+  uint8_t Letters = 0;
+  bool IsDirectory = false;
+};
+
+// The rows of one search with their shared texts and totals.
+class TResultList {
+ public:
+  std::vector<TResultRow> Rows;
+  int64_t FileCount = 0;
+  int64_t TotalBytes = 0;
+
+  // The index of a folder text (the walked directory without its trailing
+  // "/"); the same text as the last call gives the same index.
+  uint32_t AddFolder(const std::string& folderText);
+  uint32_t AddType(const std::string& typeText);
+  const std::string& FolderText(const TResultRow& row) const { return FFolders[row.Folder]; }
+  const std::string& TypeText(const TResultRow& row) const { return FTypes[row.Type]; }
+  size_t FolderCount() const { return FFolders.size(); }
+  size_t TypeCount() const { return FTypes.size(); }
+
+  // Column texts: 0 the caption, k = 1..7 sub-item k - 1.
+  std::string Text(const TResultRow& row, int column) const;
+  // Folder text, "/" and caption.
+  std::string FullPath(const TResultRow& row) const;
+
+  void Clear();
+
+ private:
+  std::vector<std::string> FFolders;
+  std::vector<std::string> FTypes;
+};
+
+}  // namespace trawler
