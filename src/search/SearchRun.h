@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/FindFile.h"
+#include "search/MatchFilter.h"
+#include "search/ResultRow.h"
+#include "search/SearchSettings.h"
+
+namespace trawler {
+
+class TTypeIconCache;
+
+// The found-entry handler of one run: judges every walked entry, appends a row
+// for every hit, grows the totals and applies the hit limit.
+class TSearchRun {
+ public:
+  // typeCache may be null: file rows then get an empty type and image 1.
+  // The cache must have been seeded; results is filled, not cleared.
+  TSearchRun(const TSearchSettings& settings, std::vector<std::string> maskList, const CodePage& codePage,
+             const IClock& clock, TTypeIconCache* typeCache, TResultList& results);
+
+  // Directory ends with "/". Names beginning with "." return at once. Sets
+  // Stop on the hit that reaches the hit limit. EMaskError passes out.
+  void FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop);
+
+  const TMatchFilter& Filter() const { return FFilter; }
+  TResultList& Results() { return FResults; }
+
+ private:
+  uint32_t FolderIndex(const std::string& Directory);
+  uint32_t TypeIndex(const std::string& typeName);
+
+  TMatchFilter FFilter;
+  TTypeIconCache* FTypeCache;
+  TResultList& FResults;
+  std::string FFolderTypeName;  // "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" in the code page
+  // Rows of one folder share its folder text; hits arrive folder by folder.
+  std::string FLastDirectory;
+  uint32_t FLastFolder = 0;
+  bool FHaveFolder = false;
+  std::string FLastTypeName;
+  uint32_t FLastType = 0;
+  bool FHaveType = false;
+  std::string FPath;  // scratch for Directory + Name
+};
+
+}  // namespace trawler

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/FindFile.h"
+#include "search/ResultRow.h"
+
+namespace trawler {
+
+// The display text of an unknown time: "<不明>" and ten spaces, as wide as
+// "yyyy/MM/dd HH:mm". In UTF-8; TResultList::Text converts to the code page.
+extern const char* const kUnknownDisplayText;
+
+// DateValue and TimeValue come from the local time's fields (never from a
+// round trip through formatted text), so they cannot fail on any locale.
+// FILETIME 0, or a time the local conversion cannot take, is the unknown
+// time: 0, 0 and the placeholder.
+void FileTimeToTWDateTime(const FILETIME& fileTime, TWDATETIME& dateTime);
+
+// The time as a row keeps it: local minutes since 1899-12-30 00:00, seconds
+// dropped; kUnknownStamp for the unknown time. Saturates at the ends of the
+// 32-bit range.
+TStamp FileTimeToStamp(const FILETIME& fileTime);
+
+// The local day number of a stamp (floor of minutes / 1440); 0 for
+// kUnknownStamp, which the date test therefore reads as 30 December 1899.
+inline double StampDateValue(TStamp stamp) {
+  if (stamp == kUnknownStamp) return 0;
+  int32_t days = stamp / 1440;
+  if (stamp % 1440 < 0) --days;
+  return days;
+}
+
+}  // namespace trawler
