@@ -1,0 +1,176 @@
+#include "platform/FindFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "support/TempTree.h"
+
+namespace trawler {
+namespace {
+
+using ::testing::IsEmpty;
+
+// Every entry of directory, completed, by name (each name must come once).
+std::map<std::string, TSearchRec> ListAll(const std::string& directory, int32_t mask = 63) {
+  std::map<std::string, TSearchRec> out;
+  std::unique_ptr<IDirScan> scan = DefaultDirEnumerator().Open(directory, mask);
+  EXPECT_NE(scan, nullptr) << directory;
+  if (!scan) return out;
+  TSearchRec rec;
+  while (scan->Next(rec)) {
+    rec.Complete();
+    EXPECT_TRUE(out.emplace(rec.Name, rec).second) << "twice: " << rec.Name;
+  }
+  return out;
+}
+
+std::set<std::string> Names(const std::map<std::string, TSearchRec>& entries) {
+  std::set<std::string> out;
+  for (const auto& [name, rec] : entries) out.insert(name);
+  return out;
+}
+
+// One entry of each kind the attribute word tells apart.
+class KindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.Add({"plain", 3});
+    tree.Add({".hidden"});
+    tree.Add({"ro"});
+    tree.Add({"dir/"});
+    tree.Add({"rodir/"});
+    tree.Add({".dotdir/"});
+    ASSERT_EQ(::chmod(tree.Path("ro").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(tree.Path("rodir").c_str(), 0555), 0);
+    ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(tree.Path("dir").c_str(), tree.Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", tree.Path("dangling").c_str()), 0);
+  }
+  test::TempTree tree;
+};
+
+TEST_F(KindsTest, AttributeWordOfEachKind) {
+  const std::map<std::string, int32_t> expected{
+      {".", faDirectory | faHidden},
+      {"..", faDirectory | faHidden},
+      {"plain", faNormal},
+      {".hidden", faHidden},
+      {"ro", faReadOnly},
+      {"dir", faDirectory},
+      {"rodir", faDirectory | faReadOnly},
+      {".dotdir", faDirectory | faHidden},
+      {"fifo", faSysFile},
+      {"link", faReparsePoint},  // a link to a directory is not a directory
+      {"dangling", faReparsePoint},
+  };
+  std::map<std::string, int32_t> actual;
+  for (const auto& [name, rec] : ListAll(tree.Root())) actual[name] = rec.Attr;
+  EXPECT_EQ(actual, expected);
+}
+
+TEST_F(KindsTest, ExcludedAttributeRule) {
+  const std::set<std::string> plainOnes{"plain", "ro", "link", "dangling"};
+  struct Case {
+    int32_t Mask;
+    std::set<std::string> Expected;
+  };
+  const Case cases[] = {
+      {63, {".", "..", "plain", ".hidden", "ro", "dir", "rodir", ".dotdir", "fifo", "link", "dangling"}},
+      {63 & ~faDirectory, {"plain", ".hidden", "ro", "fifo", "link", "dangling"}},
+      {63 & ~faHidden, {"plain", "ro", "dir", "rodir", "fifo", "link", "dangling"}},
+      {63 & ~faSysFile, {".", "..", "plain", ".hidden", "ro", "dir", "rodir", ".dotdir", "link", "dangling"}},
+      {faHidden | faDirectory, {".", "..", "plain", ".hidden", "ro", "dir", "rodir", ".dotdir", "link", "dangling"}},
+      // Read-only and archive never exclude, and never admit on their own.
+      {0, plainOnes},
+      {faReadOnly | faArchive, plainOnes},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Names(ListAll(tree.Root(), c.Mask)), c.Expected) << "mask " << c.Mask;
+  }
+}
+
+TEST_F(KindsTest, MetadataIsReadOnlyWhenCompleted) {
+  std::unique_ptr<IDirScan> scan = DefaultDirEnumerator().Open(tree.Root(), 63);
+  ASSERT_NE(scan, nullptr);
+  TSearchRec rec;
+  bool seen = false;
+  while (scan->Next(rec)) {
+    if (rec.Name == "plain" || rec.Name == "ro" || rec.Name == "fifo") {
+      // Pending: the type bits are there, nothing that needs the file's metadata.
+      EXPECT_FALSE(rec.IsComplete()) << rec.Name;
+      EXPECT_EQ(rec.Attr & (faReadOnly | faNormal), 0) << rec.Name;
+    }
+    if (rec.Name != "plain") continue;
+    seen = true;
+    EXPECT_EQ(rec.Size, 0);
+    rec.Complete();
+    EXPECT_TRUE(rec.IsComplete());
+    EXPECT_EQ(rec.Size, 3);
+    EXPECT_EQ(rec.Attr, faNormal);
+  }
+  EXPECT_TRUE(seen);
+}
+
+TEST(FindFileTest, TimesAndSizeAfterComplete) {
+  struct Case {
+    const char* Name;
+    int64_t Seconds;
+    long Nanoseconds;
+    uint64_t Expected;  // FILETIME
+  };
+  const Case cases[] = {
+      {"recent", 1700000000, 123456789, (1700000000ull + 11644473600ull) * 10000000ull + 1234567},
+      {"before1970", -315619200, 500, (11644473600ull - 315619200ull) * 10000000ull + 5},
+      {"epoch", 0, 0, 0},  // a zero time is the unknown time
+  };
+  test::TempTree tree{{"big", int64_t{5} << 30}};
+  for (const Case& c : cases) {
+    tree.Add({c.Name});
+    const timespec times[2] = {{c.Seconds, c.Nanoseconds}, {c.Seconds, c.Nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path(c.Name).c_str(), times, 0), 0);
+  }
+  const auto entries = ListAll(tree.Root());
+  for (const Case& c : cases) {
+    const TSearchRec& rec = entries.at(c.Name);
+    EXPECT_EQ(rec.FindData.ftLastWriteTime.Value(), c.Expected) << c.Name;
+    EXPECT_EQ(rec.FindData.ftLastAccessTime.Value(), c.Expected) << c.Name;
+  }
+  EXPECT_EQ(entries.at("big").Size, int64_t{5} << 30);
+
+  // Birth time where the file system keeps one, else the unknown time.
+  struct statx stx {};
+  ASSERT_EQ(::statx(AT_FDCWD, tree.Path("big").c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx), 0);
+  const uint64_t birth = (stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec != 0
+                             ? (stx.stx_btime.tv_sec + 11644473600ull) * 10000000ull + stx.stx_btime.tv_nsec / 100
+                             : 0;
+  EXPECT_EQ(entries.at("big").FindData.ftCreationTime.Value(), birth);
+}
+
+TEST(FindFileTest, DirectoryLargerThanOneReadComesWhole) {
+  test::TempTree tree;
+  std::set<std::string> expected{".", ".."};
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "entry-with-a-long-enough-name-to-fill-buffers-" + std::to_string(i);
+    tree.Add({name});
+    expected.insert(name);
+  }
+  EXPECT_EQ(Names(ListAll(tree.Root())), expected);
+}
+
+TEST(FindFileTest, OnlyADirectoryOpens) {
+  test::TempTree tree{{"file"}};
+  EXPECT_EQ(DefaultDirEnumerator().Open(tree.Path("missing/"), 63), nullptr);
+  EXPECT_EQ(DefaultDirEnumerator().Open(tree.Path("file/"), 63), nullptr);
+  EXPECT_EQ(DefaultDirEnumerator().Open(tree.Path("file"), 63), nullptr);
+}
+
+}  // namespace
+}  // namespace trawler
