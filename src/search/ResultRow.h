@@ -3,7 +3,10 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/CodePage.h"
 
 namespace trawler {
 
@@ -66,16 +69,43 @@ class TResultList {
   size_t FolderCount() const { return FFolders.size(); }
   size_t TypeCount() const { return FTypes.size(); }
 
-  // Column texts: 0 the caption, k = 1..7 sub-item k - 1.
+  // Column texts: 0 the caption, k = 1..7 sub-item k - 1. Widths count
+  // display columns: the size text fills 13, the stamps 16, the access date
+  // placeholder 10, the attribute letters 4.
   std::string Text(const TResultRow& row, int column) const;
   // Folder text, "/" and caption.
   std::string FullPath(const TResultRow& row) const;
 
+  // The code page of the names and of the fixed texts ("<DIR>", "<不明>");
+  // UTF-8 unless set.
+  void SetCodePage(const CodePage& codePage);
+  const CodePage& GetCodePage() const { return FCodePage; }
+  // The placeholders of an unknown stamp and of an unknown access date, in
+  // the list's code page.
+  const std::string& UnknownStampText() const { return FUnknownStamp; }
+  const std::string& UnknownDateText() const { return FUnknownDate; }
+
+  // Empties rows, texts and totals; the code page stays.
   void Clear();
 
  private:
+  CodePage FCodePage;
+  std::string FUnknownStamp = "<不明>          ";
+  std::string FUnknownDate = "<不明>    ";
   std::vector<std::string> FFolders;
   std::vector<std::string> FTypes;
+  // Texts seen before, so that a folder the walk comes back to (after its
+  // subfolders) and every type keep one text each.
+  std::unordered_map<std::string, uint32_t> FFolderIndex;
+  std::unordered_map<std::string, uint32_t> FTypeIndex;
 };
+
+// The texts of a stamp: "yyyy/MM/dd HH:mm", and the date alone in a Qt-style
+// date picture. The stamp must not be kUnknownStamp.
+std::string StampDisplayText(TStamp stamp);
+std::string StampDateText(TStamp stamp, const std::string& picture);
+// The size column's text of a file: digit groups, spaces in front up to 13
+// display columns.
+std::string SizeText(int64_t size, const CodePage& codePage = CodePage());
 
 }  // namespace trawler

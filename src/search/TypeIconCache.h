@@ -42,9 +42,6 @@ class TTypeIconCache {
   static constexpr const char* kDummyKey = "#DUMMY";
 
  private:
-  struct TKeyEntry {
-    int KeyIndex;
-  };
   void Query(const std::string& target, uint32_t flags, SHFILEINFO& info);
   int AddImage(const SHFILEINFO& info);
   void Append(const std::string& key, const std::string& typeName, int image);
