@@ -41,10 +41,12 @@ class TMatchFilter {
   // True when every mask is well-formed, so the mask and no-extension tests
   // may run before the tests that need the entry's metadata.
   bool MasksFirst() const { return FMasksFirst; }
+  // True when the name holds a "." anywhere (never a byte inside a multi-byte
+  // character).
+  bool HasExtension(const std::string& name) const;
 
  private:
   bool MatchesMasks(const std::string& name) const;
-  bool HasExtension(const std::string& name) const;
   // Size and attribute tests of a file; fills hit.Size and hit.Letters.
   bool MatchesFile(TSearchRec& SearchRec, TMatchHit& hit) const;
   bool MatchesDate(TStamp stamp) const;

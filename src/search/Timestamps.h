@@ -1,19 +1,20 @@
 #pragma once
 
+#include "platform/CodePage.h"
 #include "platform/FindFile.h"
 #include "search/ResultRow.h"
 
 namespace trawler {
 
-// The display text of an unknown time: "<不明>" and ten spaces, as wide as
-// "yyyy/MM/dd HH:mm". In UTF-8; TResultList::Text converts to the code page.
+// The display text of an unknown time, in UTF-8: "<不明>" and ten spaces, as
+// wide as "yyyy/MM/dd HH:mm".
 extern const char* const kUnknownDisplayText;
 
 // DateValue and TimeValue come from the local time's fields (never from a
 // round trip through formatted text), so they cannot fail on any locale.
 // FILETIME 0, or a time the local conversion cannot take, is the unknown
-// time: 0, 0 and the placeholder.
-void FileTimeToTWDateTime(const FILETIME& fileTime, TWDATETIME& dateTime);
+// time: 0, 0 and the placeholder (in codePage).
+void FileTimeToTWDateTime(const FILETIME& fileTime, TWDATETIME& dateTime, const CodePage& codePage = CodePage());
 
 // The time as a row keeps it: local minutes since 1899-12-30 00:00, seconds
 // dropped; kUnknownStamp for the unknown time. Saturates at the ends of the

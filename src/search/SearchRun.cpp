@@ -1,0 +1,74 @@
+#include "search/SearchRun.h"
+
+#include <QString>
+
+#include "search/TypeIconCache.h"
+
+namespace trawler {
+
+TSearchRun::TSearchRun(const TSearchSettings& settings, std::vector<std::string> maskList,
+                       const CodePage& codePage, const IClock& clock, TTypeIconCache* typeCache,
+                       TResultList& results)
+    : FFilter(settings, std::move(maskList), codePage, clock), FTypeCache(typeCache), FResults(results) {
+  FFolderTypeName = codePage.FromQString(QString::fromUtf8("ﾌｧｲﾙ ﾌｫﾙﾀﾞ"));
+}
+
+uint32_t TSearchRun::FolderIndex(const std::string& Directory) {
+  if (!FHaveFolder || Directory != FLastDirectory) {
+    FLastDirectory = Directory;
+    // The root "/" gives the empty folder text, so that folder + "/" + name
+    // is still the full path.
+    const size_t length = Directory.empty() ? 0 : Directory.size() - 1;
+    FLastFolder = FResults.AddFolder(Directory.substr(0, length));
+    FHaveFolder = true;
+  }
+  return FLastFolder;
+}
+
+uint32_t TSearchRun::TypeIndex(const std::string& typeName) {
+  if (!FHaveType || typeName != FLastTypeName) {
+    FLastTypeName = typeName;
+    FLastType = FResults.AddType(typeName);
+    FHaveType = true;
+  }
+  return FLastType;
+}
+
+void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
+  if (!SearchRec.Name.empty() && SearchRec.Name[0] == '.') return;
+  TMatchHit hit;
+  if (!FFilter.Matches(SearchRec, hit)) return;
+
+  TResultRow row;
+  row.Name = SearchRec.Name;
+  row.Size = hit.Size;
+  row.Modified = hit.Modified;
+  row.Created = hit.Created;
+  row.Accessed = hit.Accessed;
+  row.Letters = hit.Letters;
+  row.IsDirectory = hit.IsDirectory;
+  row.Folder = FolderIndex(Directory);
+  if (hit.IsDirectory) {
+    row.ImageIndex = 0;
+    row.Type = TypeIndex(FFolderTypeName);
+  } else if (!FFilter.HasExtension(SearchRec.Name) || FTypeCache == nullptr) {
+    // No extension: the unknown-type image and no cache query.
+    row.ImageIndex = 1;
+    row.Type = TypeIndex(std::string());
+  } else {
+    int imageIndex = -1;
+    std::string typeName;
+    FPath.assign(Directory).append(SearchRec.Name);
+    FTypeCache->LookupFileType(FPath, imageIndex, typeName);
+    row.ImageIndex = imageIndex == -1 ? 1 : imageIndex;
+    row.Type = TypeIndex(typeName);
+  }
+  FResults.Rows.push_back(std::move(row));
+
+  FResults.TotalBytes += hit.Size;
+  ++FResults.FileCount;
+  const TSearchSettings& settings = FFilter.Settings();
+  if (settings.UseMaxCount && FResults.FileCount >= settings.MaxCount) Stop = true;
+}
+
+}  // namespace trawler
