@@ -1,0 +1,48 @@
+#include "platform/gui/MessagePump.h"
+
+#include <QCoreApplication>
+#include <time.h>
+
+namespace trawler {
+
+namespace {
+
+TPumpStats gStats;
+long long gIntervalNs = 5'000'000;
+long long gLastPumpNs = 0;
+std::function<void()> gHook;
+
+// The coarse monotonic clock is read from the vDSO without a system call and
+// costs a few nanoseconds, so it can be read after every walked entry. Its
+// resolution (one scheduler tick, 1-4 ms) is fine for a few-ms throttle.
+long long NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+void ProcessMessages() {
+  ++gStats.Calls;
+  if (gHook) gHook();
+  const long long now = NowNs();
+  if (gIntervalNs > 0 && now - gLastPumpNs < gIntervalNs) return;
+  ++gStats.RealCalls;
+  QCoreApplication::processEvents();
+  // Measured after the pump, so time spent in a nested modal loop (the
+  // Cancel confirmation) is not charged to the walk's next interval.
+  gLastPumpNs = NowNs();
+}
+
+TPumpStats PumpStats() { return gStats; }
+
+void ResetPumpStats() { gStats = TPumpStats{}; }
+
+void SetPumpInterval(int milliseconds) {
+  gIntervalNs = static_cast<long long>(milliseconds < 0 ? 0 : milliseconds) * 1'000'000;
+}
+
+void SetPumpHook(std::function<void()> hook) { gHook = std::move(hook); }
+
+}  // namespace trawler

@@ -1,0 +1,276 @@
+#include "search/window/Search.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <stdexcept>
+
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
+#include "platform/ShellInfo.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/MessagePump.h"
+#include "report/Report.h"
+#include "search/BuildMaskList.h"
+#include "search/SearchRun.h"
+#include "search/TypeIconCache.h"
+#include "search/window/FindAnimation.h"
+#include "search/window/ShortenDirectory.h"
+
+namespace trawler {
+
+TTWSearch* TWSearch = nullptr;
+
+namespace {
+
+constexpr int kAllocBy = 100'000;
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(left, top, width, height);
+  return label;
+}
+
+// The executable's folder without its trailing "/", except for "/" itself.
+std::string ProgramFolder() {
+  std::string path = ExecutablePath();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+
+}  // namespace
+
+TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      FHost(host),
+      FCodePage(CodePage::FromLocale()) {
+  setWindowTitle(QStringLiteral("検索中..."));
+  QFont font(QStringLiteral("IPAPGothic"));
+  font.setPixelSize(12);
+  setFont(font);
+  setFixedSize(293, 73);
+
+  lblDirectory = MakeLabel(this, QStringLiteral("---------1---------2---------3--------"), 56, 8, 228, 12);
+  Label3 = MakeLabel(this, QStringLiteral("見つかったファイルの数："), 56, 24, 127, 12);
+  lblCount = MakeLabel(this, QStringLiteral("0"), 184, 24, 73, 12);
+  lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label2 = MakeLabel(this, QStringLiteral("個"), 260, 24, 12, 12);
+  Animate1 = new TFindAnimation(this);
+  Animate1->setGeometry(4, 6, 48, 50);
+  btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+  btnCancel->setGeometry(96, 46, 100, 21);
+  btnCancel->setAutoDefault(false);
+  connect(btnCancel, &QPushButton::clicked, this, &TTWSearch::btnCancelClick);
+
+  TW1.SetFileAttr(63);
+  TW1.SetRoot("/");
+  TW1.SetSubFolders(true);
+  TW1.SetProcessMessages(true);
+  TW1.SetFileFilter("*.*");
+  TW1.OnFileFound = [this](TTrawler& sender, const std::string& directory, TSearchRec& rec, bool& stop) {
+    TW1FileFound(sender, directory, rec, stop);
+  };
+  TW1.OnStop = [this](TTrawler& sender) { TW1Stop(sender); };
+  TW1.MessagePump = [] { ProcessMessages(); };
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(500);
+  connect(Timer1, &QTimer::timeout, this, &TTWSearch::Timer1Timer);
+}
+
+TTWSearch::~TTWSearch() {
+  if (TWSearch == this) TWSearch = nullptr;
+}
+
+void TTWSearch::CentreOnScreen() {
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->geometry().center());
+  move(frame.topLeft());
+}
+
+void TTWSearch::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  CentreOnScreen();
+  // The run starts once the window is on the screen and the modal loop is
+  // running, so its close can be posted and handled by that loop.
+  if (!FStartPending && !FRunning) {
+    FStartPending = true;
+    QMetaObject::invokeMethod(this, &TTWSearch::FormActivate, Qt::QueuedConnection);
+  }
+}
+
+void TTWSearch::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!event->spontaneous() && !FRunning) FStartPending = false;
+}
+
+void TTWSearch::closeEvent(QCloseEvent* event) {
+  // Only the run ends the run: Cancel or the end of the walk.
+  if (FRunning) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  QDialog::closeEvent(event);
+}
+
+void TTWSearch::reject() {
+  if (FRunning) return;  // Escape while walking
+  QDialog::reject();
+}
+
+void TTWSearch::PostClose() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+
+void TTWSearch::FormActivate() {
+  if (!isVisible()) {
+    FStartPending = false;
+    return;
+  }
+  FRunning = true;
+  try {
+    if (!TWReport) throw std::logic_error("no result window");
+    TTWReport& report = *TWReport;
+    FTypeCache = std::make_unique<TTypeIconCache>(DefaultShellInfo(), report.ImageList1(), ProgramFolder(),
+                                                  FCodePage);
+    report.ImageList1().Clear();
+    report.Results().Rows.reserve(kAllocBy);
+    report.ImageList1().SetAllocBy(kAllocBy);
+    BuildMaskList();
+    report.Results().FileCount = 0;
+    report.Results().TotalBytes = 0;
+    TW1.SetRoot(FHost.RootPath());
+    SeedIconCache();
+    FRun = std::make_unique<TSearchRun>(FHost.ReadSettings(), FMaskList, FCodePage, SystemClock(),
+                                        FTypeCache.get(), report.Results());
+    FLastDirectory = TW1.Root();
+    FDirectoryText = TW1.Root();
+    lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
+    lblCount->setText(QString::number(report.Results().FileCount));
+    Animate1->SetActive(true);
+    Timer1->start();
+    report.BeginUpdate();
+    FUpdating = true;
+
+    TW1.Execute();
+  } catch (...) {
+    // Qt cannot carry an exception through its event loop, so a failure of
+    // the preparation is caught here as well as one of the walk.
+    RunFailed();
+  }
+  FStartPending = false;
+}
+
+void TTWSearch::RunFailed() {
+  FRunning = false;
+  Dialogs().ShowMessage(this, QStringLiteral("エラーが発生しました。"));
+  // The stop event did not run: release the list's redraw and show the
+  // totals, so the rows found before the failure form a usable list.
+  if (TWReport) {
+    if (FUpdating) TWReport->EndUpdate();
+    TWReport->ShowTotals();
+  }
+  FUpdating = false;
+  PostClose();
+}
+
+void TTWSearch::FormClose() {
+  FRun.reset();
+  FMaskList.clear();
+  FTypeCache.reset();
+}
+
+void TTWSearch::BuildMaskList() {
+  TMaskListResult result = trawler::BuildMaskList(FHost.ReadSettings().FileFilter, FHost.FilterHistory(), FCodePage);
+  FHost.SetFilterHistory(result.History, result.Text);
+  FMaskList = std::move(result.MaskList);
+}
+
+void TTWSearch::SeedIconCache() { FTypeCache->SeedIconCache(); }
+
+void TTWSearch::LookupFileType(const std::string& FullPath, int& ImageIndex, std::string& TypeName) {
+  FTypeCache->LookupFileType(FullPath, ImageIndex, TypeName);
+}
+
+void TTWSearch::TW1FileFound(TTrawler&, const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
+  if (!SearchRec.Name.empty() && SearchRec.Name[0] == '.') return;
+  // The walker hands the same directory string to every entry of a folder,
+  // so the label text is recomputed only when the folder changes.
+  if (Directory != FLastDirectory) {
+    FLastDirectory = Directory;
+    std::string text = ShortenDirectory(Directory, FCodePage);
+    if (text != FDirectoryText) {
+      FDirectoryText = std::move(text);
+      lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
+    }
+  }
+  FRun->FileFound(Directory, SearchRec, Stop);
+}
+
+void TTWSearch::Timer1Timer() {
+  if (TWReport) lblCount->setText(QString::number(TWReport->Results().FileCount));
+}
+
+void TTWSearch::btnCancelClick() {
+  Animate1->SetActive(false);
+  const int answer = Dialogs().MessageBox(this, QStringLiteral("検索を中断してもよろしいですか？"), ApplicationTitle(),
+                                          MB_ICONWARNING | MB_YESNO);
+  if (answer == IDYES) TW1.StopSearch();
+  else Animate1->SetActive(true);
+}
+
+void TTWSearch::TW1Stop(TTrawler&) {
+  Timer1->stop();
+  btnCancel->setEnabled(false);
+  TTWReport& report = *TWReport;
+  lblCount->setText(QString::number(report.Results().FileCount));
+  report.ShowTotals();
+  if (report.Results().FileCount == 0) {
+    FRunning = false;
+    hide();
+    report.close();
+    // The result window has never been shown; without it Execute ends here.
+    FUpdating = false;
+    FRun.reset();
+    delete TWReport;
+    TWReport = nullptr;
+    Dialogs().ShowMessage(parentWidget(), QStringLiteral("ファイルが見つかりませんでした。"));
+  } else {
+    lblDirectory->setText(QStringLiteral("検索結果リストを作成しています..."));
+    repaint();
+    report.FitColumns({colName, colSize, colFolder});
+    report.SortColumn = colFolder;
+    report.SortAscending = true;
+    report.ApplySort();
+    report.EndUpdate();
+    FUpdating = false;
+    FRunning = false;
+  }
+  PostClose();
+}
+
+void ExecuteSearch(ISearchHost& host) {
+  QWidget* owner = host.HostWindow();
+  if (!TWSearch) TWSearch = new TTWSearch(owner, host);
+  if (!TWReport) TWReport = new TTWReport(owner);
+  TWSearch->exec();
+  delete TWSearch;
+  TWSearch = nullptr;
+  if (TWReport) {
+    TWReport->LoadPlacement();
+    TWReport->exec();
+    TWReport->SavePlacement();
+    delete TWReport;
+    TWReport = nullptr;
+  }
+}
+
+}  // namespace trawler
