@@ -266,8 +266,7 @@ TEST_F(StopTest, PumpRunsAfterEveryEntryOnlyWhenProcessMessages) {
   EXPECT_EQ(rec.Stops, 2);
 }
 
-TEST_F(StopTest, StopWithoutAnEventHandlerComesOnlyFromStopSearch) {
-  // FStopped := Stop runs even with no handler, so only the pump can stop.
+TEST_F(StopTest, StopSearchFromThePumpWorksWithoutAnEventHandler) {
   walker.OnFileFound = nullptr;
   PumpAction = [&] { walker.StopSearch(); };
   walker.Execute();
