@@ -22,7 +22,7 @@ struct SHFILEINFO {
   std::string IconName;          // empty: no icon
   std::string FallbackIconName;  // the MIME type's generic icon name
   std::string IconFile;          // an image file to use as the icon, when set
-  std::string TypeName;          // localized type name (UTF-8), at most 80 bytes
+  std::string TypeName;          // localized type name in the process code page, at most 80 bytes
   bool HasIcon() const { return !IconName.empty() || !IconFile.empty(); }
 };
 
@@ -34,7 +34,10 @@ class IShellInfo {
   virtual void GetFileInfo(const std::string& path, uint32_t attributes, uint32_t flags, SHFILEINFO& info) = 0;
 };
 
-// QMimeDatabase-backed answers.
+// QMimeDatabase-backed answers. Name-only queries match the extension; a
+// query on an existing file may read its first bytes, and an .ico or .cur
+// file is its own icon. A folder answers "folder" ("inode-directory"), an
+// unregistered type "unknown" ("application-octet-stream").
 IShellInfo& DefaultShellInfo();
 
 // An indexed list of 16 x 16 icons.

@@ -59,6 +59,16 @@ std::string SizeText(int64_t size, const CodePage& codePage) {
   return text;
 }
 
+std::string LettersText(uint8_t letters) {
+  std::string text;
+  if (letters & letterS) text += 'S';
+  if (letters & letterH) text += 'H';
+  if (letters & letterR) text += 'R';
+  if (letters & letterA) text += 'A';
+  PadFront(text, 4, text.size());
+  return text;
+}
+
 uint32_t TResultList::AddFolder(const std::string& folderText) {
   auto [it, added] = FFolderIndex.try_emplace(folderText, static_cast<uint32_t>(FFolders.size()));
   if (added) FFolders.push_back(folderText);
@@ -87,15 +97,8 @@ std::string TResultList::Text(const TResultRow& row, int column) const {
     case colAccessed:
       return row.Accessed == kUnknownStamp ? FUnknownDate
                                            : StampDateText(row.Accessed, FormatSettings().ShortDateFormat);
-    case colAttributes: {
-      std::string letters;
-      if (row.Letters & letterS) letters += 'S';
-      if (row.Letters & letterH) letters += 'H';
-      if (row.Letters & letterR) letters += 'R';
-      if (row.Letters & letterA) letters += 'A';
-      PadFront(letters, 4, letters.size());
-      return letters;
-    }
+    case colAttributes:
+      return LettersText(row.Letters);
     case colFolder:
       return FolderText(row);
     default:

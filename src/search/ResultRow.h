@@ -68,6 +68,8 @@ class TResultList {
   const std::string& TypeText(const TResultRow& row) const { return FTypes[row.Type]; }
   size_t FolderCount() const { return FFolders.size(); }
   size_t TypeCount() const { return FTypes.size(); }
+  const std::string& FolderTextAt(uint32_t folder) const { return FFolders[folder]; }
+  const std::string& TypeTextAt(uint32_t type) const { return FTypes[type]; }
 
   // Column texts: 0 the caption, k = 1..7 sub-item k - 1. Widths count
   // display columns: the size text fills 13, the stamps 16, the access date
@@ -107,5 +109,7 @@ std::string StampDateText(TStamp stamp, const std::string& picture);
 // The size column's text of a file: digit groups, spaces in front up to 13
 // display columns.
 std::string SizeText(int64_t size, const CodePage& codePage = CodePage());
+// The attribute column's text: S, H, R, A as set, spaces in front up to 4.
+std::string LettersText(uint8_t letters);
 
 }  // namespace trawler

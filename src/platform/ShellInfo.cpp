@@ -1,0 +1,124 @@
+#include "platform/ShellInfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QString>
+
+#include "platform/CodePage.h"
+
+namespace trawler {
+
+namespace {
+
+constexpr size_t kTypeNameBytes = 80;
+// Enough of a file's start for the content rules of the MIME database.
+constexpr size_t kSniffBytes = 4096;
+
+bool HasSuffix(std::string_view path, std::string_view suffix) {
+  if (path.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    char c = path[path.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+std::string BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+class TMimeShellInfo : public IShellInfo {
+ public:
+  TMimeShellInfo() : FCodePage(CodePage::FromLocale()) {}
+
+  void GetFileInfo(const std::string& path, uint32_t /*attributes*/, uint32_t flags, SHFILEINFO& info) override {
+    info = SHFILEINFO{};
+    if (flags & SHGFI_USEFILEATTRIBUTES) {
+      Answer(NameType(path), flags, info);
+      return;
+    }
+    // The path itself: a folder, a file that may be read, or (when nothing is
+    // there) a name answered from its extension alone.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (flags & SHGFI_ICON) {
+        info.IconName = "folder";
+        info.FallbackIconName = "inode-directory";
+      }
+      if (flags & SHGFI_TYPENAME) SetTypeName(FDatabase.mimeTypeForName("inode/directory").comment(), info);
+      return;
+    }
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      Answer(NameType(path), flags, info);
+      return;
+    }
+    Answer(FileType(path), flags, info);
+    // An icon or cursor file is its own picture.
+    if ((flags & SHGFI_ICON) && (HasSuffix(path, ".ico") || HasSuffix(path, ".cur"))) info.IconFile = path;
+  }
+
+ private:
+  QMimeType NameType(const std::string& path) {
+    return FDatabase.mimeTypeForFile(FCodePage.ToQString(BaseName(path)), QMimeDatabase::MatchExtension);
+  }
+
+  // Reads the file's first bytes through its own path bytes, so that a name
+  // that does not decode is still read.
+  QMimeType FileType(const std::string& path) {
+    QByteArray data;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      data.resize(kSniffBytes);
+      const ssize_t got = ::read(fd, data.data(), kSniffBytes);
+      data.resize(got > 0 ? got : 0);
+      ::close(fd);
+    }
+    return FDatabase.mimeTypeForFileNameAndData(FCodePage.ToQString(BaseName(path)), data);
+  }
+
+  void Answer(const QMimeType& type, uint32_t flags, SHFILEINFO& info) {
+    if (flags & SHGFI_ICON) {
+      if (!type.isValid() || type.isDefault()) {
+        info.IconName = "unknown";
+        info.FallbackIconName = "application-octet-stream";
+      } else {
+        info.IconName = type.iconName().toStdString();
+        info.FallbackIconName = type.genericIconName().toStdString();
+      }
+    }
+    if (flags & SHGFI_TYPENAME) SetTypeName(type.comment(), info);
+  }
+
+  void SetTypeName(const QString& comment, SHFILEINFO& info) {
+    std::string name = FCodePage.FromQString(comment);
+    if (name.size() > kTypeNameBytes) {
+      size_t end = 0;
+      while (end < name.size()) {
+        const size_t next = end + FCodePage.CharLength(name, end);
+        if (next > kTypeNameBytes) break;
+        end = next;
+      }
+      name.resize(end);
+    }
+    info.TypeName = std::move(name);
+  }
+
+  QMimeDatabase FDatabase;
+  CodePage FCodePage;
+};
+
+}  // namespace
+
+IShellInfo& DefaultShellInfo() {
+  static TMimeShellInfo shell;
+  return shell;
+}
+
+}  // namespace trawler
