@@ -1,0 +1,226 @@
+#include "search/TypeIconCache.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace trawler {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+struct TQuery {
+  std::string Target;
+  uint32_t Flags;
+  bool operator==(const TQuery&) const = default;
+};
+
+// Answers every query with an icon named after its target; type names come
+// from a table keyed by the target (a full path or a pattern).
+class TFakeShell : public IShellInfo {
+ public:
+  std::vector<TQuery> Queries;
+  std::map<std::string, std::string> TypeNames;
+  std::set<std::string> NoIcon;  // targets answered without an icon
+
+  void GetFileInfo(const std::string& path, uint32_t attributes, uint32_t flags, SHFILEINFO& info) override {
+    EXPECT_EQ(attributes, 0u);
+    EXPECT_FALSE(info.HasIcon()) << "answer record not cleared for " << path;
+    EXPECT_TRUE(info.TypeName.empty()) << "answer record not cleared for " << path;
+    Queries.push_back({path, flags});
+    if ((flags & SHGFI_ICON) && !NoIcon.count(path)) info.IconName = "icon:" + path;
+    if (flags & SHGFI_TYPENAME) {
+      auto it = TypeNames.find(path);
+      if (it != TypeNames.end()) info.TypeName = it->second;
+    }
+  }
+};
+
+// Stores the icon names; refuses icons without a name, as a real list does.
+class TFakeImages : public IImageList {
+ public:
+  std::vector<std::string> Icons;
+  bool StoreNothing = false;
+
+  int AddIcon(const SHFILEINFO& icon) override {
+    if (StoreNothing || !icon.HasIcon()) return -1;
+    Icons.push_back(icon.IconName);
+    return static_cast<int>(Icons.size()) - 1;
+  }
+  void Clear() override { Icons.clear(); }
+  int Count() const override { return static_cast<int>(Icons.size()); }
+};
+
+class TypeIconCacheTest : public ::testing::Test {
+ protected:
+  TFakeShell Shell;
+  TFakeImages Images;
+  TTypeIconCache Cache{Shell, Images, "/opt/trawler"};
+
+  std::pair<int, std::string> Lookup(const std::string& path) {
+    int image = -99;
+    std::string type = "stale";
+    Cache.LookupFileType(path, image, type);
+    return {image, type};
+  }
+};
+
+TEST(ExtensionKeyTest, TakesTheLastDotOfTheNameAndUpperCasesAsciiOnly) {
+  const CodePage utf8;
+  const CodePage cp932(CodePage::Kind::Cp932);
+  struct {
+    std::string Path;
+    std::string Key;
+    const CodePage& Page;
+  } cases[] = {
+      {"/d/a.txt", ".TXT", utf8},
+      {"/d/archive.tar.gz", ".GZ", utf8},
+      {"/d/notes.", ".", utf8},
+      {"/d.dir/README", "", utf8},
+      {"/d/.hidden.cfg", ".CFG", utf8},
+      {"/d/x.é", ".é", utf8},
+      // "ｱ" then the trail byte 0x61 ("a") of a double-byte character stays.
+      {"/d/f.\x83" "a" "b", ".\x83" "aB", cp932},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtensionKey(c.Path, c.Page), c.Key) << c.Path;
+}
+
+TEST_F(TypeIconCacheTest, SeedAddsTheFolderAndUnknownImagesWithTheirQueries) {
+  Images.Icons = {"left over"};
+  Cache.SeedIconCache();
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"/opt/trawler", 0x105}, TQuery{"abc.defg0123", 0x4115}));
+  EXPECT_THAT(Images.Icons, ElementsAre("icon:/opt/trawler", "icon:abc.defg0123"));
+  EXPECT_THAT(Cache.IconKeys(), ElementsAre("#FOLDER", "#NULLEXT"));
+  EXPECT_THAT(Cache.TypeNames(), ElementsAre("#FOLDER", "#NULLEXT"));
+}
+
+TEST_F(TypeIconCacheTest, OneQueryPerExtensionWhateverItsCase) {
+  Shell.TypeNames["*.TXT"] = "Plain text";
+  Cache.SeedIconCache();
+  Shell.Queries.clear();
+  EXPECT_EQ(Lookup("/d/a.txt"), std::make_pair(2, std::string("Plain text")));
+  EXPECT_EQ(Lookup("/e/B.TXT"), std::make_pair(2, std::string("Plain text")));
+  EXPECT_EQ(Lookup("/e/c.Txt"), std::make_pair(2, std::string("Plain text")));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.TXT", 0x4515}));
+  EXPECT_EQ(Images.Count(), 3);
+}
+
+TEST_F(TypeIconCacheTest, NonAsciiCaseVariantsShareTheirKey) {
+  Cache.SeedIconCache();
+  Shell.Queries.clear();
+  EXPECT_EQ(Lookup("/d/a.é").first, 2);
+  EXPECT_EQ(Lookup("/d/b.É").first, 2);
+  EXPECT_EQ(Shell.Queries.size(), 1u);
+  EXPECT_THAT(Cache.IconKeys(), ElementsAre("#FOLDER", "#NULLEXT", ".é"));
+}
+
+TEST_F(TypeIconCacheTest, ProgramFilesGetAnImageEachAndTheFirstFilesTypeName) {
+  Shell.TypeNames["/d/x.exe"] = "X program";
+  Shell.TypeNames["/d/y.exe"] = "Y program";
+  Shell.TypeNames["*.TXT"] = "Text";
+  Shell.TypeNames["*.DOC"] = "Document";
+  Cache.SeedIconCache();
+  Shell.Queries.clear();
+
+  std::vector<std::pair<int, std::string>> rows;
+  for (const char* path : {"/d/a.txt", "/d/x.exe", "/d/b.doc", "/d/y.exe", "/d/z.exe"}) rows.push_back(Lookup(path));
+
+  EXPECT_THAT(rows, ElementsAre(Pair(2, "Text"), Pair(3, "X program"), Pair(4, "Document"), Pair(5, "X program"),
+                                Pair(6, "X program")));
+  EXPECT_THAT(Cache.IconKeys(), ElementsAre("#FOLDER", "#NULLEXT", ".TXT", ".EXE", ".DOC", "#DUMMY", "#DUMMY"));
+  EXPECT_THAT(Cache.TypeNames(),
+              ElementsAre("#FOLDER", "#NULLEXT", "Text", "X program", "Document", "#DUMMY", "#DUMMY"));
+  EXPECT_THAT(Images.Icons, ElementsAre("icon:/opt/trawler", "icon:abc.defg0123", "icon:*.TXT", "icon:/d/x.exe",
+                                        "icon:*.DOC", "icon:/d/y.exe", "icon:/d/z.exe"));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.TXT", 0x4515}, TQuery{"/d/x.exe", 0x505}, TQuery{"*.DOC", 0x4515},
+                                         TQuery{"/d/y.exe", 0x105}, TQuery{"/d/z.exe", 0x105}));
+}
+
+TEST_F(TypeIconCacheTest, EveryPerFileKeyAsksForTheFileItself) {
+  const char* names[] = {"a.lnk", "a.exe", "a.ico", "a.cur", "a.ani", "b.LNK", "b.Exe", "b.ICO", "b.cur", "b.ANI"};
+  for (const char* name : names) Shell.TypeNames[std::string("/d/") + name] = "a type";
+  Cache.SeedIconCache();
+  for (const char* name : names) {
+    Shell.Queries.clear();
+    Lookup(std::string("/d/") + name);
+    ASSERT_EQ(Shell.Queries.size(), 1u) << name;
+    EXPECT_EQ(Shell.Queries[0].Target, std::string("/d/") + name);
+  }
+  EXPECT_EQ(Images.Count(), 12);
+  EXPECT_EQ(Cache.IconKeys().size(), 12u);
+}
+
+TEST_F(TypeIconCacheTest, AnEmptyPerFileTypeNameIsAskedForAgainOnEveryFurtherFile) {
+  Shell.TypeNames["*.LNK"] = "Shortcut";
+  Cache.SeedIconCache();
+  EXPECT_EQ(Lookup("/d/a.lnk"), std::make_pair(2, std::string()));
+  Shell.Queries.clear();
+  EXPECT_EQ(Lookup("/d/b.lnk"), std::make_pair(3, std::string("Shortcut")));
+  EXPECT_EQ(Lookup("/d/c.lnk"), std::make_pair(4, std::string("Shortcut")));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"/d/b.lnk", 0x105}, TQuery{"*.LNK", 0x400}, TQuery{"/d/c.lnk", 0x105},
+                                         TQuery{"*.LNK", 0x400}));
+  EXPECT_EQ(Cache.TypeNames()[2], "");
+}
+
+TEST_F(TypeIconCacheTest, ANameEndingInADotIsLookedUpUnderTheDotAlone) {
+  Cache.SeedIconCache();
+  Shell.Queries.clear();
+  EXPECT_EQ(Lookup("/d/notes.").first, 2);
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.", 0x4515}));
+  EXPECT_EQ(Cache.IconKeys().back(), ".");
+}
+
+TEST_F(TypeIconCacheTest, ARefusedIconLeavesTheUnknownImageInItsPlace) {
+  Shell.NoIcon = {"*.XYZ", "/d/y.exe"};
+  Shell.TypeNames["*.XYZ"] = "Xyz";
+  Cache.SeedIconCache();
+  EXPECT_EQ(Lookup("/d/a.xyz"), std::make_pair(2, std::string("Xyz")));
+  EXPECT_EQ(Lookup("/d/x.exe").first, 3);
+  EXPECT_EQ(Lookup("/d/y.exe").first, 4);
+  EXPECT_EQ(Lookup("/d/b.xyz").first, 2);
+  EXPECT_EQ(Lookup("/d/c.txt").first, 5);
+  EXPECT_THAT(Images.Icons, ElementsAre("icon:/opt/trawler", "icon:abc.defg0123", "icon:abc.defg0123",
+                                        "icon:/d/x.exe", "icon:abc.defg0123", "icon:*.TXT"));
+  EXPECT_THAT(Cache.IconKeys(), ElementsAre("#FOLDER", "#NULLEXT", ".XYZ", ".EXE", "#DUMMY", ".TXT"));
+}
+
+TEST_F(TypeIconCacheTest, AListThatStoresNothingAnswersMinusOneAndStillCachesTheType) {
+  Images.StoreNothing = true;
+  Shell.TypeNames["*.TXT"] = "Text";
+  Cache.SeedIconCache();
+  EXPECT_EQ(Lookup("/d/a.txt"), std::make_pair(-1, std::string("Text")));
+  Shell.Queries.clear();
+  EXPECT_EQ(Lookup("/d/b.txt"), std::make_pair(-1, std::string("Text")));
+  EXPECT_TRUE(Shell.Queries.empty());
+}
+
+TEST_F(TypeIconCacheTest, ANewSeedStartsTheRunAfresh) {
+  Cache.SeedIconCache();
+  Lookup("/d/a.txt");
+  Cache.SeedIconCache();
+  Shell.Queries.clear();
+  EXPECT_EQ(Lookup("/d/b.txt").first, 2);
+  EXPECT_EQ(Shell.Queries.size(), 1u);
+  EXPECT_EQ(Images.Count(), 3);
+}
+
+TEST(NullImageListTest, CountsWithoutStoring) {
+  TFakeShell shell;
+  TNullImageList images;
+  TTypeIconCache cache(shell, images, "/");
+  cache.SeedIconCache();
+  int image = 0;
+  std::string type;
+  cache.LookupFileType("/a.txt", image, type);
+  EXPECT_EQ(image, 2);
+  cache.LookupFileType("/x.exe", image, type);
+  cache.LookupFileType("/y.exe", image, type);
+  EXPECT_EQ(image, 4);
+  EXPECT_EQ(images.Count(), 5);
+}
+
+}  // namespace
+}  // namespace trawler
