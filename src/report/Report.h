@@ -1,14 +1,31 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/gui/ImageList.h"
 #include "search/ResultRow.h"
 
-class QTreeView;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QMenuBar;
 class QStatusBar;
+class QToolBar;
+class QTreeView;
 
 namespace trawler {
+
+class TReportListView;
+class TResultModel;
+enum class TLineForm;
 
 // The result list window.
 class TTWReport : public QDialog {
@@ -21,6 +38,7 @@ class TTWReport : public QDialog {
   TResultList& Results();
   TImageList& ImageList1();
   QTreeView* ListView1() const;
+  TResultModel* Model() const { return FModel; }
 
   // Totals (the result list's FileCount and TotalBytes).
   int64_t FileCount() const;
@@ -40,6 +58,106 @@ class TTWReport : public QDialog {
 
   void LoadPlacement();
   void SavePlacement();
+
+  // The byte count a size-column text shows ("    1,234,567"), or 0 when the
+  // text is not an optionally signed 32-bit decimal after leading spaces.
+  static int32_t SizeTextToInt(const std::string& text);
+
+  // Status panels of Bar1: 0 the selection, 1 the totals.
+  QString PanelText(int panel) const;
+  int SelectedCount() const;
+
+  // Commands and handlers.
+  void mnuCloseClick();
+  void ListView1Click();
+  void ListView1KeyUp(int key, Qt::KeyboardModifiers shift);
+  void mnuSelectAllClick();
+  void mnuSortNameClick();
+  void mnuSortTypeClick();
+  void mnuSortSizeClick();
+  void mnuSortWriteClick();
+  void mnuSortCreateClick();
+  void mnuSortAccessClick();
+  void mnuSortAttrClick();
+  void mnuSortDirClick();
+  void mnuSortAcsendingClick();
+  void mnuSortDecsendingClick();
+  void ListView1ColumnClick(int column);
+  void mnuOpenClick();
+  void mnuDeleteClick();
+  void mnuCopyFileNameClick();
+  void mnuCopyFullPathClick();
+  void mnuCopyFullInfoClick();
+  void ListView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& position);
+
+  // Seams: the shell's "open" and the file drag. Tests replace them.
+  std::function<bool(const std::string& path)> Opener;
+  std::function<void(QWidget* source, const std::vector<std::string>& paths)> FileDragger;
+
+  // The controls, named as the window's parts are.
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* mnuFile = nullptr;
+  QMenu* Edit1 = nullptr;
+  QMenu* mnuSort = nullptr;
+  QAction* mnuOpen = nullptr;
+  QAction* mnuSelectAll = nullptr;
+  QAction* mnuDelete = nullptr;
+  QAction* mnuClose = nullptr;
+  QAction* mnuCopyFileName = nullptr;
+  QAction* mnuCopyFullPath = nullptr;
+  QAction* mnuCopyFullInfo = nullptr;
+  QAction* mnuSortName = nullptr;
+  QAction* mnuSortType = nullptr;
+  QAction* mnuSortSize = nullptr;
+  QAction* mnuSortWrite = nullptr;
+  QAction* mnuSortCreate = nullptr;
+  QAction* mnuSortAccess = nullptr;
+  QAction* mnuSortAttr = nullptr;
+  QAction* mnuSortDir = nullptr;
+  QAction* mnuSortAcsending = nullptr;
+  QAction* mnuSortDecsending = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QAction* btnClose = nullptr;
+  QAction* btnSelectAll = nullptr;
+  QAction* btnDelete = nullptr;
+  QAction* btnSortAcsending = nullptr;
+  QAction* btnSortDecsending = nullptr;
+  QAction* btnSortName = nullptr;
+  QAction* btnSortType = nullptr;
+  QAction* btnSortSize = nullptr;
+  QAction* btnSortWrite = nullptr;
+  QAction* btnSortCreate = nullptr;
+  QAction* btnSortAccess = nullptr;
+  QAction* btnSortAttr = nullptr;
+  QAction* btnSortDir = nullptr;
+  QStatusBar* Bar1 = nullptr;
+
+  // The menu item and tool button of every sort column, by TColumn.
+  QAction* ColumnMenuItem(int column) const;
+  QAction* ColumnButton(int column) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void SortByColumn(int column);
+  // Selected rows as sorted, disjoint [first, last] runs.
+  std::vector<std::pair<int, int>> SelectedRuns() const;
+  std::string FullPath(int row) const;
+  void CopyList(TLineForm form);
+
+  TResultList FResults;
+  TImageList FImageList1;
+  CodePage FCodePage;
+  TReportListView* FListView1 = nullptr;
+  TResultModel* FModel = nullptr;
+  QLabel* FPanels[2] = {nullptr, nullptr};
+  int FUpdateCount = 0;
+  // Drop1.Files: the paths the last drag offered.
+  std::vector<std::string> FDrop1Files;
 };
 
 // The result window while it exists; empty otherwise.

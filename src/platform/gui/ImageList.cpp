@@ -1,0 +1,75 @@
+#include "platform/gui/ImageList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace trawler {
+
+namespace {
+
+QIcon ThemeIcon(const std::string& name) {
+  if (name.empty()) return QIcon();
+  QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
+  return icon.isNull() ? QIcon() : icon;
+}
+
+QIcon FileIcon(const std::string& path) {
+  // The path is a byte string; QFile names go through the local 8-bit codec.
+  const QString name = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+  QIcon icon(name);
+  // A QIcon made from a file that cannot be read is not null, so ask for pixels.
+  if (icon.pixmap(16, 16).isNull()) return QIcon();
+  return icon;
+}
+
+bool ThemeInstalled(const QString& theme) {
+  if (theme.isEmpty()) return false;
+  for (const QString& path : QIcon::themeSearchPaths()) {
+    if (QFileInfo::exists(path + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int TImageList::AddIcon(const SHFILEINFO& info) {
+  QIcon icon;
+  if (!info.IconFile.empty()) icon = FileIcon(info.IconFile);
+  if (icon.isNull()) icon = ThemeIcon(info.IconName);
+  if (icon.isNull()) icon = ThemeIcon(info.FallbackIconName);
+  if (icon.isNull()) return -1;
+  FIcons.push_back(std::move(icon));
+  return static_cast<int>(FIcons.size()) - 1;
+}
+
+void TImageList::Clear() { FIcons.clear(); }
+
+void TImageList::SetAllocBy(int images) {
+  if (images > 0) FIcons.reserve(static_cast<size_t>(images));
+}
+
+const QIcon& TImageList::Icon(int index) const {
+  static const QIcon none;
+  if (index < 0 || index >= Count()) return none;
+  return FIcons[static_cast<size_t>(index)];
+}
+
+void SetupIconTheme() {
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    const QString icons = QDir(dir).filePath(QStringLiteral("icons"));
+    if (!paths.contains(icons)) paths << icons;
+  }
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+  if (ThemeInstalled(QIcon::themeName()) && QIcon::themeName() != QStringLiteral("hicolor")) return;
+  for (const QString& theme : {QStringLiteral("breeze"), QStringLiteral("Adwaita")}) {
+    if (ThemeInstalled(theme)) {
+      QIcon::setThemeName(theme);
+      return;
+    }
+  }
+}
+
+}  // namespace trawler

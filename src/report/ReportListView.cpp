@@ -1,0 +1,70 @@
+#include "report/ReportListView.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace trawler {
+
+TReportListView::TReportListView(QWidget* parent) : QTreeView(parent) {}
+
+void TReportListView::ArmDrag(const QPoint& pressPosition) {
+  FDragArmed = true;
+  FPressPosition = pressPosition;
+}
+
+void TReportListView::mousePressEvent(QMouseEvent* event) {
+  FDragArmed = false;
+  FDeferredIndex = QPersistentModelIndex();
+  const QPoint position = event->position().toPoint();
+  FPressPosition = position;
+  const QModelIndex index = indexAt(position);
+  const bool plainLeft = event->button() == Qt::LeftButton &&
+                         (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+  if (plainLeft && index.isValid() && selectionModel()->isSelected(index)) {
+    FDeferredIndex = index;
+    setFocus(Qt::MouseFocusReason);
+  } else {
+    QTreeView::mousePressEvent(event);
+  }
+  emit MouseDown(event->button(), event->modifiers(), position);
+}
+
+void TReportListView::mouseMoveEvent(QMouseEvent* event) {
+  if (!FDragArmed && !FDeferredIndex.isValid()) {
+    QTreeView::mouseMoveEvent(event);
+    return;
+  }
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  if ((event->position().toPoint() - FPressPosition).manhattanLength() < QApplication::startDragDistance()) return;
+  const bool armed = FDragArmed;
+  FDragArmed = false;
+  FDeferredIndex = QPersistentModelIndex();
+  if (armed) emit DragRequested();
+}
+
+void TReportListView::mouseReleaseEvent(QMouseEvent* event) {
+  FDragArmed = false;
+  if (FDeferredIndex.isValid()) {
+    const QModelIndex index = FDeferredIndex;
+    FDeferredIndex = QPersistentModelIndex();
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  } else {
+    QTreeView::mouseReleaseEvent(event);
+  }
+  if (event->button() == Qt::LeftButton) emit LeftClicked();
+}
+
+void TReportListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
+    emit RowDoubleClicked();
+    return;
+  }
+  QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TReportListView::keyReleaseEvent(QKeyEvent* event) {
+  QTreeView::keyReleaseEvent(event);
+  emit KeyUp(event->key(), event->modifiers());
+}
+
+}  // namespace trawler

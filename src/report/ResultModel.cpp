@@ -1,0 +1,97 @@
+#include "report/ResultModel.h"
+
+#include <QIcon>
+
+#include "platform/gui/ImageList.h"
+#include "search/Sort.h"
+
+namespace trawler {
+
+TResultModel::TResultModel(TResultList& results, const TImageList& images, CodePage codePage, QObject* parent)
+    : QAbstractTableModel(parent), FResults(results), FImages(images), FCodePage(codePage) {}
+
+int TResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FShown; }
+
+int TResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant TResultModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return QVariant();
+  const TResultRow& row = Row(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return FCodePage.ToQString(FResults.Text(row, index.column()));
+    case Qt::DecorationRole:
+      if (index.column() == colName) return FImages.Icon(row.ImageIndex);
+      return QVariant();
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Alignment(index.column()));
+    default:
+      return QVariant();
+  }
+}
+
+QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return QVariant();
+  if (role == Qt::DisplayRole) return QString::fromUtf8(Caption(section));
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Alignment(section));
+  return QVariant();
+}
+
+Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void TResultModel::SyncRows() {
+  const int total = static_cast<int>(FResults.Rows.size());
+  if (total > FShown) {
+    beginInsertRows(QModelIndex(), FShown, total - 1);
+    FShown = total;
+    endInsertRows();
+  } else if (total < FShown) {
+    beginResetModel();
+    FShown = total;
+    endResetModel();
+  }
+}
+
+std::vector<uint32_t> TResultModel::SortRows(int column, bool ascending) {
+  SyncRows();
+  if (FShown == 0) return {};
+  std::vector<uint32_t> order = SortOrder(FResults, column, ascending);
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  ApplyOrder(FResults, order);
+  // Persistent indices need the inverse of the order.
+  std::vector<int> newRowOf(order.size());
+  for (size_t i = 0; i < order.size(); ++i) newRowOf[order[i]] = static_cast<int>(i);
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& index : from) to.push_back(this->index(newRowOf[static_cast<size_t>(index.row())], index.column()));
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  return order;
+}
+
+void TResultModel::RemoveRow(int row) {
+  if (row < 0 || row >= FShown) return;
+  beginRemoveRows(QModelIndex(), row, row);
+  FResults.Rows.erase(FResults.Rows.begin() + row);
+  --FShown;
+  endRemoveRows();
+}
+
+const char* TResultModel::Caption(int column) {
+  static const char* const captions[kColumnCount] = {
+      "ファイル名", "種類", "サイズ", "更新日時", "作成日時", "アクセス日", "属性", "格納先",
+  };
+  return column >= 0 && column < kColumnCount ? captions[column] : "";
+}
+
+Qt::Alignment TResultModel::Alignment(int column) {
+  const bool right = column == colSize || column == colAttributes;
+  return (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+}  // namespace trawler

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "search/ResultRow.h"
+
+namespace trawler {
+
+class TImageList;
+
+// The result rows as a table for ListView1. The rows live in a TResultList
+// that the search appends to directly; the model shows the first
+// ShownCount() of them and takes in the rest at SyncRows(), in one insert.
+class TResultModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  // Column indices are TColumn values.
+  TResultModel(TResultList& results, const TImageList& images, CodePage codePage, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // Takes in the rows appended to the list since the last call; dropped rows
+  // (a cleared list) are taken out.
+  void SyncRows();
+  // Re-sorts every row; persistent indices follow their rows. Returns the
+  // order applied: entry i is the old position of the row now at i.
+  std::vector<uint32_t> SortRows(int column, bool ascending);
+  // Takes one row out of the list and the view.
+  void RemoveRow(int row);
+
+  const TResultRow& Row(int row) const { return FResults.Rows[static_cast<size_t>(row)]; }
+  const TResultList& Results() const { return FResults; }
+
+  static const char* Caption(int column);
+  static Qt::Alignment Alignment(int column);
+
+ private:
+  TResultList& FResults;
+  const TImageList& FImages;
+  CodePage FCodePage;
+  int FShown = 0;
+};
+
+}  // namespace trawler
