@@ -35,15 +35,11 @@ uint8_t CollectLetters(int32_t attr, const TSearchSettings& settings, bool& acce
   return letters;
 }
 
-// A malformed mask raises on whatever name it is tried against, so a probe
-// tells whether trying the masks early could raise at a different entry.
+// A malformed mask raises on whatever name it is tried against, so with none
+// in the list trying the masks early cannot move an error to another entry.
 bool AllMasksWellFormed(const std::vector<std::string>& masks, const CodePage& codePage) {
   for (const std::string& mask : masks) {
-    try {
-      MatchesMask("a", mask, codePage);
-    } catch (const EMaskError&) {
-      return false;
-    }
+    if (!mask.empty() && FindMaskFault(mask, codePage) != 0) return false;
   }
   return true;
 }
@@ -61,7 +57,9 @@ TMatchFilter::TMatchFilter(const TSearchSettings& settings, std::vector<std::str
 bool TMatchFilter::MatchesMasks(const std::string& name) const {
   bool matched = false;
   for (const std::string& mask : FMaskList) {
-    if (MatchesMask(name, mask, FCodePage)) {
+    // Masks checked once for the run need no second check per entry.
+    if (FMasksFirst ? !mask.empty() && detail::MatchWellFormedMask(name, mask, FCodePage)
+                    : MatchesMask(name, mask, FCodePage)) {
       matched = true;
       break;
     }

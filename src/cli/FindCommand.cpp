@@ -1,0 +1,141 @@
+#include "cli/FindCommand.h"
+
+#include <QString>
+#include <chrono>
+#include <exception>
+
+#include "platform/FileOps.h"
+#include "platform/FindFile.h"
+#include "platform/FormatSettings.h"
+#include "search/BuildMaskList.h"
+#include "search/MaskMatch.h"
+#include "search/SearchRun.h"
+#include "search/Sort.h"
+#include "search/TypeIconCache.h"
+#include "walker/Trawler.h"
+
+namespace trawler {
+
+namespace {
+
+// A system text (written here in UTF-8) in the process code page.
+std::string Local(const char* utf8, const CodePage& codePage) {
+  if (codePage.GetKind() == CodePage::Kind::Utf8) return utf8;
+  return codePage.FromQString(QString::fromUtf8(utf8));
+}
+
+// Output through one large buffer: a few big writes instead of one per line.
+class TOutput {
+ public:
+  explicit TOutput(std::FILE* file) : FFile(file) { FBuffer.reserve(kFlushAt + 4096); }
+  ~TOutput() { Flush(); }
+  void Append(const std::string& text) {
+    FBuffer.append(text);
+    if (FBuffer.size() >= kFlushAt) Flush();
+  }
+  void Flush() {
+    if (!FBuffer.empty()) std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile);
+    FBuffer.clear();
+  }
+
+ private:
+  static constexpr size_t kFlushAt = 1 << 20;
+  std::FILE* FFile;
+  std::string FBuffer;
+};
+
+// The folder being walked and the count, at most four times a second.
+class TProgress {
+ public:
+  explicit TProgress(std::FILE* err) : FErr(err) {}
+  void Update(const std::string& directory, int64_t count) {
+    if ((++FCalls & 63) != 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (FShown && now - FLast < std::chrono::milliseconds(250)) return;
+    FLast = now;
+    FShown = true;
+    std::fprintf(FErr, "\r\033[K%lld  %s", static_cast<long long>(count), directory.c_str());
+    std::fflush(FErr);
+  }
+  void Finish() {
+    if (FShown) std::fputs("\r\033[K", FErr);
+  }
+
+ private:
+  std::FILE* FErr;
+  uint32_t FCalls = 0;
+  bool FShown = false;
+  std::chrono::steady_clock::time_point FLast;
+};
+
+}  // namespace
+
+int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
+            std::FILE* out, std::FILE* err) {
+  std::unique_ptr<IDirScan> probe = DefaultDirEnumerator().Open(options.Folder, 63);
+  if (!probe) {
+    std::string folder = options.Folder;
+    if (folder.size() > 1) folder.pop_back();
+    std::fprintf(err, "trawler-find: %s: %s\n", folder.c_str(),
+                 FileExists(folder) ? "not a folder" : "no such folder, or it cannot be read");
+    return 2;
+  }
+  probe.reset();
+
+  TSearchSettings settings = options.Settings;
+  const TMaskListResult masks = BuildMaskList(settings.FileFilter, {}, codePage);
+  settings.FileFilter = masks.Text;
+
+  TNullImageList images;
+  TTypeIconCache cache(shell, images, "/", codePage);
+  cache.SeedIconCache();
+
+  TResultList results;
+  results.SetCodePage(codePage);
+  TSearchRun run(settings, masks.MaskList, codePage, clock, &cache, results);
+  TProgress progress(err);
+
+  TTrawler walker;
+  walker.SetRoot(options.Folder);
+  walker.SetProcessMessages(false);
+  const bool showProgress = options.Progress;
+  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
+    run.FileFound(directory, rec, stop);
+    if (showProgress) progress.Update(directory, results.FileCount);
+  };
+  try {
+    walker.Execute();
+  } catch (const EMaskError& e) {
+    progress.Finish();
+    std::fprintf(err, "trawler-find: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    progress.Finish();
+    std::fprintf(err, "trawler-find: %s\n", e.what());
+    return 2;
+  }
+  progress.Finish();
+
+  if (results.Rows.empty()) {
+    std::fprintf(err, "%s\n", Local("ファイルが見つかりませんでした。", codePage).c_str());
+    return 1;
+  }
+
+  const std::vector<uint32_t> order = SortOrder(results, options.SortColumn, options.SortAscending);
+  TOutput output(out);
+  std::string line;
+  for (uint32_t index : order) {
+    line = LineText(results, results.Rows[index], options.Format, codePage);
+    line += '\n';
+    output.Append(line);
+  }
+  if (options.Format == TLineForm::Details) {
+    line = Local("全ファイル ", codePage) + FormatGrouped(results.FileCount) + Local("個", codePage) + "( " +
+           FormatGrouped(results.TotalBytes) + " byte)\n";
+    output.Append(line);
+  }
+  output.Flush();
+  return 0;
+}
+
+}  // namespace trawler

@@ -1,0 +1,338 @@
+#include "cli/FindOptions.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/DateTime.h"
+
+namespace trawler {
+
+namespace {
+
+enum : int {
+  optMask = 256,
+  optInvert,
+  optNoExtension,
+  optDirectories,
+  optMinSize,
+  optMaxSize,
+  optAttributes,
+  optDateField,
+  optBetween,
+  optDays,
+  optMonths,
+  optUnknownDate,
+  optMaxCount,
+  optSort,
+  optFormat,
+  optProgress,
+  optHelp,
+  optVersion,
+};
+
+const option kLongOptions[] = {
+    {"mask", required_argument, nullptr, optMask},
+    {"invert", no_argument, nullptr, optInvert},
+    {"no-extension", no_argument, nullptr, optNoExtension},
+    {"directories", no_argument, nullptr, optDirectories},
+    {"min-size", required_argument, nullptr, optMinSize},
+    {"max-size", required_argument, nullptr, optMaxSize},
+    {"attributes", required_argument, nullptr, optAttributes},
+    {"date-field", required_argument, nullptr, optDateField},
+    {"between", required_argument, nullptr, optBetween},
+    {"days", required_argument, nullptr, optDays},
+    {"months", required_argument, nullptr, optMonths},
+    {"unknown-date", no_argument, nullptr, optUnknownDate},
+    {"max-count", required_argument, nullptr, optMaxCount},
+    {"sort", required_argument, nullptr, optSort},
+    {"format", required_argument, nullptr, optFormat},
+    {"progress", no_argument, nullptr, optProgress},
+    {"help", no_argument, nullptr, optHelp},
+    {"version", no_argument, nullptr, optVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole number from 1 to INT_MAX, digits only.
+bool ParsePositive(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (v < 1 || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// YYYY-MM-DD of a real calendar day.
+bool ParseDate(const std::string& text, TDateTime& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int year = std::atoi(text.substr(0, 4).c_str());
+  const int month = std::atoi(text.substr(5, 2).c_str());
+  const int dayOfMonth = std::atoi(text.substr(8, 2).c_str());
+  if (year < 1 || month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > 31) return false;
+  const TDateTime value = EncodeDate(year, month, dayOfMonth);
+  int y = 0, m = 0, d = 0;
+  DecodeDate(value, y, m, d);
+  if (y != year || m != month || d != dayOfMonth) return false;  // 2023-02-30 and the like
+  day = value;
+  return true;
+}
+
+const char* const kColumnNames[kColumnCount] = {"name",     "type",    "size",       "modified",
+                                                "created",  "accessed", "attributes", "folder"};
+
+bool ParseSort(const std::string& text, int& column, bool& ascending) {
+  std::string name = text;
+  ascending = true;
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos) {
+    name = text.substr(0, comma);
+    const std::string direction = text.substr(comma + 1);
+    if (direction == "desc")
+      ascending = false;
+    else if (direction != "asc")
+      return false;
+  }
+  for (int i = 0; i < kColumnCount; ++i) {
+    if (name == kColumnNames[i]) {
+      column = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string& error) {
+  options = TFindOptions{};
+  TSearchSettings& s = options.Settings;
+  // Every class of file is accepted until --attributes narrows it.
+  s.AttrSystem = s.AttrHidden = s.AttrReadOnly = s.AttrArchive = s.AttrAnyFile = true;
+  bool minSize = false, maxSize = false;
+  std::vector<std::string> modes;
+
+  optind = 0;  // a fresh scan, also when called more than once
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, "", kLongOptions, nullptr);
+    if (c == -1) break;
+    const std::string arg = optarg ? optarg : "";
+    switch (c) {
+      case optMask:
+        s.FileFilter = arg;
+        break;
+      case optInvert:
+        s.NegativeFilter = true;
+        break;
+      case optNoExtension:
+        s.NoExtention = true;
+        break;
+      case optDirectories:
+        s.AttrDirectory = true;
+        break;
+      case optMinSize:
+      case optMaxSize: {
+        int value = 0;
+        if (!ParsePositive(arg, value)) {
+          error = std::string(c == optMinSize ? "--min-size" : "--max-size") + ": " + Quoted(arg) +
+                  " is not a positive whole number of kilobytes";
+          return false;
+        }
+        (c == optMinSize ? minSize : maxSize) = true;
+        s.UseSizeFilter = true;
+        s.SizeFilterType = c == optMinSize ? 0 : 1;
+        s.SizeFilter = value;
+        break;
+      }
+      case optAttributes:
+        s.AttrSystem = s.AttrHidden = s.AttrReadOnly = s.AttrArchive = s.AttrAnyFile = false;
+        for (char letter : arg) {
+          switch (letter) {
+            case 'S': case 's': s.AttrSystem = true; break;
+            case 'H': case 'h': s.AttrHidden = true; break;
+            case 'R': case 'r': s.AttrReadOnly = true; break;
+            case 'A': case 'a': s.AttrArchive = true; break;
+            case 'N': case 'n': s.AttrAnyFile = true; break;
+            default:
+              error = "--attributes: " + Quoted(arg) + " may hold only the letters S, H, R, A and N";
+              return false;
+          }
+        }
+        break;
+      case optDateField:
+        if (arg == "modified")
+          s.DateFilterType = 0;
+        else if (arg == "created")
+          s.DateFilterType = 1;
+        else if (arg == "accessed")
+          s.DateFilterType = 2;
+        else {
+          error = "--date-field: " + Quoted(arg) + " is not one of modified, created, accessed";
+          return false;
+        }
+        break;
+      case optBetween: {
+        if (optind >= argc || argv[optind][0] == '-') {
+          error = "--between needs two dates (YYYY-MM-DD YYYY-MM-DD)";
+          return false;
+        }
+        const std::string second = argv[optind++];
+        TDateTime first = 0, last = 0;
+        for (const std::string* text : {&arg, &second}) {
+          if (!ParseDate(*text, text == &arg ? first : last)) {
+            error = "--between: " + Quoted(*text) + " is not a calendar date of the form YYYY-MM-DD";
+            return false;
+          }
+        }
+        s.Date1 = first + kPickerTimeOfDay;
+        s.Date2 = last + kPickerTimeOfDay;
+        modes.push_back("--between");
+        break;
+      }
+      case optDays:
+      case optMonths: {
+        int value = 0;
+        if (!ParsePositive(arg, value)) {
+          error = std::string(c == optDays ? "--days" : "--months") + ": " + Quoted(arg) +
+                  " is not a positive whole number";
+          return false;
+        }
+        (c == optDays ? s.DateCount : s.MonthCount) = value;
+        modes.push_back(c == optDays ? "--days" : "--months");
+        break;
+      }
+      case optUnknownDate:
+        modes.push_back("--unknown-date");
+        break;
+      case optMaxCount:
+        if (!ParsePositive(arg, s.MaxCount)) {
+          error = "--max-count: " + Quoted(arg) + " is not a positive whole number";
+          return false;
+        }
+        s.UseMaxCount = true;
+        break;
+      case optSort:
+        if (!ParseSort(arg, options.SortColumn, options.SortAscending)) {
+          error = "--sort: " + Quoted(arg) +
+                  " is not COLUMN or COLUMN,desc with COLUMN one of name, type, size, modified, created, "
+                  "accessed, attributes, folder";
+          return false;
+        }
+        break;
+      case optFormat:
+        if (arg == "names")
+          options.Format = TLineForm::Names;
+        else if (arg == "paths")
+          options.Format = TLineForm::FullPaths;
+        else if (arg == "details")
+          options.Format = TLineForm::Details;
+        else {
+          error = "--format: " + Quoted(arg) + " is not one of names, paths, details";
+          return false;
+        }
+        break;
+      case optProgress:
+        options.Progress = true;
+        break;
+      case optHelp:
+        options.Help = true;
+        return true;
+      case optVersion:
+        options.Version = true;
+        return true;
+      default: {
+        // optopt names an option that lacks its value; 0 means an unknown option.
+        for (const option* o = kLongOptions; o->name; ++o) {
+          if (optopt != 0 && o->val == optopt) {
+            error = "option --" + std::string(o->name) + " needs a value";
+            return false;
+          }
+        }
+        if (optopt > 0 && optopt < 256)
+          error = "unknown option " + Quoted(std::string("-") + static_cast<char>(optopt));
+        else
+          error = "unknown option " + Quoted(argv[optind - 1]);
+        return false;
+      }
+    }
+  }
+
+  if (minSize && maxSize) {
+    error = "--min-size and --max-size cannot be used together";
+    return false;
+  }
+  if (modes.size() > 1) {
+    error = modes[0] + " and " + modes[1] + " cannot be used together: give one date mode";
+    return false;
+  }
+  if (!modes.empty()) {
+    s.UseDateFilter = true;
+    s.DateToDate = modes[0] == "--between";
+    s.Date = modes[0] == "--days";
+    s.Month = modes[0] == "--months";
+    s.CountNoDate = modes[0] == "--unknown-date";
+  }
+
+  if (optind >= argc) {
+    error = "no FOLDER given";
+    return false;
+  }
+  if (argc - optind > 1) {
+    error = "only one FOLDER may be given (" + Quoted(argv[optind + 1]) + " is extra)";
+    return false;
+  }
+  options.Folder = argv[optind];
+  if (options.Folder.empty()) {
+    error = "FOLDER is empty";
+    return false;
+  }
+  if (options.Folder.back() != '/') options.Folder += '/';
+  return true;
+}
+
+std::string FindUsage(const std::string& program) {
+  return "Usage: " + program + R"( [OPTION]... FOLDER
+Search the tree under FOLDER and list every entry that passes the filters.
+Names beginning with "." are never listed and folders so named are not entered.
+
+Names:
+  --mask TEXT           name masks separated by ";" (* ? [set] [!set]); default "*"
+  --invert              list the entries that match none of the masks
+  --no-extension        only names without a "."
+  --directories         list folders too
+Size (in units of 1024 bytes; a bound includes its value):
+  --min-size KB         at least KB kilobytes
+  --max-size KB         at most KB kilobytes
+Attributes:
+  --attributes LETTERS  accepted classes out of SHRAN: S system, H hidden,
+                        R read-only, A archive, N none of these; default SHRAN
+Date (one mode; giving it switches the date test on):
+  --date-field FIELD    modified (default), created or accessed
+  --between DATE DATE   from the earlier day to the later one (YYYY-MM-DD)
+  --days N              within the last N days (N = 1: today)
+  --months N            within the last N months
+  --unknown-date        only entries whose time is unknown
+Output:
+  --max-count N         stop after N hits
+  --sort COLUMN[,desc]  name, type, size, modified, created, accessed,
+                        attributes or folder; default folder
+  --format FORM         names, paths or details (default), one line per row;
+                        details ends with the totals
+  --progress            show the folder being searched and the count on stderr
+  --help                show this help and exit
+  --version             show the version and exit
+
+Exit status: 0 when something was found, 1 when nothing was, 2 on an error.
+)";
+}
+
+}  // namespace trawler

@@ -1,0 +1,254 @@
+#include "search/SearchRun.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/DateTime.h"
+#include "search/MaskMatch.h"
+#include "search/TypeIconCache.h"
+#include "support/TempTree.h"
+#include "walker/Trawler.h"
+
+namespace trawler {
+namespace {
+
+using test::LocalTime;
+using test::TempTree;
+
+class TFixedClock : public IClock {
+ public:
+  TDateTime Now() const override { return EncodeDate(2024, 3, 10) + 0.5; }
+};
+
+class TCountingShell : public IShellInfo {
+ public:
+  void GetFileInfo(const std::string& path, uint32_t, uint32_t, SHFILEINFO& info) override {
+    Queries.push_back(path);
+    info.IconName = "text-x-generic";
+    if (path.size() > 2 && path.substr(path.size() - 3) == "TXT") info.TypeName = "Text";
+  }
+  std::vector<std::string> Queries;
+};
+
+// An image list that stores nothing.
+class TRefusingImageList : public IImageList {
+ public:
+  int AddIcon(const SHFILEINFO&) override { return -1; }
+  void Clear() override {}
+  int Count() const override { return 0; }
+};
+
+TSearchRec Rec(const std::string& name, int32_t attr, int64_t size = 0, FILETIME time = FILETIME{}) {
+  TSearchRec rec;
+  rec.Name = name;
+  rec.Attr = attr;
+  rec.Size = size;
+  rec.FindData.ftLastWriteTime = rec.FindData.ftCreationTime = rec.FindData.ftLastAccessTime = time;
+  return rec;
+}
+
+TSearchSettings AllHits() {
+  TSearchSettings s;
+  s.AttrDirectory = true;
+  return s;
+}
+
+struct TFixture {
+  TFixedClock Clock;
+  TCountingShell Shell;
+  TNullImageList Images;
+  TTypeIconCache Cache{Shell, Images, "/opt/trawler"};
+  TResultList Results;
+  TFixture() {
+    Cache.SeedIconCache();
+    Shell.Queries.clear();
+  }
+  TSearchRun Run(const TSearchSettings& settings = AllHits(), std::vector<std::string> masks = {"*"}) {
+    return TSearchRun(settings, std::move(masks), CodePage(), Clock, &Cache, Results);
+  }
+};
+
+TEST(SearchRun, DirectoryRow) {
+  TFixture f;
+  TSearchRun run = f.Run();
+  bool stop = false;
+  TSearchRec a = Rec("a.txt", faArchive, 100), dir = Rec("sub", faDirectory | faReadOnly, 4096);
+  run.FileFound("/data/", a, stop);
+  run.FileFound("/data/", dir, stop);
+  ASSERT_EQ(f.Results.Rows.size(), 2u);
+  const TResultRow& row = f.Results.Rows[1];
+  EXPECT_EQ(f.Results.Text(row, colName), "sub");
+  EXPECT_EQ(f.Results.Text(row, colType), "ﾌｧｲﾙ ﾌｫﾙﾀﾞ");
+  EXPECT_EQ(f.Results.Text(row, colSize), "<DIR>");
+  EXPECT_EQ(f.Results.Text(row, colAttributes), "    ");
+  EXPECT_EQ(row.ImageIndex, 0);
+  EXPECT_EQ(f.Results.FileCount, 2);
+  EXPECT_EQ(f.Results.TotalBytes, 100);
+  EXPECT_FALSE(stop);
+}
+
+TEST(SearchRun, FileRowsTypesAndImages) {
+  TFixture f;
+  TSearchRun run = f.Run();
+  bool stop = false;
+  for (const char* name : {"README", "a.txt", "B.TXT", "notes."}) {
+    TSearchRec rec = Rec(name, faArchive);
+    run.FileFound("/data/", rec, stop);
+  }
+  ASSERT_EQ(f.Results.Rows.size(), 4u);
+  const auto& rows = f.Results.Rows;
+  // README: no extension, no query.
+  EXPECT_EQ(rows[0].ImageIndex, 1);
+  EXPECT_EQ(f.Results.Text(rows[0], colType), "");
+  // a.txt and B.TXT share one query and one image; notes. is keyed by "." alone.
+  EXPECT_EQ(f.Shell.Queries, (std::vector<std::string>{"*.TXT", "*."}));
+  EXPECT_EQ(rows[1].ImageIndex, 2);
+  EXPECT_EQ(rows[2].ImageIndex, 2);
+  EXPECT_EQ(f.Results.Text(rows[2], colType), "Text");
+  EXPECT_EQ(rows[3].ImageIndex, 3);
+}
+
+TEST(SearchRun, ImageTheListRefusedShowsTheUnknownType) {
+  TFixedClock clock;
+  TCountingShell shell;
+  TRefusingImageList images;
+  TTypeIconCache cache(shell, images, "/opt/trawler");
+  cache.SeedIconCache();
+  TResultList results;
+  TSearchRun run(AllHits(), {"*"}, CodePage(), clock, &cache, results);
+  bool stop = false;
+  TSearchRec rec = Rec("a.txt", faArchive);
+  run.FileFound("/data/", rec, stop);
+  ASSERT_EQ(results.Rows.size(), 1u);
+  EXPECT_EQ(results.Rows[0].ImageIndex, 1);
+}
+
+TEST(SearchRun, SizesLettersAndTimesReachTheTexts) {
+  struct Case {
+    int64_t Size;
+    int32_t Attr;
+    const char* SizeText;
+    const char* Letters;
+  } cases[] = {
+      {0, 0, "            0", "    "},
+      {1234567, faArchive, "    1,234,567", "   A"},
+      {2147483647, faReadOnly | faHidden | faSysFile | faArchive, "2,147,483,647", "SHRA"},
+  };
+  TFixture f;
+  TSearchRun run = f.Run();
+  bool stop = false;
+  const FILETIME known = UnixTimeToFileTime(920610420);  // 1999-03-05 14:07 local
+  for (const Case& c : cases) {
+    TSearchRec rec = Rec("f", c.Attr, c.Size, known);
+    rec.FindData.ftCreationTime = FILETIME{};
+    rec.FindData.ftLastAccessTime = FILETIME{};
+    run.FileFound("/data/", rec, stop);
+    ASSERT_FALSE(f.Results.Rows.empty());
+    const TResultRow& row = f.Results.Rows.back();
+    EXPECT_EQ(f.Results.Text(row, colSize), c.SizeText);
+    EXPECT_EQ(f.Results.Text(row, colAttributes), c.Letters);
+    EXPECT_EQ(f.Results.Text(row, colModified), "1999/03/05 14:07");
+    EXPECT_EQ(f.Results.Text(row, colCreated), "<不明>          ");
+    EXPECT_EQ(f.Results.Text(row, colAccessed), "<不明>    ");
+  }
+  EXPECT_EQ(f.Results.TotalBytes, int64_t{1234567} + 2147483647);
+
+  // The total is 64-bit: two 3 GiB files do not wrap.
+  TSearchRec big = Rec("big", faArchive, int64_t{3} << 30);
+  run.FileFound("/data/", big, stop);
+  run.FileFound("/data/", big, stop);
+  EXPECT_EQ(f.Results.TotalBytes, int64_t{1234567} + 2147483647 + (int64_t{6} << 30));
+  EXPECT_EQ(f.Results.FileCount, 5);
+}
+
+TEST(SearchRun, FolderTextsAreSharedAndDropTheSlash) {
+  TFixture f;
+  TSearchRun run = f.Run();
+  bool stop = false;
+  const struct {
+    const char* Directory;
+    const char* Name;
+  } entries[] = {{"/", "vmlinuz"}, {"/usr/", "a"}, {"/usr/", "b"}, {"/usr/lib/", "c"}, {"/usr/", "d"}};
+  for (const auto& e : entries) {
+    TSearchRec rec = Rec(e.Name, faArchive);
+    run.FileFound(e.Directory, rec, stop);
+  }
+  const auto& rows = f.Results.Rows;
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(f.Results.Text(rows[0], colFolder), "");
+  EXPECT_EQ(f.Results.FullPath(rows[0]), "/vmlinuz");
+  EXPECT_EQ(f.Results.Text(rows[1], colFolder), "/usr");
+  EXPECT_EQ(f.Results.FullPath(rows[3]), "/usr/lib/c");
+  EXPECT_EQ(rows[1].Folder, rows[2].Folder);
+  EXPECT_EQ(rows[1].Folder, rows[4].Folder);
+  EXPECT_EQ(f.Results.FolderCount(), 3u);
+}
+
+TEST(SearchRun, DotNamesAndRejectsLeaveNoTrace) {
+  TFixture f;
+  TSearchSettings s = AllHits();
+  s.NegativeFilter = true;  // with an empty mask: everything passes the masks
+  TSearchRun run = f.Run(s, {""});
+  bool stop = false;
+  TSearchRec profile = Rec(".profile", faArchive | faHidden, 10), dir = Rec(".git", faDirectory);
+  run.FileFound("/home/u/", profile, stop);
+  run.FileFound("/home/u/", dir, stop);
+  EXPECT_TRUE(f.Results.Rows.empty());
+  EXPECT_EQ(f.Results.FileCount, 0);
+  EXPECT_EQ(f.Results.FolderCount(), 0u);
+}
+
+TEST(SearchRun, HitLimitStopsOnTheNthHit) {
+  TFixture f;
+  TSearchSettings s = AllHits();
+  s.UseMaxCount = true;
+  s.MaxCount = 2;
+  TSearchRun run = f.Run(s, {"*.c"});
+  bool stop = false;
+  TSearchRec a = Rec("a.c", faArchive), h = Rec("x.h", faArchive), b = Rec("b.c", faArchive);
+  run.FileFound("/src/", a, stop);
+  run.FileFound("/src/", h, stop);
+  EXPECT_FALSE(stop);
+  run.FileFound("/src/", b, stop);
+  EXPECT_TRUE(stop);
+  EXPECT_EQ(f.Results.Rows.size(), 2u);
+}
+
+TEST(SearchRun, RealTreeWithHitLimitOneAndMaskErrorThroughTheWalker) {
+  TempTree tree({{"a/one.txt", 1500, LocalTime(1999, 3, 5, 14, 7)}, {"a/two.txt", 10}, {"b.txt", 1}});
+  TFixture f;
+  TSearchSettings s = AllHits();
+  s.UseMaxCount = true;
+  s.MaxCount = 1;
+  TSearchRun run = f.Run(s, {"one.txt"});
+  TTrawler walker;
+  walker.SetRoot(tree.Root());
+  walker.SetProcessMessages(false);
+  int reported = 0;
+  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
+    ++reported;
+    run.FileFound(directory, rec, stop);
+  };
+  walker.Execute();
+  ASSERT_EQ(f.Results.Rows.size(), 1u);
+  const TResultRow& row = f.Results.Rows[0];
+  EXPECT_EQ(f.Results.FullPath(row), tree.Root() + "a/one.txt");
+  EXPECT_EQ(row.Size, 1500);
+  EXPECT_EQ(f.Results.Text(row, colModified), "1999/03/05 14:07");
+
+  // The walk ended at the hit: the entries reported after it are none.
+  TResultList again;
+  int reportedAll = 0;
+  walker.OnFileFound = [&](TTrawler&, const std::string&, TSearchRec&, bool&) { ++reportedAll; };
+  walker.Execute();
+  EXPECT_LT(reported, reportedAll);
+
+  // A malformed mask raises out of the walk at the first entry that reaches it.
+  TSearchRun bad = f.Run(AllHits(), {"["});
+  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
+    bad.FileFound(directory, rec, stop);
+  };
+  EXPECT_THROW(walker.Execute(), EMaskError);
+}
+
+}  // namespace
+}  // namespace trawler
