@@ -1,0 +1,142 @@
+#include "search/ResultRow.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/FormatSettings.h"
+
+namespace trawler {
+namespace {
+
+constexpr TStamp Stamp(int days, int hour, int minute) { return days * 1440 + hour * 60 + minute; }
+
+class ResultRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSaved = FormatSettings();
+    SetFormatSettings(TFormatSettings{",", "yyyy/MM/dd"});
+  }
+  void TearDown() override { SetFormatSettings(FSaved); }
+
+  TResultRow File(int64_t size) {
+    TResultRow row;
+    row.Name = "a.txt";
+    row.Size = size;
+    row.Folder = List.AddFolder("/home/u");
+    row.Type = List.AddType("Text");
+    return row;
+  }
+
+  TResultList List;
+
+ private:
+  TFormatSettings FSaved;
+};
+
+TEST_F(ResultRowTest, SizeTextIsGroupedAndRightAlignedIn13Columns) {
+  struct {
+    int64_t Size;
+    const char* Text;
+  } cases[] = {
+      {0, "            0"},
+      {999, "          999"},
+      {1234567, "    1,234,567"},
+      {2147483647, "2,147,483,647"},
+      {9999999999, "9,999,999,999"},
+      {12345678901, "12,345,678,901"},  // past 13 columns: nothing is cut
+  };
+  for (const auto& c : cases) EXPECT_EQ(List.Text(File(c.Size), colSize), c.Text) << c.Size;
+}
+
+TEST_F(ResultRowTest, SizeTextUsesTheLocaleSeparator) {
+  SetFormatSettings(TFormatSettings{".", "dd.MM.yyyy"});
+  EXPECT_EQ(List.Text(File(1234567), colSize), "    1.234.567");
+}
+
+TEST_F(ResultRowTest, FileRowTexts) {
+  TResultRow row = File(10);
+  row.Modified = Stamp(36224, 14, 7);  // 1999-03-05 14:07
+  row.Created = Stamp(45351, 23, 59);  // 2024-02-29 23:59
+  row.Accessed = Stamp(36224, 0, 0);
+  row.Letters = letterS | letterH | letterR | letterA;
+  EXPECT_EQ(List.Text(row, colName), "a.txt");
+  EXPECT_EQ(List.Text(row, colType), "Text");
+  EXPECT_EQ(List.Text(row, colModified), "1999/03/05 14:07");
+  EXPECT_EQ(List.Text(row, colCreated), "2024/02/29 23:59");
+  EXPECT_EQ(List.Text(row, colAccessed), "1999/03/05");
+  EXPECT_EQ(List.Text(row, colAttributes), "SHRA");
+  EXPECT_EQ(List.Text(row, colFolder), "/home/u");
+  EXPECT_EQ(List.FullPath(row), "/home/u/a.txt");
+}
+
+TEST_F(ResultRowTest, StampsBeforeDayZeroCountBackwards) {
+  TResultRow row = File(0);
+  row.Modified = -1;
+  EXPECT_EQ(List.Text(row, colModified), "1899/12/29 23:59");
+}
+
+TEST_F(ResultRowTest, AccessDateFollowsTheShortDateFormat) {
+  SetFormatSettings(TFormatSettings{",", "d/M/yyyy"});
+  TResultRow row = File(0);
+  row.Accessed = Stamp(36224, 14, 7);
+  EXPECT_EQ(List.Text(row, colAccessed), "5/3/1999");
+}
+
+TEST_F(ResultRowTest, UnknownStampsShowTheirPlaceholders) {
+  TResultRow row = File(0);
+  EXPECT_EQ(List.Text(row, colModified), "<不明>          ");
+  EXPECT_EQ(List.Text(row, colCreated), "<不明>          ");
+  EXPECT_EQ(List.Text(row, colAccessed), "<不明>    ");
+}
+
+TEST_F(ResultRowTest, PlaceholdersFollowTheListsCodePage) {
+  List.SetCodePage(CodePage(CodePage::Kind::Cp932));
+  EXPECT_EQ(List.Text(File(0), colModified), "<\x95\x73\x96\xBE>          ");
+  EXPECT_EQ(List.Text(File(0), colAccessed), "<\x95\x73\x96\xBE>    ");
+}
+
+TEST_F(ResultRowTest, AttributeLettersInFixedOrderPaddedToFour) {
+  struct {
+    uint8_t Letters;
+    const char* Text;
+  } cases[] = {
+      {0, "    "},
+      {letterA, "   A"},
+      {letterA | letterS, "  SA"},
+      {letterR | letterH, "  HR"},
+      {letterS | letterH | letterR | letterA, "SHRA"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LettersText(c.Letters), c.Text) << int(c.Letters);
+}
+
+TEST_F(ResultRowTest, DirectoryRow) {
+  TResultRow row;
+  row.Name = "src";
+  row.IsDirectory = true;
+  row.Folder = List.AddFolder("");
+  row.Type = List.AddType("ﾌｧｲﾙ ﾌｫﾙﾀﾞ");
+  EXPECT_EQ(List.Text(row, colSize), "<DIR>");
+  EXPECT_EQ(List.Text(row, colType), "ﾌｧｲﾙ ﾌｫﾙﾀﾞ");
+  EXPECT_EQ(List.Text(row, colAttributes), "    ");
+  // An entry of the root: empty folder text, and the full path still right.
+  EXPECT_EQ(List.Text(row, colFolder), "");
+  EXPECT_EQ(List.FullPath(row), "/src");
+}
+
+TEST_F(ResultRowTest, FolderAndTypeTextsAreKeptOnce) {
+  const uint32_t a = List.AddFolder("/a");
+  const uint32_t sub = List.AddFolder("/a/sub");
+  EXPECT_EQ(List.AddFolder("/a/sub"), sub);
+  EXPECT_EQ(List.AddFolder("/a"), a);  // back in the parent after its subfolder
+  EXPECT_NE(a, sub);
+  EXPECT_EQ(List.FolderCount(), 2u);
+  EXPECT_EQ(List.AddType(""), List.AddType(""));
+  EXPECT_NE(List.AddType("Text"), List.AddType(""));
+
+  List.Clear();
+  EXPECT_EQ(List.FolderCount(), 0u);
+  EXPECT_EQ(List.AddFolder("/b"), 0u);
+}
+
+}  // namespace
+}  // namespace trawler
