@@ -1,6 +1,7 @@
 #include "platform/gui/MessagePump.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <time.h>
 
 namespace trawler {
@@ -29,9 +30,11 @@ void ProcessMessages() {
   const long long now = NowNs();
   if (gIntervalNs > 0 && now - gLastPumpNs < gIntervalNs) return;
   ++gStats.RealCalls;
+  const auto start = std::chrono::steady_clock::now();
   QCoreApplication::processEvents();
-  // Measured after the pump, so time spent in a nested modal loop (the
-  // Cancel confirmation) is not charged to the walk's next interval.
+  gStats.RealNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  // Taken after the pump, so time spent in a nested modal loop (the Cancel
+  // confirmation) does not count towards the walk's next interval.
   gLastPumpNs = NowNs();
 }
 

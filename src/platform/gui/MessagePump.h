@@ -9,8 +9,9 @@ namespace trawler {
 // Cancel, timers and repaints stay responsive at a small share of the walk.
 void ProcessMessages();
 
-// Counters for benchmarks: every call, and the calls that ran processEvents.
-struct TPumpStats { long long Calls = 0; long long RealCalls = 0; };
+// Counters for benchmarks: every call, the calls that ran processEvents, and
+// the time spent in those.
+struct TPumpStats { long long Calls = 0; long long RealCalls = 0; long long RealNs = 0; };
 TPumpStats PumpStats();
 void ResetPumpStats();
 

@@ -151,7 +151,7 @@ void TTWSearch::FormActivate() {
     SeedIconCache();
     FRun = std::make_unique<TSearchRun>(FHost.ReadSettings(), FMaskList, FCodePage, SystemClock(),
                                         FTypeCache.get(), report.Results());
-    FLastDirectory = TW1.Root();
+    FLastDirectory.clear();
     FDirectoryText = TW1.Root();
     lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
     lblCount->setText(QString::number(report.Results().FileCount));

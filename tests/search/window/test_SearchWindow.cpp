@@ -1,0 +1,315 @@
+// End-to-end runs through the real search and result windows on temporary
+// trees: the Execute command, the walk inside the modal progress window,
+// Cancel with its confirmation, and the two endings.
+#include <QAbstractItemModel>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "support/TempTree.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/MessagePump.h"
+#include "report/Report.h"
+#include "search/ResultRow.h"
+#include "search/window/FindAnimation.h"
+#include "search/window/Search.h"
+#include "search/window/SearchHost.h"
+
+namespace trawler {
+namespace {
+
+using test::TempTree;
+
+class FakeHost : public ISearchHost {
+ public:
+  QWidget Window;
+  TSearchSettings Settings;
+  std::string Root;
+  std::vector<std::string> History;
+  std::string FilterText;
+
+  QWidget* HostWindow() override { return &Window; }
+  TSearchSettings ReadSettings() const override { return Settings; }
+  std::string RootPath() const override { return Root; }
+  std::vector<std::string> FilterHistory() const override { return History; }
+  void SetFilterHistory(const std::vector<std::string>& items, const std::string& text) override {
+    History = items;
+    FilterText = text;
+  }
+};
+
+struct TBox {
+  QString Text, Caption;
+  unsigned Flags;
+};
+
+class ScriptedDialogs : public IDialogs {
+ public:
+  std::deque<int> Answers;  // for MessageBox; IDNO when none is left
+  std::vector<TBox> Boxes;
+  std::vector<QString> Messages;
+
+  int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
+    Boxes.push_back({text, caption, flags});
+    if (Answers.empty()) return IDNO;
+    const int answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void ShowMessage(QWidget*, const QString& text) override { Messages.push_back(text); }
+};
+
+// What a person sees in the result window when it appears.
+struct TShownReport {
+  bool Shown = false;
+  bool SearchWindowGone = false;
+  int SortColumn = -1;
+  bool SortAscending = false;
+  QString Totals;
+  std::vector<std::string> Folders;  // column 7, top to bottom
+  std::vector<std::string> Names;    // column 0
+};
+
+const QString kNoHit = QStringLiteral("ファイルが見つかりませんでした。");
+const QString kError = QStringLiteral("エラーが発生しました。");
+
+class SearchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDialogs(&FDialogs);
+    Host.Settings.FileFilter = "*.txt";
+  }
+  void TearDown() override {
+    SetPumpHook({});
+    SetDialogs(nullptr);
+  }
+
+  // Runs Execute; the result window, when it appears, is read and closed.
+  TShownReport Run() {
+    TShownReport shown;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      if (!TWReport || !TWReport->isVisible() || shown.Shown) return;
+      shown.Shown = true;
+      shown.SearchWindowGone = TWSearch == nullptr;
+      shown.SortColumn = TWReport->SortColumn;
+      shown.SortAscending = TWReport->SortAscending;
+      shown.Totals = TWReport->PanelText(1);
+      const QAbstractItemModel* model = TWReport->ListView1()->model();
+      for (int row = 0; row < model->rowCount(); ++row) {
+        shown.Folders.push_back(model->index(row, colFolder).data().toString().toStdString());
+        shown.Names.push_back(model->index(row, colName).data().toString().toStdString());
+      }
+      TWReport->close();
+    });
+    watcher.start();
+    ExecuteSearch(Host);
+    return shown;
+  }
+
+  // Presses Cancel from inside the pump after the n-th walked entry.
+  void CancelAfterEntry(int n, std::function<void()> afterClick = {}) {
+    SetPumpHook([this, n, afterClick, count = 0]() mutable {
+      if (++count != n) return;
+      HitsAtCancel = TWReport->Results().FileCount;
+      QTest::mouseClick(TWSearch->btnCancel, Qt::LeftButton);
+      if (afterClick) afterClick();
+    });
+  }
+
+  FakeHost Host;
+  ScriptedDialogs FDialogs;
+  int64_t HitsAtCancel = -1;
+};
+
+std::string Strip(std::string dir) { return dir.substr(0, dir.size() - 1); }
+
+TEST_F(SearchWindowTest, HitsEndInTheResultWindowSortedByFolderWithTotals) {
+  TempTree tree({{"b/x.txt", 10}, {"a/c/z.txt", 1000}, {"w.txt", 2000}, {"a/y.txt", 3}, {"a/skip.dat", 5}});
+  Host.Root = tree.Root();
+  Host.History = {"*.dat", "*.txt", "*"};
+  const TShownReport shown = Run();
+
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_TRUE(shown.SearchWindowGone);
+  EXPECT_EQ(shown.SortColumn, colFolder);
+  EXPECT_TRUE(shown.SortAscending);
+  const std::string root = Strip(tree.Root());
+  EXPECT_EQ(shown.Folders, (std::vector<std::string>{root, root + "/a", root + "/a/c", root + "/b"}));
+  EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル 4個( 3,013 byte)"));
+  EXPECT_TRUE(FDialogs.Messages.empty());
+  EXPECT_EQ(Host.History, (std::vector<std::string>{"*.txt", "*.dat", "*"}));
+  EXPECT_EQ(Host.FilterText, "*.txt");
+  EXPECT_EQ(TWReport, nullptr);
+  EXPECT_EQ(TWSearch, nullptr);
+}
+
+TEST_F(SearchWindowTest, EndingsWithoutHitsShowTheNoHitMessageAndNoResultWindow) {
+  TempTree tree({{"a.dat"}, {"sub/b.doc"}});
+  struct Case {
+    const char* Name;
+    std::string Root;
+    std::string Filter;
+  };
+  const Case cases[] = {
+      {"no entry matches", tree.Root(), "*.txt"},
+      {"missing root", tree.Root() + "missing/", "*"},
+  };
+  for (const Case& c : cases) {
+    FDialogs.Messages.clear();
+    Host.Root = c.Root;
+    Host.Settings.FileFilter = c.Filter;
+    const TShownReport shown = Run();
+    EXPECT_FALSE(shown.Shown) << c.Name;
+    EXPECT_EQ(FDialogs.Messages, std::vector<QString>{kNoHit}) << c.Name;
+    EXPECT_EQ(TWReport, nullptr) << c.Name;
+    EXPECT_EQ(TWSearch, nullptr) << c.Name;
+  }
+}
+
+TEST_F(SearchWindowTest, CancelThenNoGoesOnAndKeepsTheHits) {
+  TempTree tree;
+  for (int i = 0; i < 20; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+  Host.Root = tree.Root();
+  FDialogs.Answers = {IDNO};
+  bool animatingAgain = false;
+  QString label;
+  CancelAfterEntry(8, [&] {
+    animatingAgain = TWSearch->Animate1->Active();
+    label = TWSearch->lblDirectory->text();
+  });
+  const TShownReport shown = Run();
+
+  ASSERT_EQ(FDialogs.Boxes.size(), 1u);
+  EXPECT_EQ(FDialogs.Boxes[0].Text, QStringLiteral("検索を中断してもよろしいですか？"));
+  EXPECT_EQ(FDialogs.Boxes[0].Flags, 0x34u);
+  EXPECT_TRUE(animatingAgain);
+  EXPECT_EQ(label.toStdString(), Strip(tree.Root()));
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_EQ(shown.Names.size(), 20u);
+}
+
+TEST_F(SearchWindowTest, CancelThenYesShowsTheHitsFoundSoFar) {
+  TempTree tree;
+  for (int i = 0; i < 20; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+  Host.Root = tree.Root();
+  FDialogs.Answers = {IDYES};
+  CancelAfterEntry(8);
+  const TShownReport shown = Run();
+
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_GT(HitsAtCancel, 0);
+  EXPECT_LT(HitsAtCancel, 20);
+  EXPECT_EQ(static_cast<int64_t>(shown.Names.size()), HitsAtCancel);
+  EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル %1個( 0 byte)").arg(HitsAtCancel));
+}
+
+TEST_F(SearchWindowTest, CancelThenYesBeforeAnyHitGivesTheNoHitMessage) {
+  // The root holds only a folder, which is not a hit: no hit before entry 3.
+  TempTree tree({{"sub/a.txt"}, {"sub/b.txt"}});
+  Host.Root = tree.Root();
+  FDialogs.Answers = {IDYES};
+  CancelAfterEntry(1);
+  const TShownReport shown = Run();
+
+  EXPECT_EQ(HitsAtCancel, 0);
+  EXPECT_FALSE(shown.Shown);
+  EXPECT_EQ(FDialogs.Messages, std::vector<QString>{kNoHit});
+}
+
+TEST_F(SearchWindowTest, TheHitLimitEndsTheRunLikeAFinishedWalk) {
+  TempTree tree({{"a/1.txt"}, {"a/2.txt"}, {"b/3.txt"}, {"b/4.txt"}, {"c/5.txt"}});
+  Host.Root = tree.Root();
+  Host.Settings.UseMaxCount = true;
+  Host.Settings.MaxCount = 3;
+  const TShownReport shown = Run();
+
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_EQ(shown.Names.size(), 3u);
+  EXPECT_EQ(shown.SortColumn, colFolder);
+  EXPECT_TRUE(std::is_sorted(shown.Folders.begin(), shown.Folders.end()));
+  EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル 3個( 0 byte)"));
+  EXPECT_TRUE(FDialogs.Messages.empty());
+}
+
+TEST_F(SearchWindowTest, AMalformedMaskMidWalkFailsAndLeavesAUsableListOfEarlierRows) {
+  // The root's files match the first mask; the folder is no hit and never
+  // reaches the masks; the first name that reaches "[" is sub/c.dat.
+  TempTree tree({{"a.txt", 7}, {"b.txt", 8}, {"sub/c.dat"}});
+  Host.Root = tree.Root();
+  Host.Settings.FileFilter = "*.txt|[";
+  const TShownReport shown = Run();
+
+  EXPECT_EQ(FDialogs.Messages, std::vector<QString>{kError});
+  ASSERT_TRUE(shown.Shown);
+  std::vector<std::string> names = shown.Names;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル 2個( 15 byte)"));
+}
+
+TEST_F(SearchWindowTest, TheFrameCannotCloseTheWindowDuringTheWalk) {
+  TempTree tree;
+  for (int i = 0; i < 10; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+  Host.Root = tree.Root();
+  bool stillOpen = false;
+  SetPumpHook([&, count = 0]() mutable {
+    if (++count != 4) return;
+    TWSearch->close();
+    QTest::keyClick(TWSearch, Qt::Key_Escape);
+    stillOpen = TWSearch->isVisible() && TWSearch->Running();
+  });
+  const TShownReport shown = Run();
+
+  EXPECT_TRUE(stillOpen);
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_EQ(shown.Names.size(), 10u);
+}
+
+TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
+  FakeHost host;
+  TTWSearch window(&host.Window, host);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("検索中..."));
+  EXPECT_EQ(window.size(), QSize(293, 73));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+
+  struct Control {
+    QWidget* Widget;
+    QRect Geometry;
+    QString Text;
+  };
+  const Control controls[] = {
+      {window.lblDirectory, {56, 8, 228, 12}, {}},
+      {window.Label3, {56, 24, 127, 12}, QStringLiteral("見つかったファイルの数：")},
+      {window.lblCount, {184, 24, 73, 12}, QStringLiteral("0")},
+      {window.Label2, {260, 24, 12, 12}, QStringLiteral("個")},
+      {window.Animate1, {4, 6, 48, 50}, {}},
+      {window.btnCancel, {96, 46, 100, 21}, QStringLiteral("キャンセル")},
+  };
+  for (const Control& c : controls) {
+    EXPECT_EQ(c.Widget->geometry(), c.Geometry) << c.Widget->metaObject()->className();
+    if (c.Text.isEmpty()) continue;
+    if (auto* label = qobject_cast<QLabel*>(c.Widget)) EXPECT_EQ(label->text(), c.Text);
+    if (auto* button = qobject_cast<QPushButton*>(c.Widget)) EXPECT_EQ(button->text(), c.Text);
+  }
+  EXPECT_TRUE(window.lblCount->alignment() & Qt::AlignRight);
+  EXPECT_FALSE(window.Animate1->Active());
+  EXPECT_FALSE(window.Timer1->isActive());
+  EXPECT_EQ(window.Timer1->interval(), 500);
+  EXPECT_EQ(window.TW1.FileAttr(), 63);
+  EXPECT_TRUE(window.TW1.SubFolders());
+  EXPECT_TRUE(window.TW1.ProcessMessages());
+}
+
+}  // namespace
+}  // namespace trawler
