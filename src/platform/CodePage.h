@@ -19,7 +19,9 @@ class CodePage {
 
   constexpr explicit CodePage(Kind kind = Kind::Utf8) : FKind(kind) {}
   // The code page of the locale's codeset (nl_langinfo(CODESET)); UTF-8 unless
-  // it names Shift-JIS / CP932.
+  // it names Shift-JIS / CP932. It reads the locale the program has already
+  // set up with setlocale(LC_ALL, "") (the Qt application object does that)
+  // and never calls setlocale itself.
   static CodePage FromLocale();
 
   Kind GetKind() const { return FKind; }
@@ -27,7 +29,8 @@ class CodePage {
   // True when the byte starts a character of more than one byte.
   bool IsLeadByte(unsigned char byte) const;
   // Bytes taken by the character that starts at s[i]; at least 1 and never
-  // past the end of s.
+  // past the end of s. In CP932 a lead byte takes the byte after it whatever
+  // that is; in UTF-8 only a well-formed sequence counts, a stray byte is 1.
   size_t CharLength(std::string_view s, size_t i) const;
   // a-z to A-Z outside multi-byte characters; every other byte unchanged.
   std::string UpperAscii(std::string_view s) const;
@@ -35,14 +38,20 @@ class CodePage {
   // or full-width character, one otherwise.
   size_t DisplayWidth(std::string_view s) const;
 
+  // For display only: bytes that do not decode become U+FFFD. Paths never
+  // round-trip through QString. FromQString writes "?" for a character CP932
+  // cannot hold.
   QString ToQString(std::string_view s) const;
   std::string FromQString(const QString& s) const;
+
+  friend constexpr bool operator==(const CodePage& a, const CodePage& b) { return a.FKind == b.FKind; }
 
  private:
   Kind FKind;
 };
 
-// Removes every byte of code 0x20 or lower from both ends.
+// Removes every byte of code 0x20 or lower from both ends. Safe in both code
+// pages: no lead byte is 0x20 or lower, and a double-byte space stays.
 std::string_view TrimControl(std::string_view s);
 
 }  // namespace trawler

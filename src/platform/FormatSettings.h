@@ -11,7 +11,10 @@ struct TFormatSettings {
   std::string ShortDateFormat = "yyyy/MM/dd";  // a Qt date picture
 };
 
-// Read from QLocale::system() the first time; tests may replace them.
+// Read from QLocale::system() the first time: the group separator and
+// dateFormat(QLocale::ShortFormat) as Qt gives them ("yyyy/MM/dd" under
+// ja_JP, something else under other locales), in the process code page.
+// SetFormatSettings replaces them; call it before any other thread reads them.
 const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& settings);
 

@@ -1,0 +1,227 @@
+#include "platform/DateTime.h"
+
+#include <time.h>
+
+#include <QLocale>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/CodePage.h"
+
+namespace trawler {
+
+namespace {
+
+// 1899-12-30 counted from 1970-01-01.
+constexpr int64_t kEpochDayOffset = -25569;
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t kFileTimeToUnixSeconds = 11644473600LL;
+constexpr int64_t kFileTimeTicksPerSecond = 10000000LL;
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+void AppendNumber(std::string& out, int value, int width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (value < 0) out += '-';
+  if (static_cast<int>(digits.size()) < width) out.append(static_cast<size_t>(width) - digits.size(), '0');
+  out += digits;
+}
+
+// 1 Monday .. 7 Sunday, as QLocale numbers the days.
+int DayOfWeek(const TLocalTime& t) {
+  const int64_t days = DaysFromCivil(t.Year, t.Month, t.Day);  // 1970-01-01 was a Thursday
+  return static_cast<int>(((days % 7) + 7 + 3) % 7) + 1;
+}
+
+TDateTime LocalNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  const time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &local);
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+}
+
+class TSystemClock : public IClock {
+ public:
+  TDateTime Now() const override { return LocalNow(); }
+};
+
+}  // namespace
+
+TDateTime EncodeDate(int year, int month, int day) {
+  return static_cast<TDateTime>(DaysFromCivil(year, month, day) - kEpochDayOffset);
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
+  return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / 86400000.0;
+}
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+  // The whole part is the day on both sides of day 0; the fraction is the time.
+  CivilFromDays(static_cast<int64_t>(std::trunc(value)) + kEpochDayOffset, year, month, day);
+}
+
+TDateTime IncMonth(TDateTime value, int months) {
+  int year, month, day;
+  DecodeDate(value, year, month, day);
+  const double timeOfDay = std::fabs(value - std::trunc(value));
+  int64_t index = static_cast<int64_t>(year) * 12 + (month - 1) + months;
+  int64_t newYear = index >= 0 ? index / 12 : (index - 11) / 12;
+  const int newMonth = static_cast<int>(index - newYear * 12) + 1;
+  const int newDay = std::min(day, DaysInMonth(static_cast<int>(newYear), newMonth));
+  const TDateTime date = EncodeDate(static_cast<int>(newYear), newMonth, newDay);
+  return date < 0 ? date - timeOfDay : date + timeOfDay;
+}
+
+bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out) {
+  const uint64_t ticks = ft.Value();
+  if (ticks == 0) return false;
+  const time_t seconds = static_cast<time_t>(static_cast<int64_t>(ticks / kFileTimeTicksPerSecond) - kFileTimeToUnixSeconds);
+  tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return false;
+  out.Year = local.tm_year + 1900;
+  out.Month = local.tm_mon + 1;
+  out.Day = local.tm_mday;
+  out.Hour = local.tm_hour;
+  out.Minute = local.tm_min;
+  out.Second = local.tm_sec;
+  return true;
+}
+
+FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
+  // Before 1601 there is no FILETIME; such a time is unknown.
+  if (seconds < -kFileTimeToUnixSeconds) return FILETIME{};
+  const uint64_t ticks = static_cast<uint64_t>(seconds + kFileTimeToUnixSeconds) * kFileTimeTicksPerSecond +
+                         nanoseconds / 100;
+  return FILETIME::FromValue(ticks);
+}
+
+std::string FormatDateYMD(const TLocalTime& t) {
+  std::string out;
+  out.reserve(10);
+  AppendNumber(out, t.Year, 4);
+  out += '/';
+  AppendNumber(out, t.Month, 2);
+  out += '/';
+  AppendNumber(out, t.Day, 2);
+  return out;
+}
+
+std::string FormatTimeHM(const TLocalTime& t) {
+  std::string out;
+  out.reserve(5);
+  AppendNumber(out, t.Hour, 2);
+  out += ':';
+  AppendNumber(out, t.Minute, 2);
+  return out;
+}
+
+std::string FormatDatePicture(const TLocalTime& t, const std::string& picture) {
+  std::string out;
+  const size_t length = picture.size();
+  const auto localeName = [](const QString& name) { return CodePage::FromLocale().FromQString(name); };
+  for (size_t i = 0; i < length;) {
+    const char c = picture[i];
+    if (c == '\'') {
+      // Quoted literal; '' is a quote, inside quotes or out.
+      size_t j = i + 1;
+      if (j < length && picture[j] == '\'') {
+        out += '\'';
+        i = j + 1;
+        continue;
+      }
+      while (j < length) {
+        if (picture[j] == '\'') {
+          if (j + 1 < length && picture[j + 1] == '\'') {
+            out += '\'';
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        out += picture[j++];
+      }
+      i = j < length ? j + 1 : j;
+      continue;
+    }
+    size_t run = 1;
+    while (i + run < length && picture[i + run] == c) ++run;
+    switch (c) {
+      case 'y':
+        if (run >= 4) {
+          AppendNumber(out, t.Year, 4);
+          run = 4;
+        } else if (run >= 2) {
+          AppendNumber(out, ((t.Year % 100) + 100) % 100, 2);
+          run = 2;
+        } else {
+          out += c;
+        }
+        break;
+      case 'M':
+        if (run >= 4) {
+          out += localeName(QLocale::system().monthName(t.Month, QLocale::LongFormat));
+          run = 4;
+        } else if (run == 3) {
+          out += localeName(QLocale::system().monthName(t.Month, QLocale::ShortFormat));
+        } else {
+          AppendNumber(out, t.Month, static_cast<int>(run));
+        }
+        break;
+      case 'd':
+        if (run >= 4) {
+          out += localeName(QLocale::system().dayName(DayOfWeek(t), QLocale::LongFormat));
+          run = 4;
+        } else if (run == 3) {
+          out += localeName(QLocale::system().dayName(DayOfWeek(t), QLocale::ShortFormat));
+        } else {
+          AppendNumber(out, t.Day, static_cast<int>(run));
+        }
+        break;
+      default:
+        out.append(run, c);
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+TDateTime IClock::Today() const { return std::trunc(Now()); }
+
+IClock& SystemClock() {
+  static TSystemClock clock;
+  return clock;
+}
+
+}  // namespace trawler
