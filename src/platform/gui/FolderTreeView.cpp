@@ -1,0 +1,265 @@
+#include "platform/gui/FolderTreeView.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QStyle>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/CodePage.h"
+
+namespace trawler {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kLoadedRole = Qt::UserRole + 1;
+
+struct TFolder {
+  std::string Name;
+  QString Text;
+  bool HasSubfolders = false;
+};
+
+// True when dir holds at least one folder; stops at the first one.
+bool ScanForSubfolder(int dirFd) {
+  int fd = ::dup(dirFd);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  bool found = false;
+  while (!found) {
+    dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    if (entry->d_type == DT_DIR) {
+      found = true;
+    } else if (entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      found = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// A directory's link count is 2 plus its subfolders on the file systems that
+// keep it that way; below 2 it says nothing and the folder is scanned.
+bool HasSubfolders(int parentFd, const char* name, const struct stat& st) {
+  if (st.st_nlink > 2) return true;
+  if (st.st_nlink == 2) return false;
+  int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool found = ScanForSubfolder(fd);
+  ::close(fd);
+  return found;
+}
+
+std::vector<TFolder> ListFolders(const std::string& path) {
+  std::vector<TFolder> folders;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return folders;
+  const CodePage codePage = CodePage::FromLocale();
+  while (dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    folders.push_back({name, codePage.ToQString(name), HasSubfolders(::dirfd(dir), name, st)});
+  }
+  ::closedir(dir);
+  std::sort(folders.begin(), folders.end(), [](const TFolder& a, const TFolder& b) {
+    int byText = a.Text.compare(b.Text, Qt::CaseInsensitive);
+    return byText != 0 ? byText < 0 : a.Name < b.Name;
+  });
+  return folders;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathHasSubfolders(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return HasSubfolders(AT_FDCWD, path.c_str(), st);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Mount points escape blanks, tabs, new lines and backslashes as \ooo.
+std::string UnescapeMountPoint(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
+        s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+QIcon FolderIcon() { return QIcon::fromTheme("folder", QApplication::style()->standardIcon(QStyle::SP_DirIcon)); }
+
+}  // namespace
+
+std::vector<std::string> TFolderTreeView::MountedVolumes(const std::string& mountTable) {
+  static const char* const kNetworkTypes[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p"};
+  static const char* const kImageTypes[] = {"squashfs", "erofs"};
+  std::vector<std::string> volumes;
+  std::istringstream lines(mountTable);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string source, point, type;
+    if (!(fields >> source >> point >> type)) continue;
+    bool network = std::find(std::begin(kNetworkTypes), std::end(kNetworkTypes), type) != std::end(kNetworkTypes);
+    bool image = std::find(std::begin(kImageTypes), std::end(kImageTypes), type) != std::end(kImageTypes);
+    bool device = source.rfind("/dev/", 0) == 0 && type != "devtmpfs" && !image;
+    if (!device && !network) continue;
+    point = UnescapeMountPoint(point);
+    if (point == "/" || std::find(volumes.begin(), volumes.end(), point) != volumes.end()) continue;
+    volumes.push_back(point);
+  }
+  return volumes;
+}
+
+TFolderTreeView::TFolderTreeView(QWidget* parent) : QTreeWidget(parent) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setUniformRowHeights(true);
+  setRootIsDecorated(false);
+  setIndentation(19);
+  setDragEnabled(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  // The chosen folder stays marked while the focus is in the settings panel.
+  QPalette p = palette();
+  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+  setPalette(p);
+
+  auto* top = new QTreeWidgetItem(this, QStringList(QString::fromUtf8("コンピュータ")));
+  top->setIcon(0, QIcon::fromTheme("computer", QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)));
+  top->setData(0, kLoadedRole, true);
+
+  AddFolder(top, "/", "/")->setIcon(0, QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)));
+  std::string home = CodePage::FromLocale().FromQString(QDir::homePath());
+  if (home != "/" && IsDirectory(home)) {
+    AddFolder(top, home, CodePage::FromLocale().ToQString(home))->setIcon(
+        0, QIcon::fromTheme("user-home", QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon)));
+  }
+  std::ifstream mounts("/proc/self/mounts");
+  std::stringstream table;
+  table << mounts.rdbuf();
+  for (const std::string& volume : MountedVolumes(table.str())) {
+    if (volume == home || !IsDirectory(volume)) continue;
+    AddFolder(top, volume, CodePage::FromLocale().ToQString(volume))->setIcon(
+        0, QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)));
+  }
+  top->setExpanded(true);
+
+  connect(this, &QTreeWidget::itemExpanded, this, &TFolderTreeView::ItemExpanded);
+  connect(this, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
+}
+
+QTreeWidgetItem* TFolderTreeView::AddFolder(QTreeWidgetItem* parent, const std::string& path, const QString& text) {
+  auto* item = new QTreeWidgetItem(parent, QStringList(text));
+  item->setData(0, kPathRole, QByteArray::fromStdString(path));
+  item->setData(0, kLoadedRole, false);
+  item->setIcon(0, FolderIcon());
+  item->setChildIndicatorPolicy(PathHasSubfolders(path) ? QTreeWidgetItem::ShowIndicator
+                                                        : QTreeWidgetItem::DontShowIndicator);
+  return item;
+}
+
+void TFolderTreeView::LoadChildren(QTreeWidgetItem* item) {
+  if (!item || item->data(0, kLoadedRole).toBool()) return;
+  item->setData(0, kLoadedRole, true);
+  const std::string path = item->data(0, kPathRole).toByteArray().toStdString();
+  const QIcon icon = FolderIcon();
+  QList<QTreeWidgetItem*> children;
+  for (const TFolder& folder : ListFolders(path)) {
+    auto* child = new QTreeWidgetItem(QStringList(folder.Text));
+    child->setData(0, kPathRole, QByteArray::fromStdString(JoinPath(path, folder.Name)));
+    child->setData(0, kLoadedRole, false);
+    child->setIcon(0, icon);
+    child->setChildIndicatorPolicy(folder.HasSubfolders ? QTreeWidgetItem::ShowIndicator
+                                                        : QTreeWidgetItem::DontShowIndicator);
+    children.push_back(child);
+  }
+  item->addChildren(children);
+  item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void TFolderTreeView::ItemExpanded(QTreeWidgetItem* item) { LoadChildren(item); }
+
+void TFolderTreeView::CurrentChanged(QTreeWidgetItem* current) { emit OnChange(FolderName(current)); }
+
+std::string TFolderTreeView::FolderName(const QTreeWidgetItem* item) const {
+  if (!item) return std::string();
+  std::string path = item->data(0, kPathRole).toByteArray().toStdString();
+  return !path.empty() && IsDirectory(path) ? path : std::string();
+}
+
+int TFolderTreeView::SelectedAbsoluteIndex() const {
+  const QTreeWidgetItem* target = currentItem();
+  if (!target) return -1;
+  int index = 0;
+  // Pre-order walk over every node present, collapsed or not.
+  std::vector<const QTreeWidgetItem*> stack;
+  for (int i = topLevelItemCount() - 1; i >= 0; --i) stack.push_back(topLevelItem(i));
+  while (!stack.empty()) {
+    const QTreeWidgetItem* item = stack.back();
+    stack.pop_back();
+    if (item == target) return index;
+    ++index;
+    for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
+  }
+  return -1;
+}
+
+bool TFolderTreeView::SelectPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  QTreeWidgetItem* node = TopNode()->child(0);  // "/"
+  std::string prefix = "/";
+  size_t start = 1;
+  while (start < path.size()) {
+    size_t slash = path.find('/', start);
+    std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? path.size() : slash + 1;
+    if (name.empty()) continue;
+    prefix = JoinPath(prefix, name);
+    LoadChildren(node);
+    QTreeWidgetItem* next = nullptr;
+    for (int i = 0; i < node->childCount() && !next; ++i) {
+      if (node->child(i)->data(0, kPathRole).toByteArray().toStdString() == prefix) next = node->child(i);
+    }
+    if (!next) return false;
+    node->setExpanded(true);
+    node = next;
+  }
+  setCurrentItem(node);
+  scrollToItem(node);
+  return true;
+}
+
+}  // namespace trawler

@@ -1,0 +1,56 @@
+#include "platform/gui/Placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/IniFile.h"
+
+namespace trawler {
+
+namespace {
+
+QSize PrimaryScreenSize() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+}  // namespace
+
+// Left and Top are the frame's position (QWidget::pos of a window); Width and
+// Height are the size that resize() takes back, so a save and a load give
+// the same window again instead of growing it by its frame each run.
+void LoadPlacement(QWidget* window, const std::string& section, bool withMaximized) {
+  TIniFile ini(IniFilePath());
+  const QSize screen = PrimaryScreenSize();
+  // Both centring defaults use the size the window had before this call.
+  const QSize current = window->size();
+  const int left = ini.ReadInteger(section, "Left", (screen.width() - current.width()) / 2);
+  const int top = ini.ReadInteger(section, "Top", (screen.height() - current.height()) / 2);
+  window->move(left, top);
+  const int width = ini.ReadInteger(section, "Width", window->width());
+  const int height = ini.ReadInteger(section, "Height", window->height());
+  // resize() brings the size within the window's minimum and maximum.
+  window->resize(width, height);
+  if (withMaximized && ini.ReadBool(section, "Maximized", false))
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+void SavePlacement(QWidget* window, const std::string& section, bool withMaximized) {
+  const Qt::WindowStates state = window->windowState();
+  if (state & Qt::WindowMinimized) return;
+  TIniFile ini(IniFilePath());
+  if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    // The bounds in the file stay those of the last normal-state save: the
+    // bounds the window returns to when restored.
+    if (withMaximized) ini.WriteBool(section, "Maximized", true);
+    return;
+  }
+  ini.WriteInteger(section, "Left", window->x());
+  ini.WriteInteger(section, "Top", window->y());
+  ini.WriteInteger(section, "Width", window->width());
+  ini.WriteInteger(section, "Height", window->height());
+  if (withMaximized) ini.WriteBool(section, "Maximized", false);
+}
+
+}  // namespace trawler

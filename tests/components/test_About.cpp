@@ -1,0 +1,48 @@
+#include "components/About.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "components/KzUrlLabel.h"
+#include "Version.h"
+
+namespace trawler {
+namespace {
+
+TEST(AboutBox, ShowsVersionLinkAndIconOverItsShadow) {
+  TAboutBox box;
+  EXPECT_EQ(box.windowTitle().toStdString(), "バージョン情報");
+  EXPECT_EQ(box.size(), QSize(319, 129));
+  EXPECT_EQ(box.OKButton->geometry(), QRect(100, 92, 120, 24));
+  EXPECT_EQ(box.OKButton->text(), "OK");
+  EXPECT_EQ(box.ProductName->text().toStdString(), "Trawler Version 1.02");
+  EXPECT_FALSE(box.Copyright->text().isEmpty());
+  EXPECT_EQ(box.KzUrlLabel1->text().toStdString(), kHomeUrl);
+  EXPECT_TRUE(box.KzUrlLabel1->URL().empty());
+  EXPECT_EQ(box.KzUrlLabel1->FontColor(), QColor(0, 0, 255));
+  EXPECT_EQ(box.KzUrlLabel1->MouseOverColor(), QColor(255, 0, 0));
+  EXPECT_EQ(box.KzUrlLabel1->MouseDownColor(), QColor(255, 255, 0));
+  EXPECT_TRUE(box.KzUrlLabel1->font().underline());
+  EXPECT_EQ(box.KzUrlLabel1->pos(), QPoint(100, 56));
+
+  // The gray shadow shows 4 pixels right of and below the icon's panel.
+  EXPECT_EQ(box.Panel2->geometry().translated(4, 4), box.Panel1->geometry());
+  EXPECT_EQ(box.Panel1->palette().color(QPalette::Window), QColor(128, 128, 128));
+  EXPECT_EQ(box.ProgramIcon->geometry(), QRect(0, 0, 64, 64));
+  QImage picture = box.ProgramIcon->pixmap().toImage();
+  EXPECT_EQ(picture.size(), QSize(32, 32));
+  EXPECT_NE(picture.pixel(16, 16), box.palette().color(QPalette::Window).rgb()) << "the icon is drawn";
+}
+
+TEST(AboutBox, OkClosesTheModalBox) {
+  TAboutBox box;
+  QTimer::singleShot(0, &box, [&] { box.OKButton->click(); });
+  EXPECT_EQ(box.exec(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace trawler

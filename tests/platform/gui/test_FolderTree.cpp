@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "platform/gui/FolderTreeView.h"
+#include "support/TempTree.h"
+
+namespace trawler {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(FolderTreeMounts, KeepsRealFileSystemsOnly) {
+  const std::string table =
+      "overlay / overlay rw 0 0\n"
+      "proc /proc proc rw 0 0\n"
+      "tmpfs /run tmpfs rw 0 0\n"
+      "devtmpfs /dev devtmpfs rw 0 0\n"
+      "/dev/sda2 /boot ext4 rw 0 0\n"
+      "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
+      "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
+      "server:/export /mnt/share nfs4 rw 0 0\n"
+      "/dev/sda2 /boot ext4 rw 0 0\n"
+      "/dev/sda1 / ext4 rw 0 0\n";
+  EXPECT_EQ(TFolderTreeView::MountedVolumes(table), (Strings{"/boot", "/media/usb stick", "/mnt/share"}));
+}
+
+Strings ChildNames(const QTreeWidgetItem* item) {
+  Strings names;
+  for (int i = 0; i < item->childCount(); ++i) names.push_back(item->child(i)->text(0).toStdString());
+  return names;
+}
+
+class FolderTreeTest : public ::testing::Test {
+ protected:
+  test::TempTree FTree{{"Beta/deep/deeper/"}, {"alpha/"}, {".hidden/"}, {"file.txt"}, {"Beta/x.txt"}};
+  std::string FRoot = FTree.Root().substr(0, FTree.Root().size() - 1);
+  TFolderTreeView FView;
+};
+
+TEST_F(FolderTreeTest, TopNodeHoldsRootAndHomeAndReportsNoName) {
+  QTreeWidgetItem* top = FView.TopNode();
+  EXPECT_EQ(top->text(0).toStdString(), "コンピュータ");
+  EXPECT_TRUE(top->isExpanded());
+  ASSERT_GE(top->childCount(), 1);
+  EXPECT_EQ(FView.FolderName(top), "");
+  EXPECT_EQ(FView.FolderName(top->child(0)), "/");
+  EXPECT_EQ(FView.topLevelItemCount(), 1);
+
+  QSignalSpy spy(&FView, &TFolderTreeView::OnChange);
+  FView.setCurrentItem(top->child(0));
+  FView.setCurrentItem(top);
+  ASSERT_EQ(spy.count(), 2);
+  EXPECT_EQ(spy[0][0].value<std::string>(), "/");
+  EXPECT_EQ(spy[1][0].value<std::string>(), "");
+  EXPECT_EQ(FView.SelectedAbsoluteIndex(), 0);
+}
+
+TEST_F(FolderTreeTest, ListsFoldersOneLevelAtATimeSortedWithHiddenOnes) {
+  ::symlink("alpha", FTree.Path("link").c_str());
+  QSignalSpy spy(&FView, &TFolderTreeView::OnChange);
+  ASSERT_TRUE(FView.SelectPath(FRoot));
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy[0][0].value<std::string>(), FRoot);
+  EXPECT_GT(FView.SelectedAbsoluteIndex(), 0);
+
+  QTreeWidgetItem* root = FView.currentItem();
+  root->setExpanded(true);
+  ASSERT_EQ(ChildNames(root), (Strings{".hidden", "alpha", "Beta"}));
+  QTreeWidgetItem* beta = root->child(2);
+  EXPECT_EQ(beta->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+  EXPECT_EQ(root->child(1)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+  EXPECT_EQ(beta->childCount(), 0) << "not listed before it is expanded";
+
+  // Absolute index counts collapsed nodes before the selection too.
+  const int rootIndex = FView.SelectedAbsoluteIndex();
+  FView.setCurrentItem(beta);
+  EXPECT_EQ(FView.SelectedAbsoluteIndex(), rootIndex + 3);
+  EXPECT_EQ(spy.last()[0].value<std::string>(), FRoot + "/Beta");
+}
+
+TEST_F(FolderTreeTest, MissingStepsAndVanishedFoldersReportNothing) {
+  EXPECT_FALSE(FView.SelectPath(FRoot + "/file.txt"));
+  EXPECT_FALSE(FView.SelectPath(FRoot + "/nothing"));
+  ASSERT_TRUE(FView.SelectPath(FRoot + "/alpha"));
+  std::filesystem::remove(FTree.Path("alpha"));
+  EXPECT_EQ(FView.SelectedFolderName(), "");
+}
+
+}  // namespace
+}  // namespace trawler
