@@ -305,7 +305,7 @@ Search the tree under FOLDER and list every entry that passes the filters.
 Names beginning with "." are never listed and folders so named are not entered.
 
 Names:
-  --mask TEXT           name masks separated by ";" (* ? [set] [!set]); default "*"
+  --mask TEXT           name masks separated by "|" (* ? [set] [!set]); default "*"
   --invert              list the entries that match none of the masks
   --no-extension        only names without a "."
   --directories         list folders too

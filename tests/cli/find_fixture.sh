@@ -1,0 +1,89 @@
+#!/bin/bash
+# Runs trawler-find ($1) on a fixture tree with fixed sizes and times and
+# compares its exact output and exit status with what each case expects.
+set -u
+FIND=$(realpath "$1")
+export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
+
+WORK=$(mktemp -d)
+trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+cd "$WORK"
+mkdir -p tree/sub/deep tree/sub/lib.old tree/.hidden
+stamp() {  # stamp FILE 'YYYY-MM-DD HH:MM': modified then, accessed a minute later
+  touch -m -d "$2" "$1" && touch -a -d "$2 +1 minute" "$1"
+}
+truncate -s 1234567 tree/a.txt;      stamp tree/a.txt '1999-03-05 14:07:30'
+truncate -s 0 tree/README;           stamp tree/README '2024-03-10 09:00'
+truncate -s 2048 tree/ro.dat;        stamp tree/ro.dat '2024-03-01 12:00'; chmod a-w tree/ro.dat
+truncate -s 1024 tree/sub/b.h;       stamp tree/sub/b.h '2024-02-28 23:59'
+truncate -s 1025 tree/sub/deep/c.h;  stamp tree/sub/deep/c.h '2024-03-10 00:00'
+mkfifo tree/pipe;                    stamp tree/pipe '2024-01-15 08:30'
+touch tree/.profile tree/.hidden/x.txt tree/sub/.h
+
+failures=0
+# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
+check() {
+  local name=$1 status=$2 out=$3 err=$4
+  shift 5
+  local actual_out actual_err actual_status
+  actual_out=$("$FIND" "$@" 2>"$WORK/stderr")
+  actual_status=$?
+  actual_err=$(cat "$WORK/stderr")
+  # A birth time cannot be set: the created column is compared as a placeholder.
+  actual_out=$(printf '%s' "$actual_out" |
+    LC_ALL=C sed -E 's#^(.{60}  .{13}  [0-9/: ]{16}  )([0-9/: ]{16}|<不明> {10})#\1CREATED         #')
+  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: $name (trawler-find $*)"
+    echo "  status: expected $status, got $actual_status"
+    diff <(printf '%s\n' "$out") <(printf '%s\n' "$actual_out") | sed 's/^/  stdout /'
+    diff <(printf '%s\n' "$err") <(printf '%s\n' "$actual_err") | sed 's/^/  stderr /'
+  fi
+}
+
+check "details sorted by name" 0 \
+"$(cat <<'T'
+README                                                                    0  2024/03/10 09:00  CREATED           10 Mar 2024        tree
+a.txt                      plain text document                    1,234,567  1999/03/05 14:07  CREATED           5 Mar 1999        tree
+b.h                        C header                                   1,024  2024/02/28 23:59  CREATED           29 Feb 2024        tree/sub
+c.h                        C header                                   1,025  2024/03/10 00:00  CREATED           10 Mar 2024        tree/sub/deep
+pipe                                                                      0  2024/01/15 08:30  CREATED           15 Jan 2024     S  tree
+ro.dat                     unknown                                    2,048  2024/03/01 12:00  CREATED           1 Mar 2024     R  tree
+全ファイル 6個( 1,238,664 byte)
+T
+)" "" -- --sort name tree
+
+check "mask, default sort by folder" 0 $'tree/sub/b.h\ntree/sub/deep/c.h' "" -- --mask '*.H' --format paths tree/
+check "maximum size includes 1024 bytes" 0 $'README\nb.h\npipe' "" -- --max-size 1 --format names --sort name tree
+check "minimum size, size descending" 0 $'a.txt\nro.dat' "" -- --min-size 2 --format names --sort size,desc tree
+check "read-only class only" 0 'ro.dat' "" -- --attributes R --format names tree
+check "system class only" 0 'pipe' "" -- --attributes S --format names tree
+check "no extension with folders" 0 $'README\ndeep\npipe\nsub' "" -- --no-extension --directories --format names --sort name tree
+check "inverted masks" 0 $'README\npipe\nro.dat' "" -- --invert --mask '*.h|*.txt' --format names --sort name tree
+check "between, later day first" 0 $'README\nc.h\nro.dat' "" -- --between 2024-03-10 2024-03-01 --format names --sort name tree
+check "between on accessed" 0 $'README\nc.h' "" -- --between 2024-03-10 2024-03-02 --date-field accessed --format names --sort name tree
+check "modified descending" 0 $'README\nc.h\nro.dat\nb.h\npipe\na.txt' "" -- --sort modified,desc --format names tree
+check "nothing found" 1 "" "ファイルが見つかりませんでした。" -- --mask '*.zz' tree
+check "malformed mask" 2 "" "trawler-find: '[' は不正なマスクです (2 バイト目)" -- --mask '*.txt|[' tree
+check "missing folder" 2 "" "trawler-find: nope: no such folder, or it cannot be read" -- nope
+check "a file is no folder" 2 "" "trawler-find: tree/a.txt: not a folder" -- tree/a.txt
+check "bad value" 2 "" $'trawler-find: --max-count: \'0\' is not a positive whole number\nTry \'trawler-find --help\' for more information.' -- --max-count 0 tree
+check "version" 0 "trawler-find (Trawler) 1.02" "" -- --version
+
+# The hit limit: exactly one row, whichever .h the walk meets first.
+lines=$("$FIND" --max-count 1 --mask '*.h' --format paths tree | wc -l)
+if [[ $lines != 1 ]]; then
+  failures=$((failures + 1))
+  echo "FAIL: --max-count 1 printed $lines lines"
+fi
+# --help goes to stdout with status 0.
+if ! "$FIND" --help | grep -q -- '--between DATE DATE'; then
+  failures=$((failures + 1))
+  echo "FAIL: --help"
+fi
+
+if [[ $failures != 0 ]]; then
+  echo "$failures case(s) failed"
+  exit 1
+fi
+echo "all cases passed"
