@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/DateTime.h"
 #include "search/MaskMatch.h"
 #include "search/Timestamps.h"
@@ -9,6 +12,13 @@
 
 namespace trawler {
 namespace {
+
+// The expected local times are Tokyo's, whatever the runner's zone.
+const bool kTokyoTime = [] {
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  return true;
+}();
 
 using test::LocalTime;
 
@@ -91,7 +101,9 @@ TEST(MatchFilter, SizeBoundsInKilobytesIncludeTheValue) {
     TMatchHit hit;
     EXPECT_EQ(f.Accepts(s, Rec("f.bin", faArchive, c.Size), {"*"}, &hit), c.Accepted)
         << "type " << c.Type << " V " << c.V << " size " << c.Size;
-    if (c.Accepted) EXPECT_EQ(hit.Size, c.Size);
+    if (c.Accepted) {
+      EXPECT_EQ(hit.Size, c.Size);
+    }
   }
 }
 
@@ -142,7 +154,9 @@ TEST(MatchFilter, AttributeClassesAndLetters) {
     s.AttrAnyFile = c.Checked & N;
     TMatchHit hit;
     EXPECT_EQ(f.Accepts(s, Rec("f.txt", c.Attr), {"*"}, &hit), c.Accepted) << c.Attr << " " << c.Checked;
-    if (c.Accepted) EXPECT_EQ(hit.Letters, c.Letters) << c.Attr;
+    if (c.Accepted) {
+      EXPECT_EQ(hit.Letters, c.Letters) << c.Attr;
+    }
   }
   // The letters reach the row with every class checked, too.
   TMatchHit hit;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/DateTime.h"
 #include "search/MaskMatch.h"
 #include "search/TypeIconCache.h"
@@ -10,6 +13,13 @@
 
 namespace trawler {
 namespace {
+
+// The expected local times are Tokyo's, whatever the runner's zone.
+const bool kTokyoTime = [] {
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  return true;
+}();
 
 using test::LocalTime;
 using test::TempTree;

@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/DateTime.h"
 #include "support/TempTree.h"
 
 namespace trawler {
 namespace {
+
+// The expected local times are Tokyo's, whatever the runner's zone.
+const bool kTokyoTime = [] {
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  return true;
+}();
 
 using test::LocalTime;
 
