@@ -77,6 +77,7 @@ QIcon ToolPicture(const char* name) {
 }  // namespace
 
 TTWReport::TTWReport(QWidget* owner) : QDialog(owner), FCodePage(CodePage::FromLocale()) {
+  FResults.SetCodePage(FCodePage);
   Opener = [](const std::string& path) { return ShellOpen(path); };
   FileDragger = [](QWidget* source, const std::vector<std::string>& paths) { StartFileDrag(source, paths); };
   FormCreate();

@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared by the result window's tests: rows from a real search of a
+// temporary tree, and message boxes that answer from a script.
+
+#include <QString>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/ShellInfo.h"
+#include "platform/gui/Dialogs.h"
+#include "report/Report.h"
+#include "search/BuildMaskList.h"
+#include "search/SearchRun.h"
+#include "search/SearchSettings.h"
+#include "search/TypeIconCache.h"
+#include "walker/Trawler.h"
+
+namespace trawler::test {
+
+// Runs the engine over root (ending with "/") into the window as the search
+// window does: rows between BeginUpdate and EndUpdate, totals, folder sort.
+inline void FillFromSearch(TTWReport& report, const std::string& root, TSearchSettings settings = {}) {
+  const CodePage codePage = CodePage::FromLocale();
+  const TMaskListResult masks = BuildMaskList(settings.FileFilter, {}, codePage);
+  settings.FileFilter = masks.Text;
+  TTypeIconCache cache(DefaultShellInfo(), report.ImageList1(), "/", codePage);
+  cache.SeedIconCache();
+  report.Results().FileCount = 0;
+  report.Results().TotalBytes = 0;
+  TSearchRun run(settings, masks.MaskList, codePage, SystemClock(), &cache, report.Results());
+  TTrawler walker;
+  walker.SetRoot(root);
+  walker.SetProcessMessages(false);
+  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
+    run.FileFound(directory, rec, stop);
+  };
+  report.BeginUpdate();
+  walker.Execute();
+  report.ShowTotals();
+  report.FitColumns({0, 2, 7});
+  report.SortColumn = colFolder;
+  report.SortAscending = true;
+  report.ApplySort();
+  report.EndUpdate();
+}
+
+// Records every box and answers from a script (IDOK when it runs dry).
+class TScriptedDialogs : public IDialogs {
+ public:
+  struct TCall {
+    QString Text;
+    QString Caption;
+    unsigned Flags;
+  };
+  std::vector<TCall> Calls;
+  std::deque<int> Answers;
+
+  TScriptedDialogs() { SetDialogs(this); }
+  ~TScriptedDialogs() override { SetDialogs(nullptr); }
+
+  int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
+    Calls.push_back({text, caption, flags});
+    if (Answers.empty()) return IDOK;
+    const int answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void ShowMessage(QWidget*, const QString& text) override { Calls.push_back({text, QString(), MB_OK}); }
+};
+
+}  // namespace trawler::test

@@ -1,0 +1,279 @@
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include "ReportTestSupport.h"
+#include "support/TempTree.h"
+#include "platform/gui/Clipboard.h"
+#include "report/ResultModel.h"
+
+namespace trawler {
+namespace {
+
+using test::TempTree;
+
+// The window over the rows of a real search of `tree`, shown and active.
+class ReportWindowTest : public ::testing::Test {
+ protected:
+  void Open(const TempTree& tree, TSearchSettings settings = {}) {
+    test::FillFromSearch(Report, tree.Root(), settings);
+    Show();
+  }
+  void Show() {
+    Report.show();
+    Report.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Report));
+    Report.ListView1()->setFocus();
+  }
+  void SelectRows(std::initializer_list<int> rows) {
+    QItemSelectionModel* selection = Report.ListView1()->selectionModel();
+    selection->clearSelection();
+    for (int row : rows) {
+      selection->select(Report.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+  QWidget* Button(QAction* action) { return Report.ToolBar1->widgetForAction(action); }
+
+  TTWReport Report{nullptr};
+  QAbstractItemModelTester Tester{Report.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+  test::TScriptedDialogs Boxes;
+};
+
+TEST_F(ReportWindowTest, MenusCarryTheirCaptionsShortcutsAndRadioGroups) {
+  EXPECT_EQ(Report.windowTitle(), QStringLiteral("検索結果"));
+  struct TItem {
+    QAction* Action;
+    const char* Caption;
+    QKeySequence Shortcut;
+  };
+  const TItem items[] = {
+      {Report.mnuOpen, "オープン(&O)", QKeySequence(Qt::Key_Return)},
+      {Report.mnuSelectAll, "全選択・解除(&A)", QKeySequence(Qt::CTRL | Qt::Key_A)},
+      {Report.mnuDelete, "ファイル削除(&D)", QKeySequence(Qt::Key_Delete)},
+      {Report.mnuClose, "終了(&X)", QKeySequence(Qt::ALT | Qt::Key_F4)},
+      {Report.mnuCopyFileName, "ファイル名をコピー(&N)", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {Report.mnuCopyFullPath, "ファイル名をフルパスでコピー(&P)", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {Report.mnuCopyFullInfo, "詳細をコピー(&F)", QKeySequence(Qt::CTRL | Qt::Key_C)},
+      {Report.mnuSortName, "ファイル名でソート(&N)", QKeySequence(Qt::CTRL | Qt::Key_1)},
+      {Report.mnuSortType, "種類でソート(&E)", QKeySequence(Qt::CTRL | Qt::Key_2)},
+      {Report.mnuSortSize, "サイズでソート(&S)", QKeySequence(Qt::CTRL | Qt::Key_3)},
+      {Report.mnuSortWrite, "更新日時でソート(&W)", QKeySequence(Qt::CTRL | Qt::Key_4)},
+      {Report.mnuSortCreate, "作成日時でソート(&C)", QKeySequence(Qt::CTRL | Qt::Key_5)},
+      {Report.mnuSortAccess, "アクセス日でソート(&L)", QKeySequence(Qt::CTRL | Qt::Key_6)},
+      {Report.mnuSortAttr, "属性でソート(&A)", QKeySequence(Qt::CTRL | Qt::Key_7)},
+      {Report.mnuSortDir, "格納先でソート(&F)", QKeySequence(Qt::CTRL | Qt::Key_8)},
+      {Report.mnuSortAcsending, "昇順でソート(&U)", QKeySequence(Qt::CTRL | Qt::Key_U)},
+      {Report.mnuSortDecsending, "降順でソート(&D)", QKeySequence(Qt::CTRL | Qt::Key_D)},
+  };
+  for (const TItem& item : items) {
+    EXPECT_EQ(item.Action->text(), QString::fromUtf8(item.Caption));
+    EXPECT_EQ(item.Action->shortcut(), item.Shortcut) << item.Caption;
+    EXPECT_EQ(item.Action->shortcutContext(), Qt::WindowShortcut) << item.Caption;
+  }
+  const QList<QAction*> menus = Report.MainMenu1->actions();
+  ASSERT_EQ(menus.size(), 3);
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("ファイル(&F)"));
+  EXPECT_EQ(menus[1]->text(), QStringLiteral("編集(&E)"));
+  EXPECT_EQ(menus[2]->text(), QStringLiteral("ソート(&S)"));
+  const QList<QAction*> file = Report.mnuFile->actions();
+  ASSERT_EQ(file.size(), 6);
+  EXPECT_EQ(file[0], Report.mnuOpen);
+  EXPECT_TRUE(file[1]->isSeparator());
+  EXPECT_EQ(file[5], Report.mnuClose);
+
+  // Two exclusive groups, each with one item checked at start.
+  QActionGroup* columns = Report.mnuSortName->actionGroup();
+  QActionGroup* directions = Report.mnuSortAcsending->actionGroup();
+  ASSERT_TRUE(columns && directions);
+  EXPECT_NE(columns, directions);
+  EXPECT_TRUE(columns->isExclusive() && directions->isExclusive());
+  EXPECT_EQ(columns->actions().size(), 8);
+  EXPECT_EQ(columns->checkedAction(), Report.mnuSortDir);
+  EXPECT_EQ(directions->checkedAction(), Report.mnuSortAcsending);
+}
+
+TEST_F(ReportWindowTest, ToolBarHoldsSixteenItemsInOrderWithHintsAndGroups) {
+  const QList<QAction*> actions = Report.ToolBar1->actions();
+  const char* const expected[][2] = {
+      {"btnClose", "閉じる"},           {"ToolButton7", nullptr},
+      {"btnSelectAll", "全選択・解除"}, {"btnDelete", "削除"},
+      {"ToolButton15", nullptr},        {"btnSortAcsending", "昇順でソート"},
+      {"btnSortDecsending", "降順でソート"}, {"ToolButton16", nullptr},
+      {"btnSortName", "ファイル名でソート"}, {"btnSortType", "種類でソート"},
+      {"btnSortSize", "サイズでソート"}, {"btnSortWrite", "最終更新日時でソート"},
+      {"btnSortCreate", "作成日時でソート"}, {"btnSortAccess", "最終アクセス日でソート"},
+      {"btnSortAttr", "属性でソート"},  {"btnSortDir", "格納先でソート"},
+  };
+  ASSERT_EQ(actions.size(), 16);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(actions[i]->objectName(), QLatin1String(expected[i][0]));
+    if (!expected[i][1]) {
+      EXPECT_TRUE(actions[i]->isSeparator()) << i;
+      continue;
+    }
+    EXPECT_EQ(actions[i]->toolTip(), QString::fromUtf8(expected[i][1]));
+    EXPECT_EQ(actions[i]->text(), QString::fromUtf8(expected[i][1]));
+    EXPECT_FALSE(actions[i]->icon().pixmap(16, 16).isNull()) << expected[i][0];
+    EXPECT_EQ(actions[i]->isCheckable(), i >= 5) << expected[i][0];
+  }
+  EXPECT_EQ(Report.btnSortName->actionGroup(), Report.btnSortDir->actionGroup());
+  EXPECT_EQ(Report.btnSortAcsending->actionGroup(), Report.btnSortDecsending->actionGroup());
+  EXPECT_NE(Report.btnSortName->actionGroup(), Report.btnSortAcsending->actionGroup());
+  EXPECT_TRUE(Report.btnSortDir->isChecked());
+  EXPECT_TRUE(Report.btnSortAcsending->isChecked());
+}
+
+TEST_F(ReportWindowTest, ListIsAReadOnlyMultiSelectTableWithTheEightColumns) {
+  QTreeView* list = Report.ListView1();
+  EXPECT_FALSE(list->rootIsDecorated());
+  EXPECT_TRUE(list->uniformRowHeights());
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_FALSE(list->isSortingEnabled());
+  EXPECT_TRUE(list->header()->sectionsClickable());
+  EXPECT_EQ(list->palette().color(QPalette::Inactive, QPalette::Highlight),
+            list->palette().color(QPalette::Active, QPalette::Highlight));
+  const int widths[] = {110, 110, 60, 110, 110, 70, 45, 200};
+  const char* const captions[] = {"ファイル名", "種類", "サイズ", "更新日時", "作成日時", "アクセス日", "属性", "格納先"};
+  for (int column = 0; column < 8; ++column) {
+    EXPECT_EQ(list->header()->sectionSize(column), widths[column]) << column;
+    EXPECT_EQ(Report.Model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(captions[column]));
+  }
+  EXPECT_EQ(Report.font().pixelSize(), 12);
+  EXPECT_EQ(Report.font().family(), QStringLiteral("IPAPGothic"));
+}
+
+TEST_F(ReportWindowTest, StatusPanelsShowSelectionAndTotals) {
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 0個"));
+  EXPECT_EQ(Report.PanelText(1), QString());
+
+  // Twelve files of 34,567 bytes in all.
+  TempTree tree;
+  for (int i = 0; i < 11; ++i) tree.Add({"f" + std::to_string(i) + ".txt", 3000});
+  tree.Add({"last.txt", 1567});
+  Open(tree);
+  EXPECT_EQ(Report.PanelText(1), QStringLiteral("全ファイル 12個( 34,567 byte)"));
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 0個"));
+
+  // A click on a row refreshes the selection count; a selection made
+  // otherwise shows only at the next click or key release.
+  QTreeView* list = Report.ListView1();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Report.Model()->index(2, 0)).center());
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 1個"));
+  QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 2個"));
+}
+
+TEST_F(ReportWindowTest, SelectionCountUsesDigitGroups) {
+  TempTree tree;
+  for (int i = 0; i < 1234; ++i) tree.Add({"f" + std::to_string(i)});
+  Open(tree);
+  QTest::mouseClick(Button(Report.btnSelectAll), Qt::LeftButton);
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 1,234個"));
+}
+
+TEST_F(ReportWindowTest, SelectAllSelectsWhenFewerThanHalfAreSelected) {
+  struct TCase {
+    int Rows;
+    std::initializer_list<int> Selected;
+    int SelectedAfter;
+  };
+  const TCase cases[] = {
+      {4, {1}, 4}, {4, {}, 4}, {4, {0, 3}, 0}, {3, {1}, 0}, {3, {}, 3}, {1, {}, 0}, {1, {0}, 0},
+  };
+  for (const TCase& c : cases) {
+    TTWReport report(nullptr);
+    TempTree tree;
+    for (int i = 0; i < c.Rows; ++i) tree.Add({"f" + std::to_string(i)});
+    test::FillFromSearch(report, tree.Root());
+    report.show();
+    QItemSelectionModel* selection = report.ListView1()->selectionModel();
+    for (int row : c.Selected) {
+      selection->select(report.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    report.mnuSelectAllClick();
+    EXPECT_EQ(report.SelectedCount(), c.SelectedAfter) << c.Rows << " rows, " << c.Selected.size() << " selected";
+    EXPECT_EQ(report.PanelText(0), QStringLiteral("選択 %1個").arg(c.SelectedAfter));
+    EXPECT_TRUE(report.isEnabled());
+  }
+}
+
+TEST_F(ReportWindowTest, SelectAllOnAnEmptyListOnlyRefreshesTheStatus) {
+  Report.mnuSelectAllClick();
+  EXPECT_EQ(Report.SelectedCount(), 0);
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 0個"));
+}
+
+TEST_F(ReportWindowTest, ShortcutsActAsCommandsWhileTheListHasTheFocus) {
+  TempTree tree{{"a.txt", 10}, {"b.txt", 20}, {"c.txt", 30}, {"d.txt", 40}};
+  Open(tree);
+  std::vector<std::string> opened;
+  Report.Opener = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  QTreeView* list = Report.ListView1();
+  ASSERT_TRUE(list->hasFocus());
+  SelectRows({1});
+
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::string>{tree.Path(Report.Model()->Row(1).Name)});
+
+  SetClipboardText(QString());
+  QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(ClipboardText().count(QStringLiteral("\r\n")), 4);
+
+  Boxes.Answers = {IDCANCEL};
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_EQ(Boxes.Calls.size(), 1u);
+  EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("削除"));
+
+  // Ctrl+A runs the command's N div 2 rule, not the view's own select-all,
+  // and the list keeps the focus through the disabled spell.
+  QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Report.SelectedCount(), 4);
+  EXPECT_TRUE(list->hasFocus());
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 4個"));
+  QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Report.SelectedCount(), 0);
+}
+
+TEST_F(ReportWindowTest, EmptyWindowClosesAsSoonAsItIsShown) {
+  Report.show();
+  EXPECT_TRUE(Report.isVisible());
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Report.isVisible());
+}
+
+TEST_F(ReportWindowTest, CloseCommandEndsTheModalDisplay) {
+  TempTree tree{{"a.txt", 1}};
+  test::FillFromSearch(Report, tree.Root());
+  QMetaObject::invokeMethod(
+      &Report, [this] { QTest::mouseClick(Button(Report.btnClose), Qt::LeftButton); }, Qt::QueuedConnection);
+  Report.exec();
+  EXPECT_FALSE(Report.isVisible());
+}
+
+TEST(SizeTextToInt, ReadsGroupedDigitsAndRejectsAnythingElse) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"    1,234,567", 1234567}, {"        1,000", 1000}, {"0", 0},          {"<DIR>", 0},
+      {"", 0},                  {"12 ", 0},              {"-5", -5},         {"+7", 7},
+      {"2,147,483,647", INT32_MAX}, {"2,147,483,648", 0}, {"1.000", 0},      {"   ", 0},
+      {"-", 0},                 {"1 2", 0},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(TTWReport::SizeTextToInt(text), value) << '"' << text << '"';
+}
+
+}  // namespace
+}  // namespace trawler
