@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 #include "platform/FormatSettings.h"
 
@@ -60,11 +61,6 @@ struct TValueKey {
   int32_t Tier;
   uint32_t Row;
 };
-
-template <typename Less>
-void SortIndices(std::vector<uint32_t>& order, Less less) {
-  std::sort(order.begin(), order.end(), less);
-}
 
 // Ranks of texts under the collator: equal texts (as the collator sees them)
 // share a rank, so the ranks order rows exactly as comparing their texts would.
@@ -134,19 +130,96 @@ std::vector<uint32_t> OrderByValue(const TResultList& list, int column, bool asc
   return order;
 }
 
+// Runs work(part) for part = 0..parts-1, each on a thread of its own but the last.
+template <typename Work>
+void RunParts(int parts, Work work) {
+  std::vector<std::thread> threads;
+  for (int part = 0; part + 1 < parts; ++part) threads.emplace_back(work, part);
+  work(parts - 1);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Sorts each of `parts` slices on its own thread, then merges neighbouring
+// runs level by level, the merges of one level in parallel.
+template <typename T, typename Less>
+void ParallelSort(std::vector<T>& items, int parts, Less less) {
+  const size_t n = items.size();
+  std::vector<size_t> bounds;
+  for (int part = 0; part <= parts; ++part) bounds.push_back(n * part / parts);
+  RunParts(parts, [&](int part) { std::sort(items.begin() + bounds[part], items.begin() + bounds[part + 1], less); });
+  std::vector<T> buffer(n);
+  std::vector<T>* from = &items;
+  std::vector<T>* to = &buffer;
+  while (bounds.size() > 2) {
+    std::vector<size_t> merged;
+    const int pairs = static_cast<int>(bounds.size() - 1) / 2;
+    const bool odd = (bounds.size() - 1) % 2 != 0;
+    RunParts(pairs + (odd ? 1 : 0), [&](int pair) {
+      const size_t lo = bounds[2 * pair];
+      if (pair == pairs) {  // the odd run out is copied as it is
+        std::copy(from->begin() + lo, from->end(), to->begin() + lo);
+        return;
+      }
+      const size_t mid = bounds[2 * pair + 1], hi = bounds[2 * pair + 2];
+      std::merge(from->begin() + lo, from->begin() + mid, from->begin() + mid, from->begin() + hi, to->begin() + lo,
+                 less);
+    });
+    for (size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
+    if (merged.back() != n) merged.push_back(n);
+    bounds.swap(merged);
+    std::swap(from, to);
+  }
+  if (from != &items) items.swap(*from);
+}
+
+int SortThreads(size_t rows) {
+  if (rows < 100'000) return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+// A collator of its own for a worker thread, with the caller's settings.
+QCollator CopyCollator(const QCollator& collator) {
+  QCollator copy(collator.locale());
+  copy.setCaseSensitivity(collator.caseSensitivity());
+  copy.setNumericMode(collator.numericMode());
+  copy.setIgnorePunctuation(collator.ignorePunctuation());
+  return copy;
+}
+
 std::vector<uint32_t> OrderByName(const TResultList& list, bool ascending, const QCollator& collator) {
   const size_t n = list.Rows.size();
   const CodePage& cp = list.GetCodePage();
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(n);
-  for (const TResultRow& row : list.Rows) keys.push_back(collator.sortKey(cp.ToQString(row.Name)));
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  SortIndices(order, [&](uint32_t a, uint32_t b) {
-    const int c = keys[a].compare(keys[b]);
-    if (c != 0) return ascending ? c < 0 : c > 0;
-    return a < b;
+  const int parts = SortThreads(n);
+
+  // Sort keys of every name, built in slices, each slice by its own collator.
+  std::vector<std::vector<QCollatorSortKey>> sliceKeys(parts);
+  struct TEntry {
+    const QCollatorSortKey* Key;
+    uint32_t Row;
+  };
+  std::vector<TEntry> entries(n);
+  RunParts(parts, [&](int part) {
+    const size_t lo = n * part / parts, hi = n * (part + 1) / parts;
+    const QCollator own = parts == 1 ? collator : CopyCollator(collator);
+    std::vector<QCollatorSortKey>& keys = sliceKeys[part];
+    keys.reserve(hi - lo);
+    for (size_t i = lo; i < hi; ++i) keys.push_back(own.sortKey(cp.ToQString(list.Rows[i].Name)));
+    for (size_t i = lo; i < hi; ++i) entries[i] = TEntry{&keys[i - lo], static_cast<uint32_t>(i)};
   });
+
+  auto less = [ascending](const TEntry& a, const TEntry& b) {
+    const int c = a.Key->compare(*b.Key);
+    if (c != 0) return ascending ? c < 0 : c > 0;
+    return a.Row < b.Row;
+  };
+  if (parts == 1)
+    std::sort(entries.begin(), entries.end(), less);
+  else
+    ParallelSort(entries, parts, less);
+
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = entries[i].Row;
   return order;
 }
 

@@ -132,5 +132,23 @@ TEST_F(SortTest, SortOrderAgreesWithTheComparison) {
   }
 }
 
+// Lists this long are sorted in slices on several threads and merged.
+TEST_F(SortTest, ALongListIsOrderedCompletely) {
+  std::mt19937 random(11);
+  const char* stems[] = {"a", "B", "b", "Ä", "_", "x"};
+  for (int i = 0; i < 150'000; ++i) Add(stems[random() % 6] + std::to_string(random() % 1000));
+  for (bool ascending : {true, false}) {
+    const std::vector<uint32_t> order = SortOrder(List, colName, ascending, Collator);
+    ASSERT_EQ(order.size(), List.Rows.size());
+    std::vector<bool> seen(order.size());
+    for (uint32_t i : order) seen.at(i) = true;
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), true), long(order.size()));
+    for (size_t i = 1; i < order.size(); ++i) {
+      const int c = CompareAscending(List, List.Rows[order[i - 1]], List.Rows[order[i]], colName, Collator);
+      ASSERT_TRUE(ascending ? c <= 0 : c >= 0) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trawler
