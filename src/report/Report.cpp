@@ -85,6 +85,10 @@ TTWReport::TTWReport(QWidget* owner) : QDialog(owner), FCodePage(CodePage::FromL
 
 TTWReport::~TTWReport() {
   if (TWReport == this) TWReport = nullptr;
+  // The view and the model go before the rows they read: QDialog's own
+  // destructor still hides the view, and a hidden view may lay itself out.
+  delete FListView1;
+  delete FModel;
 }
 
 void TTWReport::FormCreate() {
