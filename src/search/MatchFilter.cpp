@@ -50,11 +50,17 @@ TMatchFilter::TMatchFilter(const TSearchSettings& settings, std::vector<std::str
                            const CodePage& codePage, const IClock& clock)
     : FSettings(settings), FMaskList(std::move(maskList)), FCodePage(codePage), FClock(clock) {
   FMasksFirst = AllMasksWellFormed(FMaskList, FCodePage);
+  // A mask of nothing but "*" matches every name; with every mask well-formed
+  // no mask before it can raise, so the whole test is known.
+  for (const std::string& mask : FMaskList) {
+    if (!mask.empty() && mask.find_first_not_of('*') == std::string::npos) FMatchesAll = FMasksFirst;
+  }
   FAttrCanReject = !(FSettings.AttrSystem && FSettings.AttrHidden && FSettings.AttrReadOnly &&
                      FSettings.AttrArchive && FSettings.AttrAnyFile);
 }
 
 bool TMatchFilter::MatchesMasks(const std::string& name) const {
+  if (FMatchesAll) return !FSettings.NegativeFilter;
   bool matched = false;
   for (const std::string& mask : FMaskList) {
     // Masks checked once for the run need no second check per entry.
@@ -68,6 +74,10 @@ bool TMatchFilter::MatchesMasks(const std::string& name) const {
 }
 
 bool TMatchFilter::HasExtension(const std::string& name) const {
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return false;
+  // No byte of a UTF-8 sequence is below 0x80; a CP932 trail byte can be.
+  if (FCodePage.GetKind() == CodePage::Kind::Utf8) return true;
   for (size_t i = 0; i < name.size(); i += FCodePage.CharLength(name, i)) {
     if (name[i] == '.') return true;
   }

@@ -56,6 +56,7 @@ class TMatchFilter {
   CodePage FCodePage;
   const IClock& FClock;
   bool FMasksFirst = false;
+  bool FMatchesAll = false;
   // The attribute test can reject something (not all five classes accepted).
   bool FAttrCanReject = false;
 };

@@ -56,12 +56,20 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
     row.ImageIndex = 1;
     row.Type = TypeIndex(std::string());
   } else {
-    int imageIndex = -1;
-    std::string typeName;
+    FImageIndex = -1;
     FPath.assign(Directory).append(SearchRec.Name);
-    FTypeCache->LookupFileType(FPath, imageIndex, typeName);
-    row.ImageIndex = imageIndex == -1 ? 1 : imageIndex;
-    row.Type = TypeIndex(typeName);
+    FTypeCache->LookupFileType(FPath, FImageIndex, FTypeName);
+    row.ImageIndex = FImageIndex == -1 ? 1 : FImageIndex;
+    // An image the cache hands out again is an ordinary extension's, whose
+    // type name never changes; a per-file type gets a new image every time.
+    if (FImageIndex >= 2) {
+      const size_t image = static_cast<size_t>(FImageIndex);
+      if (image >= FTypeOfImage.size()) FTypeOfImage.resize(image + 1, kNoType);
+      if (FTypeOfImage[image] == kNoType) FTypeOfImage[image] = TypeIndex(FTypeName);
+      row.Type = FTypeOfImage[image];
+    } else {
+      row.Type = TypeIndex(FTypeName);
+    }
   }
   FResults.Rows.push_back(std::move(row));
 

@@ -46,7 +46,13 @@ class TSearchRun {
   std::string FLastTypeName;
   uint32_t FLastType = 0;
   bool FHaveType = false;
-  std::string FPath;  // scratch for Directory + Name
+  // The type index of every image an ordinary extension's lookup returned.
+  static constexpr uint32_t kNoType = UINT32_MAX;
+  std::vector<uint32_t> FTypeOfImage;
+  // Scratch of one lookup, kept to reuse their buffers.
+  std::string FPath;
+  std::string FTypeName;
+  int FImageIndex = -1;
 };
 
 }  // namespace trawler

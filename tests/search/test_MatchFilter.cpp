@@ -178,6 +178,8 @@ TEST(MatchFilter, MasksInListOrderWithInversion) {
       {{"*.txt"}, true, "readme.doc", true},
       {{"*.c", "*.h"}, false, "x.h", true},
       {{"*.c", "*.h"}, false, "x.cpp", false},
+      {{"*.c", "**"}, false, "x", true},
+      {{"*.c", "**"}, true, "x", false},
       // The first match ends the trying: the malformed mask is never parsed.
       {{"*.txt", "["}, false, "a.txt", true},
   };

@@ -67,5 +67,30 @@ TEST(FileTimeToStamp, DayValueFloorsAcrossTheEpochDay) {
   }
 }
 
+// Stamps go through a per-hour offset cache; across the zone's offset changes
+// (Tokyo's local mean time until 1888, summer time 1948-1951) they must equal
+// a full conversion of every time.
+TEST(FileTimeToStamp, EqualsTheFullConversionAcrossOffsetChanges) {
+  const int64_t ranges[][2] = {
+      {LocalTime(1887, 12, 30), LocalTime(1888, 1, 2)},
+      {LocalTime(1948, 4, 30), LocalTime(1948, 5, 3)},
+      {LocalTime(1948, 9, 10), LocalTime(1948, 9, 13)},
+      {LocalTime(1951, 9, 6), LocalTime(1951, 9, 10)},
+      {LocalTime(2024, 3, 9), LocalTime(2024, 3, 11)},
+  };
+  int mismatches = 0;
+  for (const auto& range : ranges) {
+    for (int64_t t = range[0]; t < range[1]; t += 7 * 60 + 13) {
+      const FILETIME ft = UnixTimeToFileTime(t);
+      TWDATETIME full;
+      FileTimeToTWDateTime(ft, full);
+      const int64_t expected = static_cast<int64_t>(full.DateValue) * 1440 +
+                               static_cast<int64_t>(full.TimeValue * 1440 + 0.5);
+      if (FileTimeToStamp(ft) != expected && ++mismatches < 5) ADD_FAILURE() << "at " << t << " " << full.DisplayText;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
 }  // namespace trawler
