@@ -61,7 +61,8 @@ class TResultList {
   int64_t TotalBytes = 0;
 
   // The index of a folder text (the walked directory without its trailing
-  // "/"); the same text as the last call gives the same index.
+  // "/", empty for the root) or of a type text; a text seen before in this
+  // list gets its earlier index.
   uint32_t AddFolder(const std::string& folderText);
   uint32_t AddType(const std::string& typeText);
   const std::string& FolderText(const TResultRow& row) const { return FFolders[row.Folder]; }

@@ -15,8 +15,13 @@ QCollator RowCollator(const QLocale& locale = QLocale::system());
 // Order of two rows on a column (0..7): negative when a goes first, positive
 // when b does, 0 when either order will do. Name, type, attributes and folder
 // compare their texts with the collator; size and the three stamps compare
-// values, with directories and unknown stamps placed where their texts
-// ("<DIR>", "<不明>") fall among the other texts of the column.
+// values (which is their text order wherever the texts keep it, and stays
+// right for sizes past 13 columns and any short date format), with
+// directories and unknown stamps placed where their texts ("<DIR>", "<不明>")
+// fall among the other texts of the column under this collator: with the
+// usual collations a space sorts before "<" and "<" before digits, so
+// directories come after the files below 1,000,000,000 bytes and before the
+// larger ones, and unknown stamps before every known one.
 // One comparison at a time: for whole lists use SortOrder.
 int CompareAscending(const TResultList& list, const TResultRow& a, const TResultRow& b, int column,
                      const QCollator& collator);
@@ -24,8 +29,10 @@ int CompareDescending(const TResultList& list, const TResultRow& a, const TResul
                       const QCollator& collator);
 
 // The rows' new order as indices into list.Rows: entry i is the row that
-// goes to position i. Keys are prepared once per call; rows that compare
-// equal come out in any order.
+// goes to position i. Keys are prepared once per call (a sort key per name,
+// a rank per distinct folder, type and letter set); long name lists are
+// sorted on several threads. Rows that compare equal keep their relative
+// order, though callers must not rely on it.
 std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascending,
                                 const QCollator& collator);
 std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascending);
