@@ -7,10 +7,12 @@
 // entry; the differences are the pump's cost against the cheapest walk.
 // BM_ExecuteToResultWindow: Execute with the mask "*" and directories counted
 // (every entry but the dot names is a hit) until the result window is shown;
-// pump_share is the time spent pumping over the whole run.
+// pump_share is the time spent pumping over the whole run; max_gap_ms the
+// longest the windows went without handling input during the walk.
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -61,6 +63,7 @@ void BM_WalkPump(benchmark::State& state, TPumpMode mode) {
   const TPumpStats stats = PumpStats();
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["real_pumps"] = static_cast<double>(stats.RealCalls) / state.iterations();
+  state.counters["max_gap_ms"] = stats.MaxGapNs / 1e6;
 }
 
 BENCHMARK_CAPTURE(BM_WalkPump, none, pmNone)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -92,7 +95,7 @@ void BM_ExecuteToResultWindow(benchmark::State& state) {
   host.Root = BenchTree();
   host.Settings.FileFilter = "*";
   host.Settings.AttrDirectory = true;
-  double hits = 0, pumpShare = 0;
+  double hits = 0, pumpShare = 0, maxGap = 0;
   for (auto _ : state) {
     ResetPumpStats();
     const auto start = Clock::now();
@@ -114,11 +117,13 @@ void BM_ExecuteToResultWindow(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(shown - start).count();
     state.SetIterationTime(seconds);
     pumpShare = PumpStats().RealNs / 1e9 / seconds;
+    maxGap = std::max(maxGap, PumpStats().MaxGapNs / 1e6);
   }
   SetDialogs(nullptr);
   state.counters["hits"] = hits;
   state.counters["pump_share_%"] = pumpShare * 100;
   state.counters["real_pumps"] = static_cast<double>(PumpStats().RealCalls);
+  state.counters["max_gap_ms"] = maxGap;
 }
 
 BENCHMARK(BM_ExecuteToResultWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

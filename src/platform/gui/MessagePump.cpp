@@ -29,6 +29,7 @@ void ProcessMessages() {
   if (gHook) gHook();
   const long long now = NowNs();
   if (gIntervalNs > 0 && now - gLastPumpNs < gIntervalNs) return;
+  if (gStats.RealCalls > 0 && now - gLastPumpNs > gStats.MaxGapNs) gStats.MaxGapNs = now - gLastPumpNs;
   ++gStats.RealCalls;
   const auto start = std::chrono::steady_clock::now();
   QCoreApplication::processEvents();

@@ -9,9 +9,15 @@ namespace trawler {
 // Cancel, timers and repaints stay responsive at a small share of the walk.
 void ProcessMessages();
 
-// Counters for benchmarks: every call, the calls that ran processEvents, and
-// the time spent in those.
-struct TPumpStats { long long Calls = 0; long long RealCalls = 0; long long RealNs = 0; };
+// Counters for benchmarks: every call, the calls that ran processEvents, the
+// time spent in those, and the longest time between two of them (how long
+// the windows went without handling input, on the coarse clock).
+struct TPumpStats {
+  long long Calls = 0;
+  long long RealCalls = 0;
+  long long RealNs = 0;
+  long long MaxGapNs = 0;
+};
 TPumpStats PumpStats();
 void ResetPumpStats();
 
