@@ -179,6 +179,7 @@ bool MatchWellFormedMask(std::string_view name, std::string_view mask, const Cod
       const unsigned char c = ByteAt(mask, m);
       if (c == '*') {
         m = afterStar = SkipStarRun(mask, m + 1);
+        if (m == maskLength) return true;  // a final run takes the rest, whatever it is
         haveStar = true;
         starCursor = n;
         continue;
