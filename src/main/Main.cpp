@@ -1,0 +1,359 @@
+#include "main/Main.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Version.h"
+#include "components/About.h"
+#include "components/FormMetrics.h"
+#include "main/DatePicker.h"
+#include "main/SpinEdit.h"
+#include "main/VersionCheck.h"
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FolderTreeView.h"
+#include "platform/gui/Placement.h"
+
+namespace trawler {
+
+TTWMain* TWMain = nullptr;
+
+namespace {
+
+const char* const kMainSection = "MainWindow";
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+bool EndsWithPathDelimiter(const std::string& path, const CodePage& codePage) {
+  size_t last = 0;
+  bool any = false;
+  for (size_t i = 0; i < path.size(); i += codePage.CharLength(path, i)) {
+    last = i;
+    any = true;
+  }
+  return any && last == path.size() - 1 && path[last] == '/';
+}
+
+TTWMain::TTWMain(QWidget* parent)
+    : QMainWindow(parent), FCodePage(CodePage::FromLocale()), FSearchCommand(&ExecuteSearch) {
+  setWindowTitle(QString::fromUtf8(kProductName));
+  setFont(FormFont(this));
+
+  auto* client = new QWidget(this);
+  auto* columns = new QHBoxLayout(client);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+  zzBaseLeft = new QWidget(client);
+  auto* left = new QVBoxLayout(zzBaseLeft);
+  left->setContentsMargins(0, 0, 0, 0);
+  Tree1 = new TFolderTreeView(zzBaseLeft);
+  left->addWidget(Tree1);
+  zzBaseRight = new QWidget(client);
+  columns->addWidget(zzBaseLeft, 1);
+  columns->addWidget(zzBaseRight, 0);
+  setCentralWidget(client);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setFixedHeight(ScalePixels(this, 19));
+  setStatusBar(StatusBar1);
+
+  CreateMenu();
+  CreateSettingsPanel();
+  ConnectSettingsPanel();
+
+  // The system's limits: no smaller than 400 x 400, no larger than the
+  // primary screen, which is also the maximized size.
+  setMinimumSize(400, 400);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize size = screen->geometry().size();
+    setMaximumSize(size);
+    // The default size a new top-level window gets from the system.
+    resize(std::max(400, size.width() * 3 / 4), std::max(400, size.height() * 3 / 4));
+  }
+
+  TWMain = this;
+  try {
+    FormCreate();
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
+}
+
+TTWMain::~TTWMain() {
+  try {
+    FormDestroy();
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
+  if (TWMain == this) TWMain = nullptr;
+}
+
+void TTWMain::CreateMenu() {
+  MainMenu1 = menuBar();
+  File1 = MainMenu1->addMenu(U("ファイル(&F)"));
+  mnuExecute = File1->addAction(U("検索実行(&E)"));
+  mnuClearFileFilter = File1->addAction(U("ファイルフィルタの履歴をクリア(&C)"));
+  mnuFile = File1->addSeparator();
+  mnuClose = File1->addAction(U("Trawlerの終了(&X)"));
+  mnuHelp = MainMenu1->addMenu(U("ヘルプ(&H)"));
+  mnuVersion = mnuHelp->addAction(U("バージョン情報(&V)"));
+  // The shortcuts work while the menu is closed.
+  addAction(mnuExecute);
+  addAction(mnuClose);
+
+  connect(mnuExecute, &QAction::triggered, this, &TTWMain::mnuExecuteClick);
+  connect(mnuClearFileFilter, &QAction::triggered, this, &TTWMain::mnuClearFileFilterClick);
+  connect(mnuClose, &QAction::triggered, this, &TTWMain::mnuCloseClick);
+  connect(mnuVersion, &QAction::triggered, this, &TTWMain::mnuVersionClick);
+}
+
+void TTWMain::ConnectSettingsPanel() {
+  connect(Tree1, &TFolderTreeView::OnChange, this, &TTWMain::Tree1Change);
+  connect(btnExecute, &QPushButton::clicked, this, &TTWMain::mnuExecuteClick);
+  // A check box reports every change of its mark, by the user or by code; a
+  // radio button only when it becomes checked; a fixed list only when the
+  // user picks an item.
+  connect(chkUseDateFilter, &QCheckBox::toggled, this, &TTWMain::chkUseDateFilterClick);
+  connect(chkUseSizeFilter, &QCheckBox::toggled, this, &TTWMain::chkUseSizeFilterClick);
+  connect(chkUseMaxCount, &QCheckBox::toggled, this, &TTWMain::chkUseMaxCountClick);
+  connect(edtDateFilterType, &QComboBox::activated, this, &TTWMain::edtDateFilterTypeChange);
+  const std::pair<QRadioButton*, void (TTWMain::*)()> radios[] = {
+      {chkDateToDate, &TTWMain::chkDateToDateClick},
+      {chkDate, &TTWMain::chkDateClick},
+      {chkMonth, &TTWMain::chkMonthClick},
+      {chkCountNoDate, &TTWMain::chkCountNoDateClick},
+  };
+  for (const auto& [radio, handler] : radios) {
+    connect(radio, &QRadioButton::toggled, this, [this, handler](bool checked) {
+      if (checked) (this->*handler)();
+    });
+  }
+}
+
+void TTWMain::ShowError(const std::exception& error) {
+  Dialogs().MessageBox(this, QString::fromUtf8(error.what()), QString::fromUtf8(kProductName), MB_OK | MB_ICONERROR);
+}
+
+void TTWMain::FormCreate() {
+  const uint32_t version = ToolkitVersion();
+  if (!VersionSufficient(version)) {
+    Dialogs().MessageBox(this, VersionMessage(version), QString::fromUtf8(kProductName), MB_OK | MB_ICONERROR);
+    // Only posted: creation goes on, and the message loop ends on it.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+  LoadPlacement(this, kMainSection, true);
+  chkFileFilterClick();
+  chkUseDateFilterClick();
+  chkUseMaxCountClick();
+  chkUseSizeFilterClick();
+  edtDateFilterType->setCurrentIndex(0);
+  edtSizeFilterType->setCurrentIndex(0);
+  const TDateTime today = SystemClock().Today();
+  edtDate1->SetDate(today);
+  edtDate2->SetDate(today);
+  mnuExecute->setEnabled(false);
+  btnExecute->setEnabled(false);
+  for (TSpinEdit* edit : {edtDateCount, edtMonthCount, edtMaxCount, edtSizeFilter})
+    edit->resize(edit->width(), std::max(ScalePixels(this, 18), edit->minimumSizeHint().height()));
+  mnuClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+  mnuExecute->setShortcut(QKeySequence(Qt::Key_F5));
+  try {
+    const std::vector<std::string> items = LoadStringList(HistoryFilePath());
+    edtFileFilter->clear();
+    for (const std::string& item : items) edtFileFilter->addItem(FCodePage.ToQString(item));
+    edtFileFilter->setEditText(items.empty() ? QString() : FCodePage.ToQString(items.front()));
+  } catch (const std::exception&) {
+    edtFileFilter->setEditText(QStringLiteral("*"));
+  }
+}
+
+void TTWMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+// A history that cannot be written is reported, and the window closes all
+// the same: keeping it open would only meet the same error on every try.
+void TTWMain::FormClose() {
+  try {
+    SaveStringList(HistoryFilePath(), FilterHistory());
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
+}
+
+void TTWMain::FormDestroy() { SavePlacement(this, kMainSection, true); }
+
+void TTWMain::Tree1Change(const std::string& folderName) {
+  FRootPath = folderName;
+  if (!FRootPath.empty() && Tree1->SelectedAbsoluteIndex() != 0) {
+    mnuExecute->setEnabled(true);
+    btnExecute->setEnabled(true);
+    if (!EndsWithPathDelimiter(FRootPath, FCodePage)) FRootPath += '/';
+  } else {
+    mnuExecute->setEnabled(false);
+    btnExecute->setEnabled(false);
+  }
+}
+
+void TTWMain::mnuExecuteClick() {
+  // F5 reaches here only through an enabled command; the button likewise.
+  if (!mnuExecute->isEnabled()) return;
+  FSearchCommand(*this);
+}
+
+void TTWMain::mnuCloseClick() { close(); }
+
+void TTWMain::mnuVersionClick() {
+  AboutBox = new TAboutBox(this);
+  AboutBox->exec();
+  delete AboutBox;
+  AboutBox = nullptr;
+}
+
+void TTWMain::mnuClearFileFilterClick() {
+  const QString text = edtFileFilter->currentText();
+  edtFileFilter->clear();
+  edtFileFilter->setEditText(text);
+  try {
+    SaveStringList(HistoryFilePath(), FilterHistory());
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
+}
+
+void TTWMain::chkFileFilterClick() {
+  edtFileFilter->setEnabled(true);
+  chkNegativeFilter->setEnabled(true);
+}
+
+void TTWMain::chkUseDateFilterClick() {
+  const bool on = chkUseDateFilter->isChecked();
+  edtDateFilterType->setEnabled(on);
+  chkDateToDate->setEnabled(on);
+  chkDate->setEnabled(on);
+  chkMonth->setEnabled(on);
+  if (!on) {
+    edtDate1->setEnabled(false);
+    edtDate2->setEnabled(false);
+    edtDateCount->setEnabled(false);
+    edtMonthCount->setEnabled(false);
+    chkCountNoDate->setEnabled(false);
+    return;
+  }
+  if (chkDateToDate->isChecked()) {
+    chkDateToDateClick();
+  } else if (chkDate->isChecked()) {
+    chkDateClick();
+  } else if (chkMonth->isChecked()) {
+    chkMonthClick();
+  }
+  edtDateFilterTypeChange();
+}
+
+void TTWMain::edtDateFilterTypeChange() {
+  if (edtDateFilterType->currentIndex() != 0) {
+    chkCountNoDate->setEnabled(true);
+    return;
+  }
+  chkCountNoDate->setEnabled(false);
+  // Checking the range unchecks the option and raises chkDateToDateClick.
+  if (chkCountNoDate->isChecked()) chkDateToDate->setChecked(true);
+}
+
+void TTWMain::chkDateToDateClick() {
+  edtDate1->setEnabled(true);
+  edtDate2->setEnabled(true);
+  edtDateCount->setEnabled(false);
+  edtMonthCount->setEnabled(false);
+}
+
+void TTWMain::chkDateClick() {
+  edtDateCount->setEnabled(true);
+  edtDate1->setEnabled(false);
+  edtDate2->setEnabled(false);
+  edtMonthCount->setEnabled(false);
+}
+
+void TTWMain::chkMonthClick() {
+  edtMonthCount->setEnabled(true);
+  edtDate1->setEnabled(false);
+  edtDate2->setEnabled(false);
+  edtDateCount->setEnabled(false);
+}
+
+void TTWMain::chkCountNoDateClick() {
+  edtDate1->setEnabled(false);
+  edtDate2->setEnabled(false);
+  edtDateCount->setEnabled(false);
+  edtMonthCount->setEnabled(false);
+}
+
+void TTWMain::chkUseSizeFilterClick() {
+  edtSizeFilterType->setEnabled(chkUseSizeFilter->isChecked());
+  edtSizeFilter->setEnabled(chkUseSizeFilter->isChecked());
+}
+
+void TTWMain::chkUseMaxCountClick() { edtMaxCount->setEnabled(chkUseMaxCount->isChecked()); }
+
+TSearchSettings TTWMain::ReadSettings() const {
+  TSearchSettings s;
+  s.FileFilter = FCodePage.FromQString(edtFileFilter->currentText());
+  s.NegativeFilter = chkNegativeFilter->isChecked();
+  s.NoExtention = chkNoExtention->isChecked();
+  s.AttrDirectory = chkAttrDirectory->isChecked();
+  s.UseSizeFilter = chkUseSizeFilter->isChecked();
+  s.SizeFilterType = edtSizeFilterType->currentIndex();
+  s.SizeFilter = edtSizeFilter->Value();
+  s.AttrSystem = chkAttrSystem->isChecked();
+  s.AttrHidden = chkAttrHidden->isChecked();
+  s.AttrReadOnly = chkAttrReadOnly->isChecked();
+  s.AttrArchive = chkAttrArchive->isChecked();
+  s.AttrAnyFile = chkAttrAnyFile->isChecked();
+  s.UseDateFilter = chkUseDateFilter->isChecked();
+  s.DateFilterType = edtDateFilterType->currentIndex();
+  s.DateToDate = chkDateToDate->isChecked();
+  s.Date = chkDate->isChecked();
+  s.Month = chkMonth->isChecked();
+  s.CountNoDate = chkCountNoDate->isChecked();
+  s.Date1 = edtDate1->DateTime();
+  s.Date2 = edtDate2->DateTime();
+  s.DateCount = edtDateCount->Value();
+  s.MonthCount = edtMonthCount->Value();
+  s.UseMaxCount = chkUseMaxCount->isChecked();
+  s.MaxCount = edtMaxCount->Value();
+  return s;
+}
+
+std::vector<std::string> TTWMain::FilterHistory() const {
+  std::vector<std::string> items;
+  items.reserve(static_cast<size_t>(edtFileFilter->count()));
+  for (int i = 0; i < edtFileFilter->count(); ++i) items.push_back(FCodePage.FromQString(edtFileFilter->itemText(i)));
+  return items;
+}
+
+void TTWMain::SetFilterHistory(const std::vector<std::string>& items, const std::string& text) {
+  edtFileFilter->clear();
+  for (const std::string& item : items) edtFileFilter->addItem(FCodePage.ToQString(item));
+  edtFileFilter->setEditText(FCodePage.ToQString(text));
+}
+
+}  // namespace trawler

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QMainWindow>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "search/window/SearchHost.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+namespace trawler {
+
+class TDatePicker;
+class TFolderTreeView;
+class TSpinEdit;
+
+// The main window: the folder tree on the left, the search settings panel on
+// the right, an empty status bar and the menu. It lives for the whole run.
+class TTWMain : public QMainWindow, public ISearchHost {
+  Q_OBJECT
+
+ public:
+  explicit TTWMain(QWidget* parent = nullptr);
+  ~TTWMain() override;
+
+  // ISearchHost
+  QWidget* HostWindow() override { return this; }
+  TSearchSettings ReadSettings() const override;
+  std::string RootPath() const override { return FRootPath; }
+  std::vector<std::string> FilterHistory() const override;
+  void SetFilterHistory(const std::vector<std::string>& items, const std::string& text) override;
+
+  // The Execute command; tests put a fake in place of the search.
+  using TSearchCommand = void (*)(ISearchHost& host);
+  void SetSearchCommand(TSearchCommand command) { FSearchCommand = command; }
+
+  // Handlers.
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+  void Tree1Change(const std::string& folderName);
+  void mnuExecuteClick();
+  void mnuCloseClick();
+  void mnuVersionClick();
+  void mnuClearFileFilterClick();
+  void chkFileFilterClick();
+  void chkUseDateFilterClick();
+  void edtDateFilterTypeChange();
+  void chkDateToDateClick();
+  void chkDateClick();
+  void chkMonthClick();
+  void chkCountNoDateClick();
+  void chkUseSizeFilterClick();
+  void chkUseMaxCountClick();
+
+  // The window.
+  QWidget* zzBaseLeft;
+  TFolderTreeView* Tree1;
+  QWidget* zzBaseRight;
+  QStatusBar* StatusBar1;
+  QMenuBar* MainMenu1;
+  QMenu* File1;
+  QAction* mnuExecute;
+  QAction* mnuClearFileFilter;
+  QAction* mnuFile;
+  QAction* mnuClose;
+  QMenu* mnuHelp;
+  QAction* mnuVersion;
+
+  // The settings panel.
+  QLabel* Label5;
+  QComboBox* edtFileFilter;
+  QCheckBox* chkNegativeFilter;
+  QCheckBox* chkNoExtention;
+  QCheckBox* chkAttrDirectory;
+  QCheckBox* chkUseDateFilter;
+  QFrame* Panel2;
+  QComboBox* edtDateFilterType;
+  QRadioButton* chkDateToDate;
+  TDatePicker* edtDate1;
+  QLabel* Label1;
+  TDatePicker* edtDate2;
+  QRadioButton* chkDate;
+  TSpinEdit* edtDateCount;
+  QLabel* Label2;
+  QRadioButton* chkMonth;
+  TSpinEdit* edtMonthCount;
+  QLabel* Label3;
+  QRadioButton* chkCountNoDate;
+  QLabel* StaticText1;
+  QFrame* Panel3;
+  QCheckBox* chkAttrAnyFile;
+  QCheckBox* chkAttrHidden;
+  QCheckBox* chkAttrArchive;
+  QCheckBox* chkAttrSystem;
+  QCheckBox* chkAttrReadOnly;
+  QCheckBox* chkUseSizeFilter;
+  QComboBox* edtSizeFilterType;
+  TSpinEdit* edtSizeFilter;
+  QLabel* Label7;
+  QCheckBox* chkUseMaxCount;
+  TSpinEdit* edtMaxCount;
+  QLabel* Label6;
+  QPushButton* btnExecute;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenu();
+  void CreateSettingsPanel();  // SettingsPanel.cpp
+  void ConnectSettingsPanel();
+  void ShowError(const std::exception& error);
+
+  std::string FRootPath;
+  CodePage FCodePage;
+  TSearchCommand FSearchCommand;
+};
+
+// The main window while the program runs; null before and after.
+extern TTWMain* TWMain;
+
+// True when path's last character is "/" (not the last byte of a
+// multi-byte character).
+bool EndsWithPathDelimiter(const std::string& path, const CodePage& codePage);
+
+}  // namespace trawler

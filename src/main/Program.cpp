@@ -1,0 +1,30 @@
+// The program block: the application object, the title, the main window and
+// the message loop. The program takes no command-line arguments.
+#include <QApplication>
+#include <clocale>
+
+#include "Version.h"
+#include "components/FormMetrics.h"
+#include "components/ProgramIcon.h"
+#include "main/Main.h"
+#include "platform/gui/ImageList.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(trawler::kProductName));
+  QApplication::setApplicationVersion(QString::fromUtf8(trawler::kVersionText));
+  QGuiApplication::setDesktopFileName(QStringLiteral("trawler"));
+  QApplication::setWindowIcon(trawler::ProgramIcon());
+  trawler::SetupIconTheme();
+  QApplication::setFont(trawler::FormFont(nullptr));
+
+  int result = 0;
+  {
+    // Destroying the window at the end saves its placement.
+    trawler::TTWMain mainWindow;
+    mainWindow.show();
+    result = app.exec();
+  }
+  return result;
+}
