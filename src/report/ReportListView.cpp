@@ -55,6 +55,14 @@ void TReportListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TReportListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Some event sources send no release between the first press and the
+  // double click; the first click's selection must be in place regardless.
+  if (FDeferredIndex.isValid()) {
+    const QModelIndex index = FDeferredIndex;
+    FDeferredIndex = QPersistentModelIndex();
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  FDragArmed = false;
   if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) {
     emit RowDoubleClicked();
     return;

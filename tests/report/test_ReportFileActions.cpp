@@ -1,0 +1,317 @@
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <gtest/gtest.h>
+
+#include "ReportTestSupport.h"
+#include "platform/gui/Clipboard.h"
+#include "report/ResultModel.h"
+#include "support/TempTree.h"
+
+namespace trawler {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+
+class ReportFileActionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QGuiApplication::setApplicationDisplayName(QStringLiteral("Trawler")); }
+
+  void Open(const TempTree& tree, TSearchSettings settings = {}) {
+    test::FillFromSearch(Report, tree.Root(), settings);
+    Report.show();
+    Report.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Report));
+    Report.ListView1()->setFocus();
+  }
+  int RowOf(const std::string& name) {
+    for (int row = 0; row < Report.Model()->rowCount(); ++row) {
+      if (Report.Model()->Row(row).Name == name) return row;
+    }
+    return -1;
+  }
+  void Select(std::initializer_list<const char*> names) {
+    QItemSelectionModel* selection = Report.ListView1()->selectionModel();
+    selection->clearSelection();
+    for (const char* name : names) {
+      const int row = RowOf(name);
+      ASSERT_GE(row, 0) << name;
+      selection->select(Report.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+  std::vector<std::string> SelectedNames() {
+    std::vector<std::string> names;
+    for (int row = 0; row < Report.Model()->rowCount(); ++row) {
+      if (Report.ListView1()->selectionModel()->isRowSelected(row)) names.push_back(Report.Model()->Row(row).Name);
+    }
+    return names;
+  }
+  std::string Clipboard() { return ClipboardText().toStdString(); }
+
+  TTWReport Report{nullptr};
+  QAbstractItemModelTester Tester{Report.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+  test::TScriptedDialogs Boxes;
+};
+
+// --- Open ------------------------------------------------------------------------
+
+TEST_F(ReportFileActionsTest, OpenTakesTheSelectedRowNearestTheTop) {
+  TempTree tree{{"a.txt"}, {"b.txt"}, {"c.txt"}, {"d.txt"}, {"e.txt"}};
+  Open(tree);
+  Report.mnuSortNameClick();
+  std::vector<std::string> opened;
+  Report.Opener = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  Select({"e.txt", "b.txt", "d.txt"});
+  Report.ListView1()->selectionModel()->setCurrentIndex(Report.Model()->index(RowOf("e.txt"), 0),
+                                                       QItemSelectionModel::NoUpdate);
+  QTest::keyClick(Report.ListView1(), Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::string>{tree.Path("b.txt")});
+  EXPECT_TRUE(Boxes.Calls.empty());
+
+  // A double click opens the row clicked, the first click having selected it alone.
+  opened.clear();
+  const QRect rect = Report.ListView1()->visualRect(Report.Model()->index(RowOf("d.txt"), 0));
+  QTest::mouseClick(Report.ListView1()->viewport(), Qt::LeftButton, {}, rect.center());
+  QTest::mouseDClick(Report.ListView1()->viewport(), Qt::LeftButton, {}, rect.center());
+  EXPECT_EQ(opened, std::vector<std::string>{tree.Path("d.txt")});
+
+  opened.clear();
+  Report.ListView1()->selectionModel()->clearSelection();
+  Report.mnuOpenClick();
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ReportFileActionsTest, OpenFailureIsReportedWithTheApplicationTitle) {
+  TempTree tree{{"no-program.zzz"}};
+  Open(tree);
+  Report.Opener = [](const std::string&) { return false; };
+  Select({"no-program.zzz"});
+  Report.mnuOpen->trigger();
+  ASSERT_EQ(Boxes.Calls.size(), 1u);
+  EXPECT_EQ(Boxes.Calls[0].Text, QStringLiteral("ファイルをオープンできませんでした。"));
+  EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("Trawler"));
+  EXPECT_EQ(Boxes.Calls[0].Flags, unsigned{MB_OK});
+}
+
+// --- Delete ----------------------------------------------------------------------
+
+class ReportDeleteTest : public ReportFileActionsTest {
+ protected:
+  void SetUp() override {
+    ReportFileActionsTest::SetUp();
+    TSearchSettings settings;
+    settings.AttrDirectory = true;
+    Open(Tree, settings);
+    // Files in an immutable folder cannot be unlinked, not even by root.
+    ASSERT_EQ(std::system(("chattr +i '" + Tree.Path("locked") + "'").c_str()), 0);
+    fs::remove(Tree.Path("vanish.txt"));
+  }
+  void TearDown() override { std::system(("chattr -i '" + Tree.Path("locked") + "'").c_str()); }
+
+  TempTree Tree{{"gone.txt", 300},         {"locked/stuck.txt", 50}, {"locked/stuck2.txt", 60},
+                {"dir/inner.txt", 7},      {"vanish.txt", 20},       {"other.txt", 1000}};
+};
+
+TEST_F(ReportDeleteTest, AsksFirstAndCancelChangesNothing) {
+  Select({"gone.txt", "dir"});
+  Boxes.Answers = {IDCANCEL};
+  QTest::mouseClick(Report.ToolBar1->widgetForAction(Report.btnDelete), Qt::LeftButton);
+  ASSERT_EQ(Boxes.Calls.size(), 1u);
+  EXPECT_EQ(Boxes.Calls[0].Text, QStringLiteral("選択されたファイルを削除します。ディレクトリは削除されません。\n"
+                                                "また、削除したファイルの復元はできません。\n"
+                                                "実行してもよろしいですか？"));
+  EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("削除"));
+  EXPECT_EQ(Boxes.Calls[0].Flags, unsigned{MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2});
+  EXPECT_TRUE(fs::exists(Tree.Path("gone.txt")));
+  EXPECT_EQ(Report.Model()->rowCount(), 8);
+
+  Report.ListView1()->selectionModel()->clearSelection();
+  Report.mnuDeleteClick();
+  EXPECT_EQ(Boxes.Calls.size(), 1u);
+}
+
+TEST_F(ReportDeleteTest, DeletesFilesDropsDirectoryAndVanishedRowsAndReportsEachFailure) {
+  ASSERT_EQ(Report.FileCount(), 8);
+  ASSERT_EQ(Report.TotalBytes(), 1437);
+  Select({"stuck.txt", "gone.txt", "dir", "vanish.txt", "stuck2.txt"});
+  Boxes.Answers = {IDOK};
+  QTest::keyClick(Report.ListView1(), Qt::Key_Delete);
+
+  ASSERT_EQ(Boxes.Calls.size(), 3u);
+  std::vector<QString> failed;
+  for (size_t i = 1; i < Boxes.Calls.size(); ++i) {
+    EXPECT_EQ(Boxes.Calls[i].Caption, QStringLiteral("削除失敗"));
+    EXPECT_EQ(Boxes.Calls[i].Flags, unsigned{MB_ICONERROR});
+    failed.push_back(Boxes.Calls[i].Text);
+  }
+  std::sort(failed.begin(), failed.end());
+  EXPECT_EQ(failed, (std::vector<QString>{QString::fromStdString(Tree.Path("locked/stuck.txt")) +
+                                              QStringLiteral(" を削除できませんでした。"),
+                                          QString::fromStdString(Tree.Path("locked/stuck2.txt")) +
+                                              QStringLiteral(" を削除できませんでした。")}));
+
+  EXPECT_FALSE(fs::exists(Tree.Path("gone.txt")));
+  EXPECT_TRUE(fs::is_directory(Tree.Path("dir")));
+  EXPECT_TRUE(fs::exists(Tree.Path("dir/inner.txt")));
+  EXPECT_TRUE(fs::exists(Tree.Path("locked/stuck.txt")));
+  EXPECT_EQ(RowOf("gone.txt"), -1);
+  EXPECT_EQ(RowOf("dir"), -1);
+  EXPECT_EQ(RowOf("vanish.txt"), -1);
+  std::vector<std::string> stillSelected = SelectedNames();
+  std::sort(stillSelected.begin(), stillSelected.end());
+  EXPECT_EQ(stillSelected, (std::vector<std::string>{"stuck.txt", "stuck2.txt"}));
+  // Three rows out: 300 + 0 + 20 bytes.
+  EXPECT_EQ(Report.FileCount(), 5);
+  EXPECT_EQ(Report.TotalBytes(), 1117);
+  EXPECT_EQ(Report.Model()->rowCount(), 5);
+  EXPECT_EQ(Report.PanelText(1), QStringLiteral("全ファイル 5個( 1,117 byte)"));
+  EXPECT_EQ(Report.cursor().shape(), Qt::ArrowCursor);
+}
+
+// --- Copy ------------------------------------------------------------------------
+
+TEST_F(ReportFileActionsTest, CopiesEveryRowInListOrderWhateverIsSelected) {
+  TempTree tree{{"b.txt", 2}, {"a.txt", 1}, {"sub/c.txt", 3}};
+  Open(tree);
+  Report.mnuSortNameClick();
+  Select({"b.txt"});
+  QTest::keyClick(Report.ListView1(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), "a.txt\r\nb.txt\r\nc.txt\r\n");
+  QTest::keyClick(Report.ListView1(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), tree.Path("a.txt") + "\r\n" + tree.Path("b.txt") + "\r\n" + tree.Path("sub/c.txt") + "\r\n");
+  Report.mnuSortDecsendingClick();
+  Report.mnuCopyFileName->trigger();
+  EXPECT_EQ(Clipboard(), "c.txt\r\nb.txt\r\na.txt\r\n");
+  EXPECT_TRUE(Report.isEnabled());
+}
+
+TEST_F(ReportFileActionsTest, EmptyListCopiesAnEmptyText) {
+  SetClipboardText(QStringLiteral("before"));
+  Report.mnuCopyFullInfoClick();
+  EXPECT_EQ(Clipboard(), "");
+}
+
+TEST_F(ReportFileActionsTest, DetailLinesKeepTheirColumns) {
+  const std::string name25 = "abcdefghijklmnopqrstu.txt";
+  const std::string name30 = "abcdefghijklmnopqrstuvwxyz.txt";
+  const std::string wide = "日本語名.txt";  // 12 display columns, 16 bytes
+  TempTree tree{{name25, 1234}, {name30, 5}, {wide, 99}, {"folder/"}};
+  TSearchSettings settings;
+  settings.AttrDirectory = true;
+  Open(tree, settings);
+  Report.mnuSortNameClick();
+  Report.mnuCopyFullInfoClick();
+  const std::string text = Clipboard();
+  ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+
+  std::map<std::string, std::string> lineOf;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = text.substr(start, end - start);
+    lineOf[line.substr(0, line.find(' '))] = line;
+    start = end + 2;
+  }
+  ASSERT_EQ(lineOf.size(), 4u);
+  const TResultList& list = Report.Results();
+  auto row = [&](const std::string& name) -> const TResultRow& { return Report.Model()->Row(RowOf(name)); };
+  // After the type's fill: the size widened to 13, then each text after two spaces.
+  auto tail = [&](const TResultRow& r) {
+    std::string size = list.Text(r, colSize);
+    size.insert(0, 13 - std::min<size_t>(13, size.size()), ' ');
+    std::string s = "  " + size;
+    for (int column : {colModified, colCreated, colAccessed, colAttributes, colFolder}) s += "  " + list.Text(r, column);
+    return s;
+  };
+  auto expect = [&](const std::string& name, size_t typeAt) {
+    const TResultRow& r = row(name);
+    const std::string type = list.Text(r, colType);
+    std::string line = name;
+    line.resize(typeAt - 2, ' ');
+    line += "  " + type;
+    // Filled to display column 60; multi-byte characters take more bytes than columns.
+    const size_t extra = line.size() - CodePage().DisplayWidth(line);
+    if (line.size() < 60 + extra) line.resize(60 + extra, ' ');
+    EXPECT_EQ(lineOf[name], line + tail(r)) << name;
+  };
+  expect(name25, 27);
+  expect(name30, 32);
+  expect(wide, 16 + 13 + 2);
+  expect("folder", 27);
+  const std::string& folderLine = lineOf["folder"];
+  EXPECT_EQ(folderLine.substr(folderLine.size() - CodePage().DisplayWidth(folderLine) + 62, 13), "        <DIR>");
+  EXPECT_EQ(lineOf[name25].substr(62, 13), "        1,234");
+}
+
+// --- Drag ------------------------------------------------------------------------
+
+class ReportDragTest : public ReportFileActionsTest {
+ protected:
+  void SetUp() override {
+    ReportFileActionsTest::SetUp();
+    Open(Tree);
+    Report.mnuSortNameClick();
+    Report.FileDragger = [this](QWidget*, const std::vector<std::string>& paths) { Drags.push_back(paths); };
+  }
+  QPoint At(int row) { return Report.ListView1()->visualRect(Report.Model()->index(row, 1)).center(); }
+  void Send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+    QWidget* viewport = Report.ListView1()->viewport();
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  }
+  // Press at one row, move by `distance` pixels down-right, release.
+  void PressMoveRelease(Qt::MouseButton button, QPoint at, int distance) {
+    Send(QEvent::MouseButtonPress, button, button, at);
+    const QPoint to = at + QPoint(distance, distance);
+    Send(QEvent::MouseMove, Qt::NoButton, button, to);
+    Send(QEvent::MouseButtonRelease, button, Qt::NoButton, to);
+  }
+
+  TempTree Tree{{"a.txt"}, {"b.txt"}, {"c.txt"}, {"sub/d.txt"}};
+  std::vector<std::vector<std::string>> Drags;
+};
+
+TEST_F(ReportDragTest, LeftDragOffersTheSelectedPathsInListOrder) {
+  Select({"d.txt", "a.txt"});
+  PressMoveRelease(Qt::LeftButton, At(RowOf("d.txt")), QApplication::startDragDistance() + 2);
+  ASSERT_EQ(Drags.size(), 1u);
+  EXPECT_EQ(Drags[0], (std::vector<std::string>{Tree.Path("a.txt"), Tree.Path("sub/d.txt")}));
+  EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"a.txt", "d.txt"}));
+}
+
+TEST_F(ReportDragTest, PressOnAnUnselectedRowDragsThatRow) {
+  Select({"a.txt"});
+  PressMoveRelease(Qt::LeftButton, At(RowOf("c.txt")), QApplication::startDragDistance() + 2);
+  ASSERT_EQ(Drags.size(), 1u);
+  EXPECT_EQ(Drags[0], std::vector<std::string>{Tree.Path("c.txt")});
+}
+
+TEST_F(ReportDragTest, ClickWithoutMovingRightPressAndEmptySelectionStartNoDrag) {
+  Select({"a.txt", "c.txt"});
+  PressMoveRelease(Qt::LeftButton, At(RowOf("c.txt")), 0);
+  EXPECT_TRUE(Drags.empty());
+  // The click selects just the clicked row, as it would without a drag.
+  EXPECT_EQ(SelectedNames(), std::vector<std::string>{"c.txt"});
+
+  PressMoveRelease(Qt::RightButton, At(RowOf("c.txt")), QApplication::startDragDistance() + 2);
+  EXPECT_TRUE(Drags.empty());
+
+  Report.ListView1()->selectionModel()->clearSelection();
+  const QPoint below(At(0).x(), Report.ListView1()->viewport()->height() - 2);
+  PressMoveRelease(Qt::LeftButton, below, QApplication::startDragDistance() + 2);
+  EXPECT_TRUE(Drags.empty());
+}
+
+}  // namespace
+}  // namespace trawler
