@@ -32,12 +32,18 @@ COMMANDS=(
   "trawler-find|\"\$TRAWLER_FIND\" --mask '*' \"\$TREE\"|TRAWLER_FIND"
   "walker-names|\"\$BENCH_WALKER\" --walk-once names \"\$TREE\"|BENCH_WALKER"
   "walker-complete|\"\$BENCH_WALKER\" --walk-once complete \"\$TREE\"|BENCH_WALKER"
+  "find-printf-all|find \"\$TREE\" -printf '%p %s %T@ %A@ %B@ %M\n'|"
+  "tf-details|\"\$TRAWLER_FIND\" --format details --mask '*' \"\$TREE\"|TRAWLER_FIND"
+  "find-iname-h|find \"\$TREE\" -iname '*.h'|"
+  "tf-mask-h|\"\$TRAWLER_FIND\" --mask '*.h' \"\$TREE\"|TRAWLER_FIND"
 )
 RATIOS=(
   "trawler-find find"
   "trawler-find find-printf"
   "walker-names find"
   "walker-complete find-printf"
+  "tf-details find-printf-all"
+  "tf-mask-h find-iname-h"
 )
 
 if [ ! -d "$TREE" ]; then
@@ -73,3 +79,17 @@ for pair in "${RATIOS[@]}"; do
     printf '%-16s / %-16s %5.2f\n' "$subject" "$baseline" "$(awk -v a="${best[$subject]}" -v b="${best[$baseline]}" 'BEGIN { print a / b }')"
   fi
 done
+
+# Peak memory per row of a search whose every entry is a hit, beyond that of
+# a search of the same tree that finds nothing.
+if [ -x "$TRAWLER_FIND" ] && [ -x /usr/bin/time ]; then
+  peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+  base=$(peak_kb "$TRAWLER_FIND" --mask '*.no-such-extension' "$TREE")
+  full=$(peak_kb "$TRAWLER_FIND" --directories --format names "$TREE")
+  read -r rows names < <("$TRAWLER_FIND" --directories --format names "$TREE" |
+    awk '{ n++; s += length($0) } END { print n, s }')
+  echo
+  awk -v base="$base" -v full="$full" -v rows="$rows" -v names="$names" 'BEGIN {
+    printf "memory per row   %6.1f bytes (%d rows, peak %d KB over %d KB; names average %.1f bytes)\n",
+      (full - base) * 1024 / rows, rows, full, base, names / rows }'
+fi
