@@ -98,10 +98,28 @@ bool IsWide(char32_t c) {
 // One conversion through iconv. A sequence the source code set does not hold
 // becomes `replacement` and the converter moves on by one character, so a
 // damaged name still shows everything around the damage.
-std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+// One converter per direction and thread: rows are converted one by one, and
+// opening a converter costs more than converting a name.
+class TConverter {
+ public:
+  TConverter(const char* to, const char* from) : FHandle(iconv_open(to, from)) {}
+  ~TConverter() {
+    if (IsOpen()) iconv_close(FHandle);
+  }
+  TConverter(const TConverter&) = delete;
+  TConverter& operator=(const TConverter&) = delete;
+  bool IsOpen() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Handle() const { return FHandle; }
+
+ private:
+  iconv_t FHandle;
+};
+
+std::string Convert(TConverter& converter, std::string_view in, std::string_view replacement,
                     size_t (*skip)(std::string_view, size_t)) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  if (!converter.IsOpen()) return std::string(in);
+  iconv_t cd = converter.Handle();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string out;
   out.reserve(in.size() * 2 + 8);
   char buffer[512];
@@ -124,7 +142,6 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
       break;
     }
   }
-  iconv_close(cd);
   return out;
 }
 
@@ -184,7 +201,8 @@ size_t CodePage::DisplayWidth(std::string_view s) const {
 
 QString CodePage::ToQString(std::string_view s) const {
   if (FKind == Kind::Utf8) return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-  const std::string utf8 = Convert("UTF-8", "CP932", s, "\xEF\xBF\xBD", SkipCp932);
+  thread_local TConverter toUtf8("UTF-8", "CP932");
+  const std::string utf8 = Convert(toUtf8, s, "\xEF\xBF\xBD", SkipCp932);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -192,7 +210,8 @@ std::string CodePage::FromQString(const QString& s) const {
   const QByteArray utf8 = s.toUtf8();
   const std::string_view view(utf8.constData(), static_cast<size_t>(utf8.size()));
   if (FKind == Kind::Utf8) return std::string(view);
-  return Convert("CP932", "UTF-8", view, "?", SkipUtf8);
+  thread_local TConverter toCp932("CP932", "UTF-8");
+  return Convert(toCp932, view, "?", SkipUtf8);
 }
 
 std::string_view TrimControl(std::string_view s) {

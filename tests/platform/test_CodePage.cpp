@@ -1,7 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
-#include <langinfo.h>
+#include <clocale>
 
 #include <QString>
 #include <string>
@@ -102,10 +102,14 @@ TEST(CodePage, UndecodableBytesShowReplacementCharacters) {
   EXPECT_EQ(kCp932.FromQString(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), "a?b");  // not in CP932
 }
 
-TEST(CodePage, FromLocaleFollowsTheCodeset) {
-  // The tests run under C.UTF-8.
-  ASSERT_STREQ(nl_langinfo(CODESET), "UTF-8");
+TEST(CodePage, FromLocaleReadsTheCodesetAlreadySet) {
+  const std::string saved = setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   EXPECT_EQ(CodePage::FromLocale().GetKind(), CodePage::Kind::Utf8);
+  ASSERT_NE(setlocale(LC_CTYPE, "C"), nullptr);  // ASCII: not Shift-JIS, so UTF-8
+  EXPECT_EQ(CodePage::FromLocale().GetKind(), CodePage::Kind::Utf8);
+  EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");  // left as it was found
+  setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <QLocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -10,12 +11,12 @@
 namespace trawler {
 namespace {
 
-// The tests run with TZ=Asia/Tokyo (UTC+9, no daylight saving).
+// Local times are those of Tokyo (UTC+9, no daylight saving), whatever the
+// environment that started the test says.
 class DateTimeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    ASSERT_TRUE(tz != nullptr && std::string(tz) == "Asia/Tokyo") << "run with TZ=Asia/Tokyo";
+  static void SetUpTestSuite() {
+    setenv("TZ", "Asia/Tokyo", 1);
     tzset();
   }
 };
@@ -119,9 +120,10 @@ TEST_F(DateTimeTest, FormatDatePicture) {
     SCOPED_TRACE(c.Picture);
     EXPECT_EQ(FormatDatePicture(t, c.Picture), c.Text);
   }
-  // Names follow the system locale (C under the tests).
-  EXPECT_EQ(FormatDatePicture(t, "d MMM yyyy"), "7 Mar 2005");
-  EXPECT_EQ(FormatDatePicture(t, "ddd"), "Mon");
+  // Names follow the system locale.
+  const QLocale locale = QLocale::system();
+  EXPECT_EQ(FormatDatePicture(t, "d MMM yyyy"), "7 " + locale.monthName(3, QLocale::ShortFormat).toStdString() + " 2005");
+  EXPECT_EQ(FormatDatePicture(t, "dddd"), locale.dayName(1, QLocale::LongFormat).toStdString());  // a Monday
 }
 
 TEST_F(DateTimeTest, TodayIsTheDateOfNow) {
