@@ -3,6 +3,7 @@
 // Cancel with its confirmation, and the two endings.
 #include <QAbstractItemModel>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +16,8 @@
 #include "support/TempTree.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/MessagePump.h"
+#include "main/Main.h"
+#include "platform/gui/FolderTreeView.h"
 #include "report/Report.h"
 #include "search/ResultRow.h"
 #include "search/window/FindAnimation.h"
@@ -271,6 +274,32 @@ TEST_F(SearchWindowTest, TheFrameCannotCloseTheWindowDuringTheWalk) {
   EXPECT_TRUE(stillOpen);
   ASSERT_TRUE(shown.Shown);
   EXPECT_EQ(shown.Names.size(), 10u);
+}
+
+TEST_F(SearchWindowTest, ExecuteFromTheMainWindow) {
+  TempTree tree({{"b/x.txt", 1}, {"a/y.txt", 2}, {"a/z.dat", 4}});
+  TTWMain main;
+  const std::string root = Strip(tree.Root());
+  ASSERT_TRUE(main.Tree1->SelectPath(root));
+  main.edtFileFilter->setEditText(QStringLiteral("  *.txt  "));
+  TShownReport shown;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!TWReport || !TWReport->isVisible() || shown.Shown) return;
+    shown.Shown = true;
+    shown.Totals = TWReport->PanelText(1);
+    TWReport->close();
+  });
+  watcher.start();
+  QTest::mouseClick(main.btnExecute, Qt::LeftButton);
+
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル 2個( 3 byte)"));
+  EXPECT_EQ(main.edtFileFilter->currentText(), QStringLiteral("*.txt"));
+  EXPECT_EQ(main.edtFileFilter->itemText(0), QStringLiteral("*.txt"));
+  EXPECT_EQ(TWReport, nullptr);
+  EXPECT_EQ(TWSearch, nullptr);
 }
 
 TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
