@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/DateTime.h"
 #include "platform/FileOps.h"
 #include "platform/FormatSettings.h"
 #include "platform/gui/Clipboard.h"
@@ -250,7 +252,18 @@ void TTWReport::FormCreate() {
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(colFolder, Qt::AscendingOrder);
-  static const int widths[kColumnCount] = {110, 110, 60, 110, 110, 70, 45, 200};
+  int widths[kColumnCount] = {110, 110, 60, 110, 110, 70, 45, 200};
+  // The time columns' texts have a fixed width; where this font draws them
+  // wider than the designed columns, the columns grow so that no time is cut.
+  const QFontMetrics metrics(font);
+  const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FListView1) + 8;
+  const TStamp sample = static_cast<TStamp>(EncodeDate(2000, 12, 28) * 1440 + 23 * 60 + 58);
+  auto textWidth = [&](const std::string& text) { return metrics.horizontalAdvance(FCodePage.ToQString(text)) + padding; };
+  for (int column : {colModified, colCreated}) {
+    widths[column] = std::max({widths[column], textWidth(StampDisplayText(sample)), textWidth(FResults.UnknownStampText())});
+  }
+  widths[colAccessed] = std::max({widths[colAccessed], textWidth(StampDateText(sample, FormatSettings().ShortDateFormat)),
+                                  textWidth(FResults.UnknownDateText())});
   for (int column = 0; column < kColumnCount; ++column) header->resizeSection(column, widths[column]);
   FImageList1.SetAllocBy(100000);
   FResults.Rows.reserve(100000);
