@@ -55,6 +55,22 @@ TSpinEdit* MakeSpinEdit(QWidget* parent) {
   return edit;
 }
 
+// The two pickers and the range sign between them, as wide as the date
+// needs when the group has the room, never narrower than the form's 73 and 74.
+void PlaceDateRange(QWidget* date1, QLabel* sign, QWidget* date2) {
+  const QWidget* form = date1->window();
+  const int left = ScalePixels(form, 76);
+  const int signWidth = std::max(ScalePixels(form, 12), sign->sizeHint().width());
+  const int room = date1->parentWidget()->width() - ScalePixels(form, 2) - left - signWidth;
+  const int want = std::max(date1->sizeHint().width(), date2->sizeHint().width());
+  const int width = std::max(ScalePixels(form, 74), std::min(want, room / 2));
+  const int top = ScalePixels(form, 35);
+  const int height = ScalePixels(form, 20);
+  date1->setGeometry(left, top, width, height);
+  sign->setGeometry(left + width, ScalePixels(form, 39), signWidth, std::max(ScalePixels(form, 12), sign->sizeHint().height()));
+  date2->setGeometry(left + width + signWidth, top, width, height);
+}
+
 }  // namespace
 
 void TTWMain::CreateSettingsPanel() {
@@ -80,6 +96,7 @@ void TTWMain::CreateSettingsPanel() {
   PlaceCaption(chkAttrDirectory, 5, 67, 173, 16);
   chkUseDateFilter = new QCheckBox(U("日付フィルタ(&D)"), p);
   PlaceCaption(chkUseDateFilter, 5, 82, 100, 16);
+  chkUseDateFilter->resize(chkUseDateFilter->sizeHint().width(), chkUseDateFilter->height());
 
   // The date group.
   Panel2 = MakeGroup(p);
@@ -93,11 +110,9 @@ void TTWMain::CreateSettingsPanel() {
   PlaceCaption(chkDateToDate, 12, 37, 61, 17);
   edtDate1 = new TDatePicker(Panel2);
   edtDate1->setAttribute(Qt::WA_InputMethodEnabled, false);
-  Place(edtDate1, 76, 35, 73, 20);
   Label1 = new QLabel(U("～"), Panel2);
-  PlaceCaption(Label1, 149, 39, 12, 12, true);
   edtDate2 = new TDatePicker(Panel2);
-  Place(edtDate2, 163, 35, 74, 20);
+  PlaceDateRange(edtDate1, Label1, edtDate2);
   chkDate = new QRadioButton(U("過去(&T)"), Panel2);
   PlaceCaption(chkDate, 12, 60, 61, 17);
   edtDateCount = MakeSpinEdit(Panel2);
@@ -133,6 +148,9 @@ void TTWMain::CreateSettingsPanel() {
   PlaceCaption(StaticText1, 5, 225, 67, 16);
   StaticText1->resize(StaticText1->sizeHint().width(), StaticText1->height());
   StaticText1->raise();
+  // The date filter's box is the caption of the date group.
+  chkUseDateFilter->setAutoFillBackground(true);
+  chkUseDateFilter->raise();
 
   chkUseSizeFilter = new QCheckBox(U("サイズ(&S)"), p);
   PlaceCaption(chkUseSizeFilter, 5, 284, 69, 16);
