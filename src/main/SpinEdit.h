@@ -15,6 +15,8 @@ class TSpinEdit : public QAbstractSpinBox {
 
  public:
   explicit TSpinEdit(QWidget* parent = nullptr);
+  // The edit field, for reading and setting the raw text.
+  using QAbstractSpinBox::lineEdit;
 
   int MinValue() const { return FMinValue; }
   int MaxValue() const { return FMaxValue; }

@@ -1,0 +1,300 @@
+#include "main/Main.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "main/DatePicker.h"
+#include "main/SpinEdit.h"
+#include "platform/IniFile.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FolderTreeView.h"
+#include "support/TempTree.h"
+
+namespace trawler {
+namespace {
+
+class TFakeDialogs : public IDialogs {
+ public:
+  int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
+    Texts.push_back(text.toStdString());
+    Captions.push_back(caption.toStdString());
+    Flags.push_back(flags);
+    return IDOK;
+  }
+  void ShowMessage(QWidget*, const QString& text) override { Texts.push_back(text.toStdString()); }
+  std::vector<std::string> Texts, Captions;
+  std::vector<unsigned> Flags;
+};
+
+int gSearches = 0;
+void FakeSearch(ISearchHost&) { ++gSearches; }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TRAWLER_STATE_DIR", FState.Root().c_str(), 1);
+    SetDialogs(&FDialogs);
+    gSearches = 0;
+  }
+  void TearDown() override {
+    FWindow.reset();
+    SetDialogs(nullptr);
+    ::unsetenv("TRAWLER_STATE_DIR");
+  }
+  TTWMain& Create() {
+    FWindow = std::make_unique<TTWMain>();
+    FWindow->SetSearchCommand(&FakeSearch);
+    return *FWindow;
+  }
+  std::vector<std::string> Items() const { return FWindow->FilterHistory(); }
+
+  test::TempTree FState;
+  TFakeDialogs FDialogs;
+  std::unique_ptr<TTWMain> FWindow;
+};
+
+TEST_F(MainWindowTest, StartsInThePanelsInitialState) {
+  TTWMain& w = Create();
+  EXPECT_EQ(TWMain, &w);
+  EXPECT_EQ(w.windowTitle(), "Trawler");
+  EXPECT_TRUE(FDialogs.Texts.empty()) << "the toolkit is new enough";
+  // First run: no history file.
+  EXPECT_EQ(w.edtFileFilter->currentText(), "*");
+  EXPECT_EQ(w.edtFileFilter->count(), 0);
+
+  for (QWidget* on : std::initializer_list<QWidget*>{
+           w.edtFileFilter, w.chkNegativeFilter, w.chkNoExtention, w.chkAttrDirectory, w.chkUseDateFilter,
+           w.chkAttrAnyFile, w.chkAttrHidden, w.chkAttrArchive, w.chkAttrSystem, w.chkAttrReadOnly,
+           w.chkUseSizeFilter, w.chkUseMaxCount, w.Label1, w.Label2, w.Label3, w.Label6, w.Label7, w.StaticText1})
+    EXPECT_TRUE(on->isEnabled()) << on->metaObject()->className();
+  for (QWidget* off : std::initializer_list<QWidget*>{
+           w.edtDateFilterType, w.chkDateToDate, w.edtDate1, w.edtDate2, w.chkDate, w.edtDateCount, w.chkMonth,
+           w.edtMonthCount, w.chkCountNoDate, w.edtSizeFilterType, w.edtSizeFilter, w.edtMaxCount, w.btnExecute})
+    EXPECT_FALSE(off->isEnabled()) << off->metaObject()->className();
+  EXPECT_FALSE(w.mnuExecute->isEnabled());
+
+  EXPECT_EQ(w.edtDateFilterType->currentIndex(), 0);
+  EXPECT_EQ(w.edtSizeFilterType->currentIndex(), 0);
+  EXPECT_TRUE(w.chkDateToDate->isChecked());
+  EXPECT_DOUBLE_EQ(w.edtDate1->DateTime(), SystemClock().Today() + TDatePicker::kTimeOfDay);
+  EXPECT_DOUBLE_EQ(w.edtDate2->DateTime(), SystemClock().Today() + TDatePicker::kTimeOfDay);
+  for (TSpinEdit* edit : {w.edtDateCount, w.edtMonthCount, w.edtSizeFilter, w.edtMaxCount}) EXPECT_EQ(edit->Value(), 1);
+  EXPECT_EQ(w.mnuExecute->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(w.mnuClose->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+  EXPECT_EQ(w.mnuExecute->text().toStdString(), "検索実行(&E)");
+  EXPECT_EQ(w.chkNegativeFilter->text().toStdString(), "ファイル名フィルタの反転(&R)");
+  EXPECT_EQ(w.zzBaseRight->width(), 264);
+  EXPECT_EQ(w.minimumSize(), QSize(400, 400));
+  EXPECT_EQ(w.maximumSize(), QGuiApplication::primaryScreen()->geometry().size());
+}
+
+TEST_F(MainWindowTest, DateFilterRulesFollowTheCheckedOption) {
+  TTWMain& w = Create();
+  auto pickType = [&](int index) {
+    w.edtDateFilterType->setCurrentIndex(index);
+    emit w.edtDateFilterType->activated(index);
+  };
+  auto enabled = [](std::initializer_list<QWidget*> widgets) {
+    std::string bits;
+    for (QWidget* widget : widgets) bits += widget->isEnabled() ? '1' : '0';
+    return bits;
+  };
+  auto inputs = [&] {
+    return enabled({w.edtDateFilterType, w.chkDateToDate, w.chkDate, w.chkMonth, w.chkCountNoDate, w.edtDate1,
+                    w.edtDate2, w.edtDateCount, w.edtMonthCount});
+  };
+
+  w.chkUseDateFilter->setChecked(true);
+  EXPECT_EQ(inputs(), "111101100") << "ranges on, counts and no-date option off";
+  pickType(1);
+  EXPECT_EQ(inputs(), "111111100");
+  w.chkCountNoDate->setChecked(true);
+  EXPECT_EQ(inputs(), "111110000");
+  pickType(0);
+  EXPECT_EQ(inputs(), "111101100");
+  EXPECT_TRUE(w.chkDateToDate->isChecked());
+  EXPECT_FALSE(w.chkCountNoDate->isChecked());
+
+  // Off and on again with the no-date option checked and the creation date chosen.
+  pickType(1);
+  w.chkCountNoDate->setChecked(true);
+  w.chkUseDateFilter->setChecked(false);
+  EXPECT_EQ(inputs(), "000000000");
+  w.chkUseDateFilter->setChecked(true);
+  EXPECT_EQ(inputs(), "111110000");
+  EXPECT_TRUE(w.chkCountNoDate->isChecked());
+
+  w.chkMonth->setChecked(true);
+  EXPECT_EQ(inputs(), "111110001");
+  w.chkDate->setChecked(true);
+  EXPECT_EQ(inputs(), "111110010");
+}
+
+TEST_F(MainWindowTest, SizeAndLimitBoxesEnableTheirInputsAndKeepValues) {
+  TTWMain& w = Create();
+  w.chkUseSizeFilter->setChecked(true);
+  EXPECT_TRUE(w.edtSizeFilterType->isEnabled());
+  EXPECT_TRUE(w.edtSizeFilter->isEnabled());
+  w.edtSizeFilterType->setCurrentIndex(1);
+  w.edtSizeFilter->SetValue(70);
+  w.chkUseSizeFilter->setChecked(false);
+  EXPECT_FALSE(w.edtSizeFilterType->isEnabled());
+  EXPECT_FALSE(w.edtSizeFilter->isEnabled());
+  w.chkUseMaxCount->setChecked(true);
+  EXPECT_TRUE(w.edtMaxCount->isEnabled());
+
+  TSearchSettings s = w.ReadSettings();
+  EXPECT_EQ(s.FileFilter, "*");
+  EXPECT_FALSE(s.UseSizeFilter);
+  EXPECT_EQ(s.SizeFilterType, 1);
+  EXPECT_EQ(s.SizeFilter, 70);
+  EXPECT_TRUE(s.UseMaxCount);
+  EXPECT_DOUBLE_EQ(s.Date1 - std::floor(s.Date1), TDatePicker::kTimeOfDay);
+}
+
+TEST_F(MainWindowTest, ChoosingAFolderSetsTheRootAndEnablesExecute) {
+  test::TempTree tree({{"Data/"}});
+  const std::string data = tree.Path("Data");
+  TTWMain& w = Create();
+  QTest::keyClick(&w, Qt::Key_F5);
+  EXPECT_EQ(gSearches, 0);
+
+  w.Tree1->setCurrentItem(w.Tree1->TopNode()->child(0));
+  EXPECT_EQ(w.RootPath(), "/");
+  EXPECT_TRUE(w.mnuExecute->isEnabled());
+  EXPECT_TRUE(w.btnExecute->isEnabled());
+
+  ASSERT_TRUE(w.Tree1->SelectPath(data));
+  EXPECT_EQ(w.RootPath(), data + "/");
+  w.mnuExecute->trigger();
+  w.btnExecute->click();
+  EXPECT_EQ(gSearches, 2);
+
+  w.Tree1Change("");
+  EXPECT_EQ(w.RootPath(), "");
+  EXPECT_FALSE(w.mnuExecute->isEnabled());
+
+  w.Tree1->setCurrentItem(w.Tree1->TopNode());
+  EXPECT_FALSE(w.btnExecute->isEnabled());
+  // Whatever name the top node would report, it is never a root.
+  w.Tree1Change("/");
+  EXPECT_FALSE(w.mnuExecute->isEnabled());
+  w.mnuExecute->trigger();
+  EXPECT_EQ(gSearches, 2);
+}
+
+TEST_F(MainWindowTest, LoadsTheHistoryFileByItsLineRules) {
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += "*." + std::to_string(i) + "\r\n";
+  struct Case {
+    std::string Bytes;
+    size_t Count;
+    std::string Text;
+  } cases[] = {
+      {"*.txt\r\n*.c\r\n*.h", 3, "*.txt"},
+      {"", 0, ""},
+      {"\r\n*.txt\r\n", 2, ""},
+      {std::string("*.a\r\n*.b\0junk\r\n*.c\r\n", 20), 2, "*.a"},
+      {fifteen, 15, "*.0"},
+  };
+  for (const Case& c : cases) {
+    Put(HistoryFilePath(), c.Bytes);
+    TTWMain& w = Create();
+    EXPECT_EQ(w.edtFileFilter->count(), static_cast<int>(c.Count)) << c.Bytes;
+    EXPECT_EQ(w.edtFileFilter->currentText().toStdString(), c.Text) << c.Bytes;
+  }
+  EXPECT_EQ(Items().back(), "*.14");
+}
+
+TEST_F(MainWindowTest, ClosingSavesTheHistoryAndAFailureStillCloses) {
+  TTWMain& w = Create();
+  w.SetFilterHistory({"*.txt", "*.c"}, "*.txt");
+  w.show();
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(Slurp(HistoryFilePath()), "*.txt\r\n*.c\r\n");
+
+  // A folder in the history file's place cannot be replaced by a file.
+  ::unlink(HistoryFilePath().c_str());
+  ::mkdir(HistoryFilePath().c_str(), 0755);
+  TTWMain& again = Create();
+  again.show();
+  EXPECT_TRUE(again.close());
+  EXPECT_FALSE(again.isVisible());
+  ASSERT_EQ(FDialogs.Texts.size(), 1u);
+  EXPECT_EQ(FDialogs.Texts[0], "ファイル " + HistoryFilePath() + " を作成できません");
+  EXPECT_EQ(FDialogs.Captions[0], "Trawler");
+  EXPECT_EQ(FDialogs.Flags[0], MB_OK | MB_ICONERROR);
+  ::rmdir(HistoryFilePath().c_str());
+}
+
+TEST_F(MainWindowTest, ClearingTheHistoryKeepsTheTextAndEmptiesTheFile) {
+  Put(HistoryFilePath(), "*.txt\r\n*.c\r\n");
+  TTWMain& w = Create();
+  w.edtFileFilter->setEditText("*.cpp");
+  w.mnuClearFileFilter->trigger();
+  EXPECT_EQ(w.edtFileFilter->count(), 0);
+  EXPECT_EQ(w.edtFileFilter->currentText(), "*.cpp");
+  EXPECT_EQ(Slurp(HistoryFilePath()), "");
+}
+
+TEST_F(MainWindowTest, PlacementIsRestoredAndSavedByWindowState) {
+  Put(IniFilePath(), "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\n[FileListWindow]\r\nLeft=7\r\n");
+  TTWMain& w = Create();
+  EXPECT_EQ(w.pos(), QPoint(-5, 32));
+  EXPECT_EQ(w.size(), QSize(400, 450));
+  w.setWindowState(Qt::WindowMaximized);
+  FWindow.reset();  // destroying the window saves its placement
+  EXPECT_EQ(Slurp(IniFilePath()),
+            "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\nMaximized=1\r\n[FileListWindow]\r\nLeft=7\r\n");
+
+  TTWMain& next = Create();
+  EXPECT_TRUE(next.windowState() & Qt::WindowMaximized);
+  next.setWindowState(Qt::WindowNoState);
+  next.move(3, 4);
+  next.resize(500, 420);
+  FWindow.reset();
+  TIniFile ini(IniFilePath());
+  EXPECT_EQ(ini.ReadInteger("MainWindow", "Left", 0), 3);
+  EXPECT_EQ(ini.ReadInteger("MainWindow", "Width", 0), 500);
+  EXPECT_FALSE(ini.ReadBool("MainWindow", "Maximized", true));
+  EXPECT_EQ(ini.ReadInteger("FileListWindow", "Left", 0), 7);
+}
+
+TEST_F(MainWindowTest, FirstRunIsCentredAndLeavesBothFilesBehind) {
+  TTWMain& w = Create();
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_EQ(w.pos(), QPoint((screen.width() - w.width()) / 2, (screen.height() - w.height()) / 2));
+  w.show();
+  w.close();
+  FWindow.reset();
+  struct stat st {};
+  EXPECT_EQ(::stat(HistoryFilePath().c_str(), &st), 0);
+  EXPECT_EQ(::stat(IniFilePath().c_str(), &st), 0);
+  EXPECT_TRUE(FDialogs.Texts.empty());
+}
+
+}  // namespace
+}  // namespace trawler
