@@ -1,0 +1,161 @@
+// The result window with 1,000,000 rows: sorting through the model (with the
+// view laid out and repainted afterwards, as a person would wait for it),
+// select all / none through the view's selection model, and taking the rows in.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QTreeView>
+#include <random>
+
+#include "report/Report.h"
+#include "report/ResultModel.h"
+
+namespace trawler {
+namespace {
+
+constexpr int kRows = 1'000'000;
+
+void FillRows(TResultList& list) {
+  std::mt19937 random(42);
+  const char* stems[] = {"report", "Report", "image", "IMG_", "data", "notes", "Backup", "main", "test", "画像"};
+  const char* extensions[] = {".txt", ".h", ".cpp", ".png", ".jpg", ".doc", ".pdf", "", ".zip", ".mp3"};
+  std::vector<uint32_t> types;
+  for (const char* e : extensions) types.push_back(list.AddType(std::string(e) + " file"));
+  list.Rows.reserve(kRows);
+  uint32_t folder = 0;
+  for (int i = 0; i < kRows; ++i) {
+    if (i % 200 == 0) {
+      folder = list.AddFolder("/home/user/projects/p" + std::to_string(random() % 5000) + "/sub" +
+                              std::to_string(i / 200));
+    }
+    TResultRow row;
+    const int kind = static_cast<int>(random() % 10);
+    row.Name = std::string(stems[random() % 10]) + std::to_string(random() % 100000) + extensions[kind];
+    row.Size = static_cast<int64_t>(random() % 50'000'000);
+    row.Modified = static_cast<TStamp>(60'000'000 + random() % 2'000'000);
+    row.Created = row.Modified - static_cast<TStamp>(random() % 100'000);
+    row.Accessed = row.Modified + static_cast<TStamp>(random() % 100'000);
+    row.Folder = folder;
+    row.Type = types[static_cast<size_t>(kind)];
+    row.ImageIndex = 1;
+    row.Letters = static_cast<uint8_t>(random() % 16);
+    list.FileCount += 1;
+    list.TotalBytes += row.Size;
+    list.Rows.push_back(std::move(row));
+  }
+}
+
+// One window for every benchmark: making the rows is not what is measured.
+TTWReport& Window() {
+  static TTWReport* window = [] {
+    auto* report = new TTWReport(nullptr);
+    report->BeginUpdate();
+    FillRows(report->Results());
+    report->EndUpdate();
+    report->ShowTotals();
+    report->resize(1000, 700);
+    report->show();
+    QCoreApplication::processEvents();
+    return report;
+  }();
+  return *window;
+}
+
+void Settle(TTWReport& report) {
+  QCoreApplication::processEvents();
+  report.ListView1()->viewport()->repaint();
+}
+
+void BM_TakeInRows(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto report = std::make_unique<TTWReport>(nullptr);
+    report->BeginUpdate();
+    FillRows(report->Results());
+    report->resize(1000, 700);
+    report->show();
+    state.ResumeTiming();
+    report->EndUpdate();
+    Settle(*report);
+    state.PauseTiming();
+    report.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TakeInRows)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Each header click on the sort column flips the direction, so every
+// iteration is a full re-sort.
+void BM_Sort(benchmark::State& state, int column, bool allSelected) {
+  TTWReport& report = Window();
+  report.ListView1()->selectionModel()->clearSelection();
+  if (allSelected) report.mnuSelectAllClick();
+  report.ListView1ColumnClick(column);
+  Settle(report);
+  for (auto _ : state) {
+    report.ListView1ColumnClick(column);
+    Settle(report);
+  }
+  state.counters["selected"] = report.SelectedCount();
+}
+BENCHMARK_CAPTURE(BM_Sort, Name, colName, false)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Sort, Folder, colFolder, false)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Sort, Size, colSize, false)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Sort, SizeAllSelected, colSize, true)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_SelectAll(benchmark::State& state) {
+  TTWReport& report = Window();
+  QItemSelectionModel* selection = report.ListView1()->selectionModel();
+  for (auto _ : state) {
+    state.PauseTiming();
+    selection->clearSelection();
+    Settle(report);
+    state.ResumeTiming();
+    report.mnuSelectAllClick();
+    Settle(report);
+  }
+  state.counters["selected"] = report.SelectedCount();
+}
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SelectNone(benchmark::State& state) {
+  TTWReport& report = Window();
+  QItemSelectionModel* selection = report.ListView1()->selectionModel();
+  for (auto _ : state) {
+    state.PauseTiming();
+    selection->clearSelection();
+    report.mnuSelectAllClick();
+    Settle(report);
+    state.ResumeTiming();
+    report.mnuSelectAllClick();
+    Settle(report);
+  }
+  state.counters["selected"] = report.SelectedCount();
+}
+BENCHMARK(BM_SelectNone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Scrolling: a page down from the top to the bottom region, repainted.
+void BM_ScrollToEnd(benchmark::State& state) {
+  TTWReport& report = Window();
+  QTreeView* list = report.ListView1();
+  bool bottom = false;
+  for (auto _ : state) {
+    list->scrollTo(report.Model()->index(bottom ? 0 : kRows - 1, 0));
+    bottom = !bottom;
+    Settle(report);
+  }
+}
+BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+}  // namespace trawler
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

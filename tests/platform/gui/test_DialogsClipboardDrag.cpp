@@ -1,0 +1,149 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/DragSource.h"
+#include "platform/gui/ImageList.h"
+#include "support/TempTree.h"
+
+namespace trawler {
+namespace {
+
+// --- Message boxes ---------------------------------------------------------------
+
+struct TBoxCase {
+  unsigned Flags;
+  std::vector<QMessageBox::StandardButton> Buttons;
+  QMessageBox::StandardButton Default;
+  QMessageBox::Icon Icon;
+  int Press;  // Qt::Key_Return, Qt::Key_Escape
+  int Answer;
+};
+
+TEST(Dialogs, MessageBoxButtonsIconsDefaultsAndAnswers) {
+  using B = QMessageBox;
+  const TBoxCase cases[] = {
+      {MB_OK, {B::Ok}, B::Ok, B::NoIcon, Qt::Key_Return, IDOK},
+      {MB_OK, {B::Ok}, B::Ok, B::NoIcon, Qt::Key_Escape, IDOK},
+      {MB_ICONERROR, {B::Ok}, B::Ok, B::Critical, Qt::Key_Return, IDOK},
+      {MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel, B::Information,
+       Qt::Key_Return, IDCANCEL},
+      {MB_OKCANCEL, {B::Ok, B::Cancel}, B::Ok, B::NoIcon, Qt::Key_Return, IDOK},
+      {MB_OKCANCEL, {B::Ok, B::Cancel}, B::Ok, B::NoIcon, Qt::Key_Escape, IDCANCEL},
+      {MB_YESNO | MB_ICONWARNING, {B::Yes, B::No}, B::Yes, B::Warning, Qt::Key_Return, IDYES},
+      {MB_YESNO | MB_ICONWARNING, {B::Yes, B::No}, B::Yes, B::Warning, Qt::Key_Escape, IDNO},
+  };
+  for (const TBoxCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.Flags << ", key " << c.Press);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("見出し"));
+      EXPECT_EQ(box->text(), QStringLiteral("本文"));
+      EXPECT_EQ(box->icon(), c.Icon);
+      std::vector<QMessageBox::StandardButton> buttons;
+      for (QAbstractButton* button : box->buttons()) buttons.push_back(box->standardButton(button));
+      std::sort(buttons.begin(), buttons.end());
+      std::vector<QMessageBox::StandardButton> expected = c.Buttons;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(buttons, expected);
+      EXPECT_EQ(box->standardButton(box->defaultButton()), c.Default);
+      QTest::keyClick(box, static_cast<Qt::Key>(c.Press));
+    });
+    EXPECT_EQ(Dialogs().MessageBox(nullptr, QStringLiteral("本文"), QStringLiteral("見出し"), c.Flags), c.Answer);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST(Dialogs, ShowMessageHasTheApplicationTitleOneOkAndNoIcon) {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Trawler"));
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Trawler"));
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->buttons().size(), 1);
+    box->buttons().front()->click();
+  });
+  Dialogs().ShowMessage(nullptr, QStringLiteral("エラーが発生しました。"));
+}
+
+// --- Image list ------------------------------------------------------------------
+
+TEST(ImageList, ResolvesThemeNamesFallbacksAndImageFilesOrStoresNothing) {
+  SetupIconTheme();
+  EXPECT_FALSE(QIcon::themeName().isEmpty());
+  test::TempTree tree;
+  QImage picture(16, 16, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString(tree.Path("own.png")), "PNG"));
+
+  TImageList images;
+  SHFILEINFO themed;
+  themed.IconName = "text-plain";
+  SHFILEINFO fallback;
+  fallback.IconName = "no-such-icon-anywhere";
+  fallback.FallbackIconName = "text-x-generic";
+  SHFILEINFO file;
+  file.IconFile = tree.Path("own.png");
+  SHFILEINFO unreadableFile;
+  unreadableFile.IconFile = tree.Path("missing.ico");
+  unreadableFile.FallbackIconName = "text-x-generic";
+  SHFILEINFO nothing;
+  nothing.IconName = "no-such-icon-anywhere";
+
+  EXPECT_EQ(images.AddIcon(themed), 0);
+  EXPECT_EQ(images.AddIcon(fallback), 1);
+  EXPECT_EQ(images.AddIcon(file), 2);
+  EXPECT_EQ(images.AddIcon(unreadableFile), 3);
+  EXPECT_EQ(images.AddIcon(nothing), -1);
+  EXPECT_EQ(images.AddIcon(SHFILEINFO{}), -1);
+  EXPECT_EQ(images.Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(images.Icon(i).pixmap(16, 16).isNull()) << i;
+  EXPECT_EQ(images.Icon(2).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+  EXPECT_TRUE(images.Icon(4).isNull());
+  EXPECT_TRUE(images.Icon(-1).isNull());
+  images.Clear();
+  EXPECT_EQ(images.Count(), 0);
+}
+
+// --- Clipboard and drag ----------------------------------------------------------
+
+TEST(Clipboard, ReplacesTheContentsWithPlainText) {
+  SetClipboardText(QStringLiteral("a\r\n日本\r\n"));
+  EXPECT_EQ(ClipboardText(), QStringLiteral("a\r\n日本\r\n"));
+  SetClipboardText(QString());
+  EXPECT_EQ(ClipboardText(), QString());
+}
+
+TEST(DragSource, FileUrlsCarryThePathBytesUnchanged) {
+  const std::vector<std::string> paths = {
+      "/tmp/plain.txt",
+      "/tmp/日本語 名前.txt",
+      "/tmp/odd #?%&+;=.txt",
+      std::string("/tmp/sjis-\x93\xfa\x96\x7b.txt"),  // not UTF-8
+  };
+  const QList<QUrl> urls = FileUrls(paths);
+  ASSERT_EQ(urls.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(urls[i].isLocalFile()) << i;
+    EXPECT_EQ(FileUrlPath(urls[i]), paths[static_cast<size_t>(i)]) << i;
+    // What a drop target reads from text/uri-list.
+    EXPECT_EQ(FileUrlPath(QUrl::fromEncoded(urls[i].toEncoded())), paths[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_EQ(urls[1].toLocalFile(), QStringLiteral("/tmp/日本語 名前.txt"));
+  EXPECT_EQ(urls[2].toLocalFile(), QStringLiteral("/tmp/odd #?%&+;=.txt"));
+}
+
+}  // namespace
+}  // namespace trawler
