@@ -1,8 +1,9 @@
 // Pictures of a real search for the documentation, taken only when
 // TRAWLER_SHOTS names a folder; run under a real X server:
 //
-//   TRAWLER_SHOTS=docs xvfb-run -a -s "-screen 0 1280x1024x24" \
+//   TRAWLER_SHOTS=docs xvfb-run -a -s "-screen 0 1280x1024x24"
 //     env QT_QPA_PLATFORM=xcb build/tests/search_window_test_Screenshots
+//   (one command line)
 //
 // The search starts from the main window as a person starts it. The
 // progress window is grabbed at the count timer's first tick during a walk

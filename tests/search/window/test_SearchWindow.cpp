@@ -328,8 +328,11 @@ TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
   for (const Control& c : controls) {
     EXPECT_EQ(c.Widget->geometry(), c.Geometry) << c.Widget->metaObject()->className();
     if (c.Text.isEmpty()) continue;
-    if (auto* label = qobject_cast<QLabel*>(c.Widget)) EXPECT_EQ(label->text(), c.Text);
-    if (auto* button = qobject_cast<QPushButton*>(c.Widget)) EXPECT_EQ(button->text(), c.Text);
+    if (auto* label = qobject_cast<QLabel*>(c.Widget)) {
+      EXPECT_EQ(label->text(), c.Text);
+    } else if (auto* button = qobject_cast<QPushButton*>(c.Widget)) {
+      EXPECT_EQ(button->text(), c.Text);
+    }
   }
   EXPECT_TRUE(window.lblCount->alignment() & Qt::AlignRight);
   EXPECT_FALSE(window.Animate1->Active());
