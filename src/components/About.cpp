@@ -43,8 +43,10 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   PlaceLabel(ProductName, 96, 16, 118, 12);
   // Its own width, so that the caption is never cut at the form's 118 pixels.
   ProductName->resize(std::max(ProductName->width(), ProductName->sizeHint().width()), ProductName->height());
-  Copyright = new QLabel(QStringLiteral("Copyright (C) 2026 The Trawler developers"), this);
+  Copyright = new QLabel(QStringLiteral("Copyright (C) 2026 Trawler developers"), this);
   PlaceLabel(Copyright, 97, 33, 196, 12);
+  Copyright->resize(std::min(std::max(Copyright->width(), Copyright->sizeHint().width()), width() - Copyright->x()),
+                    Copyright->height());
 
   Panel1 = new QFrame(this);
   Panel1->setFrameShape(QFrame::NoFrame);
