@@ -1,6 +1,10 @@
 // The message pump's share of a walk, and a whole search through the windows.
 //
 //   bench_pump [benchmark flags]   tree from $TRAWLER_BENCH_TREE, else /tmp/trawler-bench-tree/
+//   bench_pump --search-once TREE  one search as BM_ExecuteToResultWindow does,
+//                                  printing its time; the process ends once the
+//                                  result window is shown (to time it beside
+//                                  trawler-find as whole commands)
 //
 // BM_WalkPump/none|throttled|every: a walk that only counts entries, without
 // the pump, with the throttled pump, and with processEvents after every
@@ -15,7 +19,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/gui/Dialogs.h"
@@ -88,40 +94,56 @@ class SilentDialogs : public IDialogs {
   void ShowMessage(QWidget*, const QString&) override {}
 };
 
-void BM_ExecuteToResultWindow(benchmark::State& state) {
+struct TSearchTiming {
+  bool Shown = false;
+  double Seconds = 0, Hits = 0, PumpShare = 0, MaxGapMs = 0;
+};
+
+// Execute with the mask "*" and directories counted, until the result window
+// is shown; the window is then closed.
+TSearchTiming SearchOnce(const std::string& root) {
   SilentDialogs dialogs;
   SetDialogs(&dialogs);
   BenchHost host;
-  host.Root = BenchTree();
-  host.Settings.FileFilter = "*";
+  host.Root = root;
+  host.Settings.FileFilter.assign(1, '*');  // (a string literal here trips a false -Wrestrict in g++ 12)
   host.Settings.AttrDirectory = true;
-  double hits = 0, pumpShare = 0, maxGap = 0;
+  TSearchTiming timing;
+  ResetPumpStats();
+  const auto start = Clock::now();
+  QTimer watcher;
+  watcher.setInterval(1);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!TWReport || !TWReport->isVisible() || timing.Shown) return;
+    timing.Shown = true;
+    timing.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    timing.Hits = static_cast<double>(TWReport->Results().FileCount);
+    TWReport->close();
+  });
+  watcher.start();
+  ExecuteSearch(host);
+  SetDialogs(nullptr);
+  if (timing.Shown) {
+    timing.PumpShare = PumpStats().RealNs / 1e9 / timing.Seconds;
+    timing.MaxGapMs = PumpStats().MaxGapNs / 1e6;
+  }
+  return timing;
+}
+
+void BM_ExecuteToResultWindow(benchmark::State& state) {
+  TSearchTiming last;
+  double maxGap = 0;
   for (auto _ : state) {
-    ResetPumpStats();
-    const auto start = Clock::now();
-    Clock::time_point shown{};
-    QTimer watcher;
-    watcher.setInterval(1);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      if (!TWReport || !TWReport->isVisible()) return;
-      shown = Clock::now();
-      hits = static_cast<double>(TWReport->Results().FileCount);
-      TWReport->close();
-    });
-    watcher.start();
-    ExecuteSearch(host);
-    if (shown == Clock::time_point{}) {
+    last = SearchOnce(BenchTree());
+    if (!last.Shown) {
       state.SkipWithError("the result window was not shown");
       break;
     }
-    const double seconds = std::chrono::duration<double>(shown - start).count();
-    state.SetIterationTime(seconds);
-    pumpShare = PumpStats().RealNs / 1e9 / seconds;
-    maxGap = std::max(maxGap, PumpStats().MaxGapNs / 1e6);
+    state.SetIterationTime(last.Seconds);
+    maxGap = std::max(maxGap, last.MaxGapMs);
   }
-  SetDialogs(nullptr);
-  state.counters["hits"] = hits;
-  state.counters["pump_share_%"] = pumpShare * 100;
+  state.counters["hits"] = last.Hits;
+  state.counters["pump_share_%"] = last.PumpShare * 100;
   state.counters["real_pumps"] = static_cast<double>(PumpStats().RealCalls);
   state.counters["max_gap_ms"] = maxGap;
 }
@@ -133,6 +155,14 @@ BENCHMARK(BM_ExecuteToResultWindow)->Unit(benchmark::kMillisecond)->UseManualTim
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--search-once") == 0) {
+    std::string root = argv[2];
+    if (root.back() != '/') root += '/';
+    const TSearchTiming timing = SearchOnce(root);
+    std::printf("%.0f hits, %.3f s to the result window, pump %.2f%%, longest gap %.0f ms\n", timing.Hits,
+                timing.Seconds, timing.PumpShare * 100, timing.MaxGapMs);
+    return timing.Shown ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -238,8 +238,10 @@ void TTWSearch::TW1Stop(TTrawler&) {
     hide();
     report.close();
     // The result window has never been shown; without it Execute ends here.
+    // Nothing may keep the rows or the image list of the discarded window.
     FUpdating = false;
     FRun.reset();
+    FTypeCache.reset();
     delete TWReport;
     TWReport = nullptr;
     Dialogs().ShowMessage(parentWidget(), QStringLiteral("ファイルが見つかりませんでした。"));
