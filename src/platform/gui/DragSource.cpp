@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDrag>
 #include <QMimeData>
+#include <QPixmap>
 #include <QWidget>
 
 namespace trawler {
@@ -28,6 +29,11 @@ void StartFileDrag(QWidget* source, const std::vector<std::string>& paths) {
   data->setUrls(FileUrls(paths));
   auto* drag = new QDrag(source);
   drag->setMimeData(data);
+  // Without a picture of its own a drag gets Qt's default one; a single
+  // transparent pixel shows nothing.
+  QPixmap none(1, 1);
+  none.fill(Qt::transparent);
+  drag->setPixmap(none);
   // Qt deletes the drag object once the drag loop ends.
   drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }
