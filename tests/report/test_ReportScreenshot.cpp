@@ -27,14 +27,12 @@ TEST(ReportScreenshot, OfASearchOfUsrInclude) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&report));
   // Rows around the first change of folder, so that the picture shows the order.
   int first = 0;
-  const TResultList& list0 = report.Results();
   for (int row = 1; row < report.Model()->rowCount(); ++row) {
     if (report.Model()->Row(row).Folder != report.Model()->Row(0).Folder) {
       first = std::max(0, row - 12);
       break;
     }
   }
-  (void)list0;
   QTreeView* list = report.ListView1();
   list->scrollTo(report.Model()->index(first, 0), QAbstractItemView::PositionAtTop);
   for (int row : {first + 2, first + 3, first + 5}) {
