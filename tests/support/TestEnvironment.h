@@ -11,8 +11,11 @@ namespace trawler::test {
 inline void SetTestEnvironment() {
   setenv("TZ", "Asia/Tokyo", 1);
   tzset();
-  setenv("LC_ALL", "C.UTF-8", 1);
-  std::setlocale(LC_ALL, "C.UTF-8");
+  // Screenshot runs may ask for the user's own locale (LANG=ja_JP.UTF-8, say).
+  if (!std::getenv("TRAWLER_KEEP_LOCALE")) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+  }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
