@@ -1,6 +1,7 @@
 #include "search/MatchFilter.h"
 
 #include "search/MaskMatch.h"
+#include "search/MaskPattern.h"
 #include "search/Timestamps.h"
 
 namespace trawler {
@@ -50,6 +51,8 @@ TMatchFilter::TMatchFilter(const TSearchSettings& settings, std::vector<std::str
                            const CodePage& codePage, const IClock& clock)
     : FSettings(settings), FMaskList(std::move(maskList)), FCodePage(codePage), FClock(clock) {
   FMasksFirst = AllMasksWellFormed(FMaskList, FCodePage);
+  FPatterns.reserve(FMaskList.size());
+  for (const std::string& mask : FMaskList) FPatterns.push_back(TMaskPattern::Compile(mask, FCodePage));
   // A mask of nothing but "*" matches every name; with every mask well-formed
   // no mask before it can raise, so the whole test is known.
   for (const std::string& mask : FMaskList) {
@@ -62,10 +65,10 @@ TMatchFilter::TMatchFilter(const TSearchSettings& settings, std::vector<std::str
 bool TMatchFilter::MatchesMasks(const std::string& name) const {
   if (FMatchesAll) return !FSettings.NegativeFilter;
   bool matched = false;
-  for (const std::string& mask : FMaskList) {
-    // Masks checked once for the run need no second check per entry.
-    if (FMasksFirst ? !mask.empty() && detail::MatchWellFormedMask(name, mask, FCodePage)
-                    : MatchesMask(name, mask, FCodePage)) {
+  // A compiled mask answers as the general match does, a malformed one
+  // raising its error on every try.
+  for (const TMaskPattern& pattern : FPatterns) {
+    if (pattern.Matches(name)) {
       matched = true;
       break;
     }

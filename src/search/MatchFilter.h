@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
 #include "search/ResultRow.h"
+#include "search/MaskPattern.h"
 #include "search/SearchSettings.h"
 
 namespace trawler {
@@ -53,6 +54,7 @@ class TMatchFilter {
 
   TSearchSettings FSettings;
   std::vector<std::string> FMaskList;
+  std::vector<TMaskPattern> FPatterns;
   CodePage FCodePage;
   const IClock& FClock;
   bool FMasksFirst = false;
