@@ -65,8 +65,15 @@ class TMimeShellInfo : public IShellInfo {
   }
 
  private:
+  // Extensions name a type whatever their case (the cache asks with the
+  // upper-cased key, *.TXT): the database's globs are mostly lower case and a
+  // few are case-sensitive (*.C is C++, *.c is C), so the lower-cased name is
+  // asked first and the name as given only when that finds nothing.
   QMimeType NameType(const std::string& path) {
-    return FDatabase.mimeTypeForFile(FCodePage.ToQString(BaseName(path)), QMimeDatabase::MatchExtension);
+    const QString name = FCodePage.ToQString(BaseName(path));
+    const QMimeType lower = FDatabase.mimeTypeForFile(name.toLower(), QMimeDatabase::MatchExtension);
+    if (lower.isValid() && !lower.isDefault()) return lower;
+    return FDatabase.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
   }
 
   // Reads the file's first bytes through its own path bytes, so that a name

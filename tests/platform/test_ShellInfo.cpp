@@ -22,6 +22,13 @@ TEST(ShellInfoTest, AKnownPatternHasATypeNameAndAnIcon) {
   EXPECT_TRUE(info.IconFile.empty());
 }
 
+TEST(ShellInfoTest, ExtensionsNameTheirTypeWhateverTheirCase) {
+  // The cache asks with upper-cased keys; *.C must still be a C source file.
+  EXPECT_EQ(Ask("*.C", kNameQuery).IconName, Ask("*.c", kNameQuery).IconName);
+  EXPECT_EQ(Ask("*.C", kNameQuery).TypeName, Ask("*.c", kNameQuery).TypeName);
+  EXPECT_EQ(Ask("*.H", kNameQuery).IconName, "text-x-chdr");
+}
+
 TEST(ShellInfoTest, UnknownNamesGiveTheUnknownTypeIcon) {
   for (const char* name : {"abc.defg0123", "*.", "*.QQZZ9"}) {
     const SHFILEINFO info = Ask(name, kNameQuery);
