@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -54,11 +56,25 @@ bool ShellExecute(const std::string& path, const std::string& params, const std:
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
 
+  // Desktop openers report a failure at once, but without a desktop session
+  // some run the opened program in the foreground until it ends. An opener
+  // still running after a short while has started something: count that as
+  // success and reap it in the background instead of freezing the caller.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::thread([pid] {
+    int ignored = 0;
+    while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
 }
 
 }  // namespace trawler

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sstream>
 #include <thread>
 
@@ -56,7 +58,7 @@ class ShellExecuteTest : public ::testing::Test {
               "log='" << Tree.Path("log") << "'\n"
               "pwd > \"$log\"\n"
               "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$log\"; done\n"
-              "case \"$1\" in *fail*) exit 4;; esac\n"
+              "case \"$1\" in *fail*) exit 4;; *slow*) sleep 5;; esac\n"
               "exit 0\n";
     script.close();
     chmod(Tree.Path("bin/xdg-open").c_str(), 0755);
@@ -89,6 +91,12 @@ TEST_F(ShellExecuteTest, ReportsTheOpenersFailureAndAMissingOpener) {
   EXPECT_FALSE(ShellOpen(""));
   setenv("PATH", Tree.Path("nothing-here").c_str(), 1);
   EXPECT_FALSE(ShellOpen("/tmp/x.txt"));
+}
+
+TEST_F(ShellExecuteTest, AnOpenerThatKeepsRunningDoesNotHoldTheCallerForLong) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ShellOpen("/tmp/slow.txt"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST_F(ShellExecuteTest, WorksFromAnotherThread) {
