@@ -2,7 +2,8 @@
 //
 //   bench_walker [benchmark flags]      tree from $TRAWLER_BENCH_TREE, else /tmp/trawler-bench-tree/
 //   bench_walker --walk-once MODE TREE  one walk, for bench/compare.sh; MODE is
-//                                       names (no metadata) or complete (every record completed)
+//                                       names (no metadata) or complete (every record
+//                                       completed), with -direct: without read-ahead
 
 #include <benchmark/benchmark.h>
 
@@ -27,8 +28,8 @@ std::string BenchTree() {
 
 // Walks root once; returns the number of entries reported. The handler reads
 // what a search always reads, and with complete also the size and times.
-long long Walk(const std::string& root, bool complete) {
-  trawler::TTrawler walker;
+long long Walk(const std::string& root, bool complete, bool direct) {
+  trawler::TTrawler walker(direct ? trawler::DirectDirEnumerator() : trawler::DefaultDirEnumerator());
   walker.SetRoot(root);
   long long entries = 0;
   int64_t bytes = 0;
@@ -45,10 +46,10 @@ long long Walk(const std::string& root, bool complete) {
   return entries;
 }
 
-void BM_Walk(benchmark::State& state, bool complete) {
+void BM_Walk(benchmark::State& state, bool complete, bool direct) {
   const std::string root = BenchTree();
   long long entries = 0;
-  for (auto _ : state) entries = Walk(root, complete);
+  for (auto _ : state) entries = Walk(root, complete, direct);
   if (entries == 0) {
     state.SkipWithError(("no entries under " + root + " (make one with bench/make_tree.py)").c_str());
     return;
@@ -58,19 +59,23 @@ void BM_Walk(benchmark::State& state, bool complete) {
       benchmark::Counter(static_cast<double>(entries) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(BM_Walk, names, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_Walk, complete, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Walk, names, false, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Walk, complete, true, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Walk, names_direct, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Walk, complete_direct, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--walk-once") == 0) {
-    const bool complete = std::strcmp(argv[2], "complete") == 0;
-    if (!complete && std::strcmp(argv[2], "names") != 0) {
-      std::fprintf(stderr, "unknown mode %s (names or complete)\n", argv[2]);
+    std::string mode = argv[2];
+    const bool direct = mode.size() > 7 && mode.compare(mode.size() - 7, 7, "-direct") == 0;
+    if (direct) mode.resize(mode.size() - 7);
+    if (mode != "names" && mode != "complete") {
+      std::fprintf(stderr, "unknown mode %s (names or complete, with or without -direct)\n", argv[2]);
       return 2;
     }
-    return Walk(WithSlash(argv[3]), complete) > 0 ? 0 : 1;
+    return Walk(WithSlash(argv[3]), mode == "complete", direct) > 0 ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

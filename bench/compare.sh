@@ -32,6 +32,7 @@ COMMANDS=(
   "trawler-find|\"\$TRAWLER_FIND\" --mask '*' \"\$TREE\"|TRAWLER_FIND"
   "walker-names|\"\$BENCH_WALKER\" --walk-once names \"\$TREE\"|BENCH_WALKER"
   "walker-complete|\"\$BENCH_WALKER\" --walk-once complete \"\$TREE\"|BENCH_WALKER"
+  "walker-complete-direct|\"\$BENCH_WALKER\" --walk-once complete-direct \"\$TREE\"|BENCH_WALKER"
   "find-printf-all|find \"\$TREE\" -printf '%p %s %T@ %A@ %B@ %M\n'|"
   "tf-details|\"\$TRAWLER_FIND\" --format details --mask '*' \"\$TREE\"|TRAWLER_FIND"
   "find-iname-h|find \"\$TREE\" -iname '*.h'|"
@@ -42,6 +43,7 @@ RATIOS=(
   "trawler-find find-printf"
   "walker-names find"
   "walker-complete find-printf"
+  "walker-complete-direct find-printf"
   "tf-details find-printf-all"
   "tf-mask-h find-iname-h"
 )
@@ -57,7 +59,7 @@ declare -A best
 for line in "${COMMANDS[@]}"; do
   IFS='|' read -r name command needs <<<"$line"
   if [ -n "$needs" ] && [ ! -x "${!needs}" ]; then
-    printf '%-16s skipped (%s not built)\n' "$name" "$needs"
+    printf '%-22s skipped (%s not built)\n' "$name" "$needs"
     continue
   fi
   eval "$command" >/dev/null 2>&1  # warm the cache
@@ -69,14 +71,14 @@ for line in "${COMMANDS[@]}"; do
     if [ -z "$min" ] || [ "$elapsed" -lt "$min" ]; then min=$elapsed; fi
   done
   best[$name]=$min
-  printf '%-16s %6.3f s   %s\n' "$name" "$(awk -v ns="$min" 'BEGIN { print ns / 1e9 }')" "$command"
+  printf '%-22s %6.3f s   %s\n' "$name" "$(awk -v ns="$min" 'BEGIN { print ns / 1e9 }')" "$command"
 done
 
 echo
 for pair in "${RATIOS[@]}"; do
   read -r subject baseline <<<"$pair"
   if [ -n "${best[$subject]:-}" ] && [ -n "${best[$baseline]:-}" ]; then
-    printf '%-16s / %-16s %5.2f\n' "$subject" "$baseline" "$(awk -v a="${best[$subject]}" -v b="${best[$baseline]}" 'BEGIN { print a / b }')"
+    printf '%-22s / %-16s %5.2f\n' "$subject" "$baseline" "$(awk -v a="${best[$subject]}" -v b="${best[$baseline]}" 'BEGIN { print a / b }')"
   fi
 done
 

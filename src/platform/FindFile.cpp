@@ -1,5 +1,7 @@
 #include "platform/FindFile.h"
 
+#include "platform/FindFileReadAhead.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
@@ -10,8 +12,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace trawler {
@@ -220,9 +224,19 @@ class PosixDirEnumerator final : public IDirEnumerator {
 
 }  // namespace
 
-IDirEnumerator& DefaultDirEnumerator() {
+IDirEnumerator& DirectDirEnumerator() {
   static PosixDirEnumerator enumerator;
   return enumerator;
+}
+
+IDirEnumerator& DefaultDirEnumerator() {
+  // Never destroyed: a walk may still run on another thread while the process exits.
+  static IDirEnumerator* enumerator = [] () -> IDirEnumerator* {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2) return &DirectDirEnumerator();
+    return new TReadAheadDirEnumerator(DirectDirEnumerator(), std::min(cores - 1, 4u));
+  }();
+  return *enumerator;
 }
 
 }  // namespace trawler

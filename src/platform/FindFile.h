@@ -77,9 +77,17 @@ class IDirEnumerator {
   // skipping entries that carry any of the bits hidden, system, volume label
   // or directory that attrMask lacks. nullptr when it cannot be opened.
   virtual std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) = 0;
+  // Forgets whatever an enumeration that reads ahead has read: a walk calls it
+  // when it starts and when it ends, so it never sees listings older than itself.
+  virtual void DropReadAhead() {}
 };
 
-// The enumeration over open(O_DIRECTORY) + getdents64 + statx.
+// The enumeration over open(O_DIRECTORY) + getdents64 + statx, on the calling
+// thread only.
+IDirEnumerator& DirectDirEnumerator();
+// The same, with the subdirectories a depth-first walk will open next read
+// ahead on worker threads (the direct one on a single-core machine). Every
+// record it delivers is already complete.
 IDirEnumerator& DefaultDirEnumerator();
 
 }  // namespace trawler

@@ -9,6 +9,12 @@ TTrawler::TTrawler(IDirEnumerator& enumerator) : FEnumerator(enumerator) {}
 TTrawler::~TTrawler() = default;
 
 void TTrawler::Execute() {
+  // Whatever the enumeration reads ahead belongs to this walk only, however it ends.
+  struct TReadAheadScope {
+    IDirEnumerator& Enumerator;
+    explicit TReadAheadScope(IDirEnumerator& e) : Enumerator(e) { Enumerator.DropReadAhead(); }
+    ~TReadAheadScope() { Enumerator.DropReadAhead(); }
+  } readAhead(FEnumerator);
   FStopped = false;
   // A copy: a handler may change Root while the walk runs, and the end test
   // compares against the property's value at that moment.

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/FindFileReadAhead.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -19,9 +20,10 @@ namespace {
 using ::testing::IsEmpty;
 
 // Every entry of directory, completed, by name (each name must come once).
-std::map<std::string, TSearchRec> ListAll(const std::string& directory, int32_t mask = 63) {
+std::map<std::string, TSearchRec> ListAll(const std::string& directory, int32_t mask = 63,
+                                          IDirEnumerator& enumerator = DirectDirEnumerator()) {
   std::map<std::string, TSearchRec> out;
-  std::unique_ptr<IDirScan> scan = DefaultDirEnumerator().Open(directory, mask);
+  std::unique_ptr<IDirScan> scan = enumerator.Open(directory, mask);
   EXPECT_NE(scan, nullptr) << directory;
   if (!scan) return out;
   TSearchRec rec;
@@ -92,13 +94,15 @@ TEST_F(KindsTest, ExcludedAttributeRule) {
       {0, plainOnes},
       {faReadOnly | faArchive, plainOnes},
   };
+  TReadAheadDirEnumerator readAhead(DirectDirEnumerator(), 2);
   for (const Case& c : cases) {
     EXPECT_EQ(Names(ListAll(tree.Root(), c.Mask)), c.Expected) << "mask " << c.Mask;
+    EXPECT_EQ(Names(ListAll(tree.Root(), c.Mask, readAhead)), c.Expected) << "read ahead, mask " << c.Mask;
   }
 }
 
 TEST_F(KindsTest, MetadataIsReadOnlyWhenCompleted) {
-  std::unique_ptr<IDirScan> scan = DefaultDirEnumerator().Open(tree.Root(), 63);
+  std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(tree.Root(), 63);
   ASSERT_NE(scan, nullptr);
   TSearchRec rec;
   bool seen = false;
@@ -167,9 +171,11 @@ TEST(FindFileTest, DirectoryLargerThanOneReadComesWhole) {
 
 TEST(FindFileTest, OnlyADirectoryOpens) {
   test::TempTree tree{{"file"}};
-  EXPECT_EQ(DefaultDirEnumerator().Open(tree.Path("missing/"), 63), nullptr);
-  EXPECT_EQ(DefaultDirEnumerator().Open(tree.Path("file/"), 63), nullptr);
-  EXPECT_EQ(DefaultDirEnumerator().Open(tree.Path("file"), 63), nullptr);
+  for (IDirEnumerator* enumerator : {&DirectDirEnumerator(), &DefaultDirEnumerator()}) {
+    EXPECT_EQ(enumerator->Open(tree.Path("missing/"), 63), nullptr);
+    EXPECT_EQ(enumerator->Open(tree.Path("file/"), 63), nullptr);
+    EXPECT_EQ(enumerator->Open(tree.Path("file"), 63), nullptr);
+  }
 }
 
 }  // namespace
