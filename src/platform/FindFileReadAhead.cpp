@@ -49,6 +49,30 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   size_t FNext = 0;
 };
 
+// A directory the workers did not read: enumerated directly, as it is read,
+// each subdirectory it reports queued for the workers right away.
+class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
+ public:
+  TStreamingScan(TReadAheadDirEnumerator& owner, std::unique_ptr<IDirScan> scan, std::shared_ptr<TListing> listing)
+      : FOwner(owner), FScan(std::move(scan)), FListing(std::move(listing)) {}
+
+  bool Next(TSearchRec& rec) override {
+    if (!FScan->Next(rec)) return false;
+    if ((rec.Attr & faDirectory) != 0 && rec.Name[0] != '.') {
+      std::vector<std::shared_ptr<TListing>> sub{FOwner.MakeSubdirectory(*FListing, FSubdirectories++, rec.Name)};
+      FOwner.Enqueue(sub, FListing->Generation);
+    }
+    return true;
+  }
+  void Complete(TSearchRec& rec) override { FScan->Complete(rec); }
+
+ private:
+  TReadAheadDirEnumerator& FOwner;
+  std::unique_ptr<IDirScan> FScan;
+  std::shared_ptr<TListing> FListing;  // path, walk position and generation only
+  uint32_t FSubdirectories = 0;
+};
+
 TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead)
     : FDirect(direct), FMaxAhead(maxAhead) {
   for (unsigned i = 0; i < workers; ++i) FThreads.emplace_back([this] { Work(); });
@@ -113,8 +137,10 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::Open(const std::string& direc
   }
   FAttrMask.store(attrMask, std::memory_order_relaxed);
   if (listHere) {
-    List(*listing);
-    ScheduleSubdirectories(*listing);
+    std::unique_ptr<IDirScan> scan = FDirect.Open(directory, attrMask);
+    if (!scan) return nullptr;
+    if (FThreads.empty()) return scan;
+    return std::make_unique<TStreamingScan>(*this, std::move(scan), std::move(listing));
   }
   if (!listing->Opened) return nullptr;
   return std::make_unique<TListingScan>(std::move(listing), attrMask);
@@ -131,20 +157,30 @@ void TReadAheadDirEnumerator::ScheduleSubdirectories(const TListing& listing) {
   for (const TSearchRec& entry : listing.Entries) {
     if ((entry.Attr & faDirectory) == 0 || entry.Name[0] == '.') continue;
     if ((entry.Attr & kExcludable & ~attrMask) != 0) continue;
-    auto sub = std::make_shared<TListing>();
-    sub->Order.reserve(listing.Order.size() + 1);
-    sub->Order.assign(listing.Order.begin(), listing.Order.end());
-    sub->Order.push_back(static_cast<uint32_t>(next.size()));
-    sub->Path.reserve(listing.Path.size() + entry.Name.size() + 1);
-    sub->Path.append(listing.Path).append(entry.Name).push_back('/');
-    next.push_back(std::move(sub));
+    next.push_back(MakeSubdirectory(listing, static_cast<uint32_t>(next.size()), entry.Name));
   }
-  if (next.empty()) return;
+  Enqueue(next, listing.Generation);
+}
+
+std::shared_ptr<TReadAheadDirEnumerator::TListing> TReadAheadDirEnumerator::MakeSubdirectory(const TListing& parent,
+                                                                                           uint32_t index,
+                                                                                           const std::string& name) {
+  auto sub = std::make_shared<TListing>();
+  sub->Order.reserve(parent.Order.size() + 1);
+  sub->Order.assign(parent.Order.begin(), parent.Order.end());
+  sub->Order.push_back(index);
+  sub->Path.reserve(parent.Path.size() + name.size() + 1);
+  sub->Path.append(parent.Path).append(name).push_back('/');
+  return sub;
+}
+
+void TReadAheadDirEnumerator::Enqueue(std::vector<std::shared_ptr<TListing>>& subdirectories, uint64_t generation) {
+  if (subdirectories.empty()) return;
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    if (listing.Generation != FGeneration) return;
-    for (std::shared_ptr<TListing>& sub : next) {
+    if (generation != FGeneration) return;
+    for (std::shared_ptr<TListing>& sub : subdirectories) {
       sub->Generation = FGeneration;
       if (FAhead.size() >= FMaxAhead || FAheadEntries >= kMaxAheadEntries) {
         // Full: a listing the walk wants sooner than the last one queued

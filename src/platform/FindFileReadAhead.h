@@ -47,6 +47,7 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
     std::vector<TSearchRec> Entries;
   };
   class TListingScan;
+  class TStreamingScan;
   struct TWalkOrder {
     bool operator()(const std::shared_ptr<TListing>& a, const std::shared_ptr<TListing>& b) const {
       return a->Order < b->Order;
@@ -55,6 +56,10 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
 
   void List(TListing& listing);
   void ScheduleSubdirectories(const TListing& listing);
+  static std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name);
+  // Queues subdirectories in walk order, unless a DropReadAhead() came since
+  // their parent was made.
+  void Enqueue(std::vector<std::shared_ptr<TListing>>& subdirectories, uint64_t generation);
   void Work();
 
   IDirEnumerator& FDirect;

@@ -16,10 +16,11 @@ using ::testing::StartsWith;
 
 // Every reported entry with its complete metadata, in walk order.
 std::vector<std::string> Walk(IDirEnumerator& enumerator, const std::string& root, bool subFolders = true,
-                              const std::string& stopAt = "") {
+                              const std::string& stopAt = "", int32_t attrMask = 63) {
   std::vector<std::string> out;
   TTrawler walker(enumerator);
   walker.SetRoot(root);
+  walker.SetFileAttr(attrMask);
   walker.SetSubFolders(subFolders);
   walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
     rec.Complete();
@@ -65,6 +66,12 @@ TEST(ReadAheadTest, WalkIsTheSameAsWithTheDirectEnumeration) {
     EXPECT_EQ(Walk(readAhead, tree.Root()), direct) << "window " << window;
   }
   EXPECT_EQ(Walk(DefaultDirEnumerator(), tree.Root()), direct);
+
+  // Read-ahead listings keep every entry; each walk's own mask still applies.
+  TReadAheadDirEnumerator readAhead(DirectDirEnumerator(), 3);
+  const int32_t noHidden = 63 & ~faHidden;
+  EXPECT_EQ(Walk(readAhead, tree.Root(), true, "", noHidden),
+            Walk(DirectDirEnumerator(), tree.Root(), true, "", noHidden));
 }
 
 TEST(ReadAheadTest, LaterWalkSeesChangesMadeAfterAnEarlierOne) {
