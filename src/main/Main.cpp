@@ -217,7 +217,13 @@ void TTWMain::Tree1Change(const std::string& folderName) {
 void TTWMain::mnuExecuteClick() {
   // F5 reaches here only through an enabled command; the button likewise.
   if (!mnuExecute->isEnabled()) return;
-  FSearchCommand(*this);
+  // A failure that leaves the command (the result window's placement that
+  // cannot be written) is shown here: nothing may cross the event loop.
+  try {
+    FSearchCommand(*this);
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
 }
 
 void TTWMain::mnuCloseClick() { close(); }

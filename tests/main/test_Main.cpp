@@ -1,6 +1,8 @@
 #include "main/Main.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -42,6 +44,7 @@ class TFakeDialogs : public IDialogs {
 
 int gSearches = 0;
 void FakeSearch(ISearchHost&) { ++gSearches; }
+void FailingSearch(ISearchHost&) { throw std::runtime_error("/x/trawler.ini に書き込めません"); }
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -227,6 +230,17 @@ TEST_F(MainWindowTest, LoadsTheHistoryFileByItsLineRules) {
     EXPECT_EQ(w.edtFileFilter->currentText().toStdString(), c.Text) << c.Bytes;
   }
   EXPECT_EQ(Items().back(), "*.14");
+}
+
+TEST_F(MainWindowTest, AFailureLeavingTheExecuteCommandIsShownAndTheWindowGoesOn) {
+  TTWMain& w = Create();
+  w.SetSearchCommand(&FailingSearch);
+  w.Tree1->setCurrentItem(w.Tree1->TopNode()->child(0));
+  w.btnExecute->click();
+  ASSERT_EQ(FDialogs.Texts.size(), 1u);
+  EXPECT_EQ(FDialogs.Texts[0], "/x/trawler.ini に書き込めません");
+  EXPECT_EQ(FDialogs.Flags[0], MB_OK | MB_ICONERROR);
+  EXPECT_TRUE(w.btnExecute->isEnabled());
 }
 
 TEST_F(MainWindowTest, ClosingSavesTheHistoryAndAFailureStillCloses) {

@@ -269,9 +269,10 @@ void ExecuteSearch(ISearchHost& host) {
   if (TWReport) {
     TWReport->LoadPlacement();
     TWReport->exec();
-    TWReport->SavePlacement();
-    delete TWReport;
+    // The window goes whether or not its placement can be saved.
+    std::unique_ptr<TTWReport> report(TWReport);
     TWReport = nullptr;
+    report->SavePlacement();
   }
 }
 
