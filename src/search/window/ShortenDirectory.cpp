@@ -5,6 +5,8 @@ namespace trawler {
 std::string ShortenDirectory(const std::string& Directory, const CodePage& codePage) {
   constexpr size_t kWidth = 30;
   const size_t length = Directory.size();
+  // The root has no name to show once its "/" is dropped; it shows as itself.
+  if (Directory == "/") return Directory;
   if (length <= kWidth) return length == 0 ? std::string() : Directory.substr(0, length - 1);
 
   // The last "/" before the trailing one. Byte 0x2F is never a CP932 trail

@@ -13,7 +13,7 @@ struct Case {
 TEST(ShortenDirectory, LabelsOfWalkedDirectories) {
   const CodePage utf8;
   const Case cases[] = {
-      {"/", ""},
+      {"/", "/"},
       {"/usr/", "/usr"},
       // 30 bytes: shown whole without its trailing "/".
       {"/abcdefghij/klmnopqrst/uvwxyz/", "/abcdefghij/klmnopqrst/uvwxyz"},
