@@ -10,16 +10,8 @@ const char* const kUnknownDisplayText = "<不明>          ";
 
 namespace {
 
-// Days from 1899-12-30 to the civil date (proleptic Gregorian).
-int64_t DayNumber(int year, int month, int day) {
-  // Howard Hinnant's days_from_civil, shifted from 1970-01-01 to 1899-12-30.
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yoe = year - era * 400;
-  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + 25569;
-}
+// Days from 1899-12-30 to the civil date: whole, so exact in a double.
+int64_t DayNumber(int year, int month, int day) { return static_cast<int64_t>(EncodeDate(year, month, day)); }
 
 constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01
 constexpr int64_t kFileTimeToUnixSeconds = 11644473600;

@@ -14,12 +14,6 @@
 namespace trawler {
 namespace {
 
-// The expected local times are Tokyo's, whatever the runner's zone.
-const bool kTokyoTime = [] {
-  setenv("TZ", "Asia/Tokyo", 1);
-  tzset();
-  return true;
-}();
 
 using test::LocalTime;
 using test::TempTree;
