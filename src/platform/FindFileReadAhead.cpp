@@ -12,6 +12,8 @@ constexpr size_t kMaxAheadEntries = 256 * 1024;
 // Going to sleep and being woken costs more than most listings take, so both
 // sides look again for a while (some tens of microseconds) before they sleep.
 constexpr unsigned kSpins = 4000;
+// Entries a walk reads before it is judged on how many it completes.
+constexpr uint64_t kLearnEntries = 64;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -49,8 +51,9 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   size_t FNext = 0;
 };
 
-// A directory the workers did not read: enumerated directly, as it is read,
-// each subdirectory it reports queued for the workers right away.
+// A directory the workers did not read: enumerated directly, as it is read.
+// Once the walk is seen to complete its records, each subdirectory it reports
+// is queued for the workers right away.
 class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
  public:
   TStreamingScan(TReadAheadDirEnumerator& owner, std::unique_ptr<IDirScan> scan, std::shared_ptr<TListing> listing)
@@ -58,13 +61,23 @@ class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
 
   bool Next(TSearchRec& rec) override {
     if (!FScan->Next(rec)) return false;
+    if (!rec.IsComplete()) {
+      FOwner.FStreamedEntries.fetch_add(1, std::memory_order_relaxed);
+      rec.SetPending(this);
+    }
     if ((rec.Attr & faDirectory) != 0 && rec.Name[0] != '.') {
-      std::vector<std::shared_ptr<TListing>> sub{FOwner.MakeSubdirectory(*FListing, FSubdirectories++, rec.Name)};
-      FOwner.Enqueue(sub, FListing->Generation);
+      const uint32_t index = FSubdirectories++;
+      if (FOwner.FReadingAhead.load(std::memory_order_relaxed)) {
+        std::vector<std::shared_ptr<TListing>> sub{FOwner.MakeSubdirectory(*FListing, index, rec.Name)};
+        FOwner.Enqueue(sub, FListing->Generation);
+      }
     }
     return true;
   }
-  void Complete(TSearchRec& rec) override { FScan->Complete(rec); }
+  void Complete(TSearchRec& rec) override {
+    FOwner.NoteComplete();
+    FScan->Complete(rec);
+  }
 
  private:
   TReadAheadDirEnumerator& FOwner;
@@ -162,6 +175,16 @@ void TReadAheadDirEnumerator::ScheduleSubdirectories(const TListing& listing) {
   Enqueue(next, listing.Generation);
 }
 
+// Reading ahead pays when the walk wants the metadata of most entries; a walk
+// that reads names only goes fastest on its own thread, and so does one that
+// completes few, while the workers would take cores for statx it never needs.
+void TReadAheadDirEnumerator::NoteComplete() {
+  const uint64_t completed = FStreamedCompletes.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (FReadingAhead.load(std::memory_order_relaxed)) return;
+  const uint64_t streamed = FStreamedEntries.load(std::memory_order_relaxed);
+  if (streamed >= kLearnEntries && completed * 4 >= streamed) FReadingAhead.store(true, std::memory_order_relaxed);
+}
+
 std::shared_ptr<TReadAheadDirEnumerator::TListing> TReadAheadDirEnumerator::MakeSubdirectory(const TListing& parent,
                                                                                            uint32_t index,
                                                                                            const std::string& name) {
@@ -238,6 +261,9 @@ void TReadAheadDirEnumerator::DropReadAhead() {
   FQueued.store(0);
   FAheadEntries = 0;
   FNextOpenOrder = UINT32_MAX;
+  FReadingAhead.store(false, std::memory_order_relaxed);
+  FStreamedEntries.store(0, std::memory_order_relaxed);
+  FStreamedCompletes.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace trawler

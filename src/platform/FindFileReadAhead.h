@@ -17,7 +17,8 @@ namespace trawler {
 
 // An enumeration that lists and completes, on worker threads, the
 // subdirectories a depth-first walk is about to open, so that the walking
-// thread mostly takes finished listings. Behaves as the enumeration it wraps:
+// thread mostly takes finished listings. It does so only for a walk that
+// completes most of its records; others run as the direct enumeration. Behaves as the enumeration it wraps:
 // the same entries in the same order, every record complete. A directory is
 // read ahead only after its parent was listed, and DropReadAhead() forgets
 // everything listed or being listed before it, so no walk sees another's listings.
@@ -56,6 +57,7 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
 
   void List(TListing& listing);
   void ScheduleSubdirectories(const TListing& listing);
+  void NoteComplete();
   static std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name);
   // Queues subdirectories in walk order, unless a DropReadAhead() came since
   // their parent was made.
@@ -82,6 +84,10 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   std::atomic<size_t> FQueued{0};
   // The excluded-attribute mask of the walk, which decides what it will enter.
   std::atomic<int32_t> FAttrMask{63};
+  // Whether this walk reads ahead, judged from the entries it took directly.
+  std::atomic<bool> FReadingAhead{false};
+  std::atomic<uint64_t> FStreamedEntries{0};
+  std::atomic<uint64_t> FStreamedCompletes{0};
   bool FQuit = false;
   std::vector<std::thread> FThreads;
 };

@@ -75,12 +75,19 @@ TEST(ReadAheadTest, WalkIsTheSameAsWithTheDirectEnumeration) {
 }
 
 TEST(ReadAheadTest, LaterWalkSeesChangesMadeAfterAnEarlierOne) {
-  test::TempTree tree{{"a/b/old"}, {"a/c/"}};
+  // Enough entries in the root for the walk to start reading ahead, and
+  // folders enough that some of them come after it has.
+  test::TempTree tree;
+  for (int i = 0; i < 80; ++i) tree.Add({"f" + std::to_string(i)});
+  for (int i = 0; i < 20; ++i) tree.Add({"a" + std::to_string(i) + "/b/old"});
   TReadAheadDirEnumerator readAhead(DirectDirEnumerator(), 2);
-  // Without subfolders the walk of the root still lets the workers read a/ and below.
+  // Without subfolders the walk of the root still lets the workers read below it.
   Walk(readAhead, tree.Root(), false);
-  tree.Add({"a/b/new", 5});
-  EXPECT_THAT(Walk(readAhead, tree.Path("a/")), Contains(StartsWith(tree.Path("a/b/new") + " 128 5 ")));
+  for (int i = 0; i < 20; ++i) tree.Add({"a" + std::to_string(i) + "/b/new", 5});
+  for (int i = 0; i < 20; ++i) {
+    const std::string a = tree.Path("a" + std::to_string(i) + "/");
+    EXPECT_THAT(Walk(readAhead, a), Contains(StartsWith(a + "b/new 128 5 ")));
+  }
 }
 
 }  // namespace
