@@ -125,7 +125,8 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   TOutput output(out);
   std::string line;
   for (uint32_t index : order) {
-    line = LineText(results, results.Rows[index], options.Format, codePage);
+    line.clear();
+    AppendLine(line, results, results.Rows[index], options.Format, codePage);
     line += '\n';
     output.Append(line);
   }

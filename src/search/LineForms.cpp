@@ -24,24 +24,45 @@ std::string FullPathLine(const TResultList& list, const TResultRow& row) { retur
 
 std::string DetailLine(const TResultList& list, const TResultRow& row, const CodePage& codePage) {
   std::string line;
-  line.reserve(160);
-  size_t columns = 0;
-  AppendField(line, columns, row.Name, codePage);
-  FillTo(line, columns, 25);
-  AppendField(line, columns, "  ", codePage);
-  AppendField(line, columns, list.Text(row, colType), codePage);
-  FillTo(line, columns, 60);
+  AppendDetailLine(line, list, row, codePage);
+  return line;
+}
 
-  std::string size = list.Text(row, colSize);
-  const size_t sizeColumns = codePage.DisplayWidth(size);
-  if (sizeColumns < 13) size.insert(0, 13 - sizeColumns, ' ');
-  AppendField(line, columns, "  ", codePage);
-  AppendField(line, columns, size, codePage);
+void AppendDetailLine(std::string& out, const TResultList& list, const TResultRow& row, const CodePage& codePage) {
+  // Widths count from the start of this line, not of `out`.
+  size_t columns = 0;
+  AppendField(out, columns, row.Name, codePage);
+  FillTo(out, columns, 25);
+  AppendField(out, columns, "  ", codePage);
+  AppendField(out, columns, list.TypeText(row), codePage);
+  FillTo(out, columns, 60);
+
+  out.append("  ");
+  const size_t sizeStart = out.size();
+  list.AppendText(out, row, colSize);
+  const size_t sizeColumns = codePage.DisplayWidth(std::string_view(out).substr(sizeStart));
+  if (sizeColumns < 13) out.insert(sizeStart, 13 - sizeColumns, ' ');
 
   // Past the fills the width no longer matters.
-  for (int column : {colModified, colCreated, colAccessed, colAttributes, colFolder})
-    line.append("  ").append(list.Text(row, column));
-  return line;
+  for (int column : {colModified, colCreated, colAccessed, colAttributes, colFolder}) {
+    out.append("  ");
+    list.AppendText(out, row, column);
+  }
+}
+
+void AppendLine(std::string& out, const TResultList& list, const TResultRow& row, TLineForm form,
+                const CodePage& codePage) {
+  switch (form) {
+    case TLineForm::Names:
+      out += row.Name;
+      return;
+    case TLineForm::FullPaths:
+      out.append(list.FolderText(row)).append(1, '/').append(row.Name);
+      return;
+    case TLineForm::Details:
+      AppendDetailLine(out, list, row, codePage);
+      return;
+  }
 }
 
 std::string LineText(const TResultList& list, const TResultRow& row, TLineForm form, const CodePage& codePage) {
@@ -59,7 +80,10 @@ std::string LineText(const TResultList& list, const TResultRow& row, TLineForm f
 std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, const CodePage& codePage) {
   std::string text;
   const char* lineEnd = end == TLineEnd::CrLf ? "\r\n" : "\n";
-  for (const TResultRow& row : list.Rows) text.append(LineText(list, row, form, codePage)).append(lineEnd);
+  for (const TResultRow& row : list.Rows) {
+    AppendLine(text, list, row, form, codePage);
+    text.append(lineEnd);
+  }
   return text;
 }
 
@@ -67,7 +91,10 @@ std::string ListText(const TResultList& list, const std::vector<uint32_t>& order
                      const CodePage& codePage) {
   std::string text;
   const char* lineEnd = end == TLineEnd::CrLf ? "\r\n" : "\n";
-  for (uint32_t index : order) text.append(LineText(list, list.Rows[index], form, codePage)).append(lineEnd);
+  for (uint32_t index : order) {
+    AppendLine(text, list, list.Rows[index], form, codePage);
+    text.append(lineEnd);
+  }
   return text;
 }
 

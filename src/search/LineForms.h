@@ -25,6 +25,11 @@ std::string DetailLine(const TResultList& list, const TResultRow& row, const Cod
 
 std::string LineText(const TResultList& list, const TResultRow& row, TLineForm form,
                      const CodePage& codePage = CodePage());
+// The same lines appended to `out`, for building many of them.
+void AppendDetailLine(std::string& out, const TResultList& list, const TResultRow& row,
+                      const CodePage& codePage = CodePage());
+void AppendLine(std::string& out, const TResultList& list, const TResultRow& row, TLineForm form,
+                const CodePage& codePage = CodePage());
 
 // Every row in list order (or in `order`, indices into list.Rows), each line
 // followed by the line end, the last one included; no rows give "".

@@ -42,11 +42,50 @@ void PadFront(std::string& text, size_t width, size_t columns) {
   if (columns < width) text.insert(0, width - columns, ' ');
 }
 
+void AppendDigits(std::string& out, int value, int width) {
+  char digits[12];
+  int count = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out += '-';
+  for (int i = count; i < width; ++i) out += '0';
+  while (count > 0) out += digits[--count];
+}
+
+// "yyyy/MM/dd HH:mm"
+void AppendStamp(std::string& out, TStamp stamp) {
+  const TLocalTime t = StampToLocalTime(stamp);
+  AppendDigits(out, t.Year, 4);
+  out += '/';
+  AppendDigits(out, t.Month, 2);
+  out += '/';
+  AppendDigits(out, t.Day, 2);
+  out += ' ';
+  AppendDigits(out, t.Hour, 2);
+  out += ':';
+  AppendDigits(out, t.Minute, 2);
+}
+
+void AppendLetters(std::string& out, uint8_t letters) {
+  const size_t start = out.size();
+  if (letters & letterS) out += 'S';
+  if (letters & letterH) out += 'H';
+  if (letters & letterR) out += 'R';
+  if (letters & letterA) out += 'A';
+  const size_t count = out.size() - start;
+  if (count < 4) out.insert(start, 4 - count, ' ');
+}
+
 }  // namespace
 
 std::string StampDisplayText(TStamp stamp) {
-  const TLocalTime t = StampToLocalTime(stamp);
-  return FormatDateYMD(t) + ' ' + FormatTimeHM(t);
+  std::string text;
+  text.reserve(16);
+  AppendStamp(text, stamp);
+  return text;
 }
 
 std::string StampDateText(TStamp stamp, const std::string& picture) {
@@ -61,11 +100,7 @@ std::string SizeText(int64_t size, const CodePage& codePage) {
 
 std::string LettersText(uint8_t letters) {
   std::string text;
-  if (letters & letterS) text += 'S';
-  if (letters & letterH) text += 'H';
-  if (letters & letterR) text += 'R';
-  if (letters & letterA) text += 'A';
-  PadFront(text, 4, text.size());
+  AppendLetters(text, letters);
   return text;
 }
 
@@ -82,27 +117,53 @@ uint32_t TResultList::AddType(const std::string& typeText) {
 }
 
 std::string TResultList::Text(const TResultRow& row, int column) const {
+  std::string text;
+  AppendText(text, row, column);
+  return text;
+}
+
+void TResultList::AppendText(std::string& out, const TResultRow& row, int column) const {
   switch (column) {
     case colName:
-      return row.Name;
+      out += row.Name;
+      return;
     case colType:
-      return TypeText(row);
+      out += TypeText(row);
+      return;
     case colSize:
-      return row.IsDirectory ? std::string("<DIR>") : SizeText(row.Size, FCodePage);
+      if (row.IsDirectory) out += "<DIR>";
+      else out += SizeText(row.Size, FCodePage);
+      return;
     case colModified:
     case colCreated: {
       const TStamp stamp = column == colModified ? row.Modified : row.Created;
-      return stamp == kUnknownStamp ? FUnknownStamp : StampDisplayText(stamp);
+      if (stamp == kUnknownStamp) out += FUnknownStamp;
+      else AppendStamp(out, stamp);
+      return;
     }
-    case colAccessed:
-      return row.Accessed == kUnknownStamp ? FUnknownDate
-                                           : StampDateText(row.Accessed, FormatSettings().ShortDateFormat);
+    case colAccessed: {
+      if (row.Accessed == kUnknownStamp) {
+        out += FUnknownDate;
+        return;
+      }
+      const TStamp day = row.Accessed - (((row.Accessed % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay);
+      const std::string& picture = FormatSettings().ShortDateFormat;
+      if (day != FAccessDay || picture != FAccessPicture) {
+        FAccessText = StampDateText(row.Accessed, picture);
+        FAccessDay = day;
+        FAccessPicture = picture;
+      }
+      out += FAccessText;
+      return;
+    }
     case colAttributes:
-      return LettersText(row.Letters);
+      AppendLetters(out, row.Letters);
+      return;
     case colFolder:
-      return FolderText(row);
+      out += FolderText(row);
+      return;
     default:
-      return std::string();
+      return;
   }
 }
 
@@ -128,6 +189,7 @@ void TResultList::Clear() {
   FTypes.clear();
   FFolderIndex.clear();
   FTypeIndex.clear();
+  FAccessDay = kUnknownStamp;
 }
 
 }  // namespace trawler

@@ -76,6 +76,9 @@ class TResultList {
   // display columns: the size text fills 13, the stamps 16, the access date
   // placeholder 10, the attribute letters 4.
   std::string Text(const TResultRow& row, int column) const;
+  // The same text appended to `out`: for building many lines without a
+  // string per cell.
+  void AppendText(std::string& out, const TResultRow& row, int column) const;
   // Folder text, "/" and caption.
   std::string FullPath(const TResultRow& row) const;
 
@@ -95,6 +98,12 @@ class TResultList {
   CodePage FCodePage;
   std::string FUnknownStamp = "<不明>          ";
   std::string FUnknownDate = "<不明>    ";
+  // The access date text of the last day formatted: rows of one search
+  // mostly share a handful of access days, and the short date picture is
+  // costly to apply.
+  mutable TStamp FAccessDay = kUnknownStamp;
+  mutable std::string FAccessPicture;
+  mutable std::string FAccessText;
   std::vector<std::string> FFolders;
   std::vector<std::string> FTypes;
   // Texts seen before, so that a folder the walk comes back to (after its
