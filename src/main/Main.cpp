@@ -153,11 +153,14 @@ void TTWMain::ShowError(const std::exception& error) {
 }
 
 void TTWMain::FormCreate() {
-  const uint32_t version = ToolkitVersion();
+  const uint32_t version = CheckedToolkitVersion();
   if (!VersionSufficient(version)) {
     Dialogs().MessageBox(this, VersionMessage(version), QString::fromUtf8(kProductName), MB_OK | MB_ICONERROR);
-    // Only posted: creation goes on, and the message loop ends on it.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    // Only posted: creation goes on, and the message loop ends on it. exit,
+    // not quit: quit closes the windows first, and closing would save the
+    // filter history, which this path leaves as it was.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
   LoadPlacement(this, kMainSection, true);
   chkFileFilterClick();

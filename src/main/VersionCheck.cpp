@@ -16,6 +16,14 @@ uint32_t ToolkitVersion() {
   return version;
 }
 
+namespace {
+TVersionQuery gVersionQuery = nullptr;
+}  // namespace
+
+void SetToolkitVersionQuery(TVersionQuery query) { gVersionQuery = query; }
+
+uint32_t CheckedToolkitVersion() { return gVersionQuery ? gVersionQuery() : ToolkitVersion(); }
+
 // The packed value written as eight hexadecimal digits: the first four are
 // the major version, the last four the minor one.
 static void SplitVersion(uint32_t packed, unsigned long& major, unsigned long& minor) {

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "main/DatePicker.h"
 #include "main/SpinEdit.h"
+#include "main/VersionCheck.h"
 #include "platform/IniFile.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FolderTreeView.h"
@@ -64,6 +66,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     FWindow.reset();
+    SetToolkitVersionQuery(nullptr);
     SetDialogs(nullptr);
     ::unsetenv("TRAWLER_STATE_DIR");
   }
@@ -112,6 +115,28 @@ TEST_F(MainWindowTest, StartsInThePanelsInitialState) {
   EXPECT_EQ(w.zzBaseRight->width(), 264);
   EXPECT_EQ(w.minimumSize(), QSize(400, 400));
   EXPECT_EQ(w.maximumSize(), QGuiApplication::primaryScreen()->geometry().size());
+}
+
+TEST_F(MainWindowTest, AnOldToolkitIsReportedAndEndsTheRunWithoutSavingTheHistory) {
+  Put(HistoryFilePath(), "*.txt\r\n");
+  SetToolkitVersionQuery([] { return PackVersion(4, 0); });
+  TTWMain& w = Create();
+  ASSERT_EQ(FDialogs.Texts.size(), 1u);
+  EXPECT_EQ(FDialogs.Texts[0], VersionMessage(PackVersion(4, 0)).toStdString());
+  EXPECT_EQ(FDialogs.Captions[0], "Trawler");
+  EXPECT_EQ(FDialogs.Flags[0], MB_OK | MB_ICONERROR);
+  // The rest of creation still ran.
+  EXPECT_EQ(w.edtFileFilter->currentText(), "*.txt");
+  EXPECT_EQ(w.mnuExecute->shortcut(), QKeySequence(Qt::Key_F5));
+
+  w.show();
+  w.SetFilterHistory({"*.c", "*.txt"}, "*.c");
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "the posted request ends the loop";
+  EXPECT_EQ(Slurp(HistoryFilePath()), "*.txt\r\n") << "the window was never closed";
+  FWindow.reset();
+  struct stat st {};
+  EXPECT_EQ(::stat(IniFilePath().c_str(), &st), 0) << "the placement is saved as on every exit";
 }
 
 TEST_F(MainWindowTest, DateFilterRulesFollowTheCheckedOption) {
