@@ -48,11 +48,19 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
+// Decimal, zero-filled to width, without a temporary string: the result list
+// formats two stamps per row with it.
 void AppendNumber(std::string& out, int value, int width) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
+  char digits[12];
+  int count = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
   if (value < 0) out += '-';
-  if (static_cast<int>(digits.size()) < width) out.append(static_cast<size_t>(width) - digits.size(), '0');
-  out += digits;
+  if (count < width) out.append(static_cast<size_t>(width - count), '0');
+  while (count > 0) out += digits[--count];
 }
 
 // 1 Monday .. 7 Sunday, as QLocale numbers the days.
@@ -126,23 +134,31 @@ FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
   return FILETIME::FromValue(ticks);
 }
 
-std::string FormatDateYMD(const TLocalTime& t) {
-  std::string out;
-  out.reserve(10);
+void AppendDateYMD(std::string& out, const TLocalTime& t) {
   AppendNumber(out, t.Year, 4);
   out += '/';
   AppendNumber(out, t.Month, 2);
   out += '/';
   AppendNumber(out, t.Day, 2);
+}
+
+void AppendTimeHM(std::string& out, const TLocalTime& t) {
+  AppendNumber(out, t.Hour, 2);
+  out += ':';
+  AppendNumber(out, t.Minute, 2);
+}
+
+std::string FormatDateYMD(const TLocalTime& t) {
+  std::string out;
+  out.reserve(10);
+  AppendDateYMD(out, t);
   return out;
 }
 
 std::string FormatTimeHM(const TLocalTime& t) {
   std::string out;
   out.reserve(5);
-  AppendNumber(out, t.Hour, 2);
-  out += ':';
-  AppendNumber(out, t.Minute, 2);
+  AppendTimeHM(out, t);
   return out;
 }
 

@@ -29,6 +29,9 @@ FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds = 0);
 // "yyyy/MM/dd" and "HH:mm" of a local time, by our own code.
 std::string FormatDateYMD(const TLocalTime& t);
 std::string FormatTimeHM(const TLocalTime& t);
+// The same, appended to out.
+void AppendDateYMD(std::string& out, const TLocalTime& t);
+void AppendTimeHM(std::string& out, const TLocalTime& t);
 // A date in a Qt-style short date picture (yyyy, yy, MM, M, dd, d and literals).
 std::string FormatDatePicture(const TLocalTime& t, const std::string& picture);
 

@@ -42,31 +42,12 @@ void PadFront(std::string& text, size_t width, size_t columns) {
   if (columns < width) text.insert(0, width - columns, ' ');
 }
 
-void AppendDigits(std::string& out, int value, int width) {
-  char digits[12];
-  int count = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) out += '-';
-  for (int i = count; i < width; ++i) out += '0';
-  while (count > 0) out += digits[--count];
-}
-
 // "yyyy/MM/dd HH:mm"
 void AppendStamp(std::string& out, TStamp stamp) {
   const TLocalTime t = StampToLocalTime(stamp);
-  AppendDigits(out, t.Year, 4);
-  out += '/';
-  AppendDigits(out, t.Month, 2);
-  out += '/';
-  AppendDigits(out, t.Day, 2);
+  AppendDateYMD(out, t);
   out += ' ';
-  AppendDigits(out, t.Hour, 2);
-  out += ':';
-  AppendDigits(out, t.Minute, 2);
+  AppendTimeHM(out, t);
 }
 
 void AppendLetters(std::string& out, uint8_t letters) {
