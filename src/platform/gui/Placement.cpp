@@ -37,7 +37,11 @@ void LoadPlacement(QWidget* window, const std::string& section, bool withMaximiz
 }
 
 void SavePlacement(QWidget* window, const std::string& section, bool withMaximized) {
-  const Qt::WindowStates state = window->windowState();
+  Qt::WindowStates state = window->windowState();
+  // Minimizing the main window minimizes the program, and the window keeps
+  // the normal or maximized state beneath, which is what is saved; any
+  // other minimized window saves nothing.
+  if (withMaximized) state &= ~Qt::WindowMinimized;
   if (state & Qt::WindowMinimized) return;
   TIniFile ini(IniFilePath());
   if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {

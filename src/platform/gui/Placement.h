@@ -12,7 +12,9 @@ namespace trawler {
 // value at once, the size within the window's minimum and maximum.
 // Save writes the bounds (and Maximized=0) in the normal state, only
 // Maximized=1 when maximized (nothing without withMaximized), and nothing
-// when minimized. A refused write throws std::runtime_error from TIniFile.
+// when minimized; with withMaximized (the main window) a minimized window
+// saves by the state beneath, normal or maximized. A refused write throws
+// std::runtime_error from TIniFile.
 void LoadPlacement(QWidget* window, const std::string& section, bool withMaximized);
 void SavePlacement(QWidget* window, const std::string& section, bool withMaximized);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "platform/IniFile.h"
 #include "support/TempTree.h"
@@ -69,12 +70,29 @@ TEST_F(PlacementTest, SaveWritesByWindowStateAndLeavesTheRestAlone) {
   SavePlacement(&FWindow, "MainWindow", true);
   EXPECT_EQ(Ini(), "; mine\n[Other]\nKey=v\n[MainWindow]\nLeft=10\nTop=20\nWidth=640\nHeight=480\nMaximized=1\n");
 
+  // The result window writes nothing unless it is in the normal state.
   const std::string before = Ini();
   FWindow.setWindowState(Qt::WindowMinimized);
-  SavePlacement(&FWindow, "MainWindow", true);
+  SavePlacement(&FWindow, "FileListWindow", false);
   FWindow.setWindowState(Qt::WindowMaximized);
   SavePlacement(&FWindow, "FileListWindow", false);
   EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(PlacementTest, AMinimizedMainWindowSavesTheStateBeneath) {
+  FWindow.show();
+  FWindow.move(10, 20);
+  FWindow.resize(640, 480);
+  SavePlacement(&FWindow, "MainWindow", true);
+  const std::string normal = Ini();
+  ::unlink(IniFilePath().c_str());
+  FWindow.showMinimized();
+  SavePlacement(&FWindow, "MainWindow", true);
+  EXPECT_EQ(Ini(), normal);
+
+  FWindow.setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
+  SavePlacement(&FWindow, "MainWindow", true);
+  EXPECT_EQ(Ini().substr(Ini().size() - 12), "Maximized=1\n");
 }
 
 }  // namespace
