@@ -350,7 +350,34 @@ void TTWReport::EndUpdate() {
 
 void TTWReport::FitColumns(std::initializer_list<int> columns) {
   FModel->SyncRows();
-  for (int column : columns) FListView1->resizeColumnToContents(column);
+  // The view measures the header and a sample of at most 1,000 rows, so a
+  // wider entry further down would be cut. Drawing widths cost about 3 us a
+  // row; display columns cost next to nothing, so the rows widest in display
+  // columns are measured as well. The widest drawn text is among them unless
+  // glyph widths differ greatly within the column.
+  constexpr size_t kCandidates = 256;
+  const int rows = FModel->rowCount();
+  std::vector<std::pair<size_t, int>> widest;  // display columns, row
+  std::string text;
+  for (int column : columns) {
+    FListView1->resizeColumnToContents(column);
+    if (rows <= 1000) continue;
+    widest.clear();
+    widest.reserve(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+      text.clear();
+      FResults.AppendText(text, FModel->Row(row), column);
+      widest.emplace_back(FCodePage.DisplayWidth(text), row);
+    }
+    const size_t keep = std::min(kCandidates, widest.size());
+    std::nth_element(widest.begin(), widest.begin() + static_cast<std::ptrdiff_t>(keep) - 1, widest.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    int width = FListView1->header()->sectionSize(column);
+    for (size_t i = 0; i < keep; ++i) {
+      width = std::max(width, FListView1->sizeHintForIndex(FModel->index(widest[i].second, column)).width());
+    }
+    FListView1->header()->resizeSection(column, width);
+  }
 }
 
 void TTWReport::LoadPlacement() { trawler::LoadPlacement(this, "FileListWindow", false); }

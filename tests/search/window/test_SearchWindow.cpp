@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -152,6 +153,39 @@ TEST_F(SearchWindowTest, HitsEndInTheResultWindowSortedByFolderWithTotals) {
   EXPECT_EQ(Host.FilterText, "*.txt");
   EXPECT_EQ(TWReport, nullptr);
   EXPECT_EQ(TWSearch, nullptr);
+}
+
+TEST_F(SearchWindowTest, FittedColumnsTakeTheWidestEntryOfAllRows) {
+  // The root's files come first in walk order, so the long name and the
+  // longer folder of the subfolder's file lie past the first 1,000 rows.
+  TempTree tree;
+  for (int i = 0; i < 1500; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+  const std::string longName = std::string(120, 'W') + ".txt";
+  tree.Add({"subfolder-with-a-longer-name/" + longName, 5});
+  Host.Root = tree.Root();
+  Host.Settings.FileFilter = "*";
+  int widths[kColumnCount] = {};
+  int needed[kColumnCount] = {};
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!TWReport || !TWReport->isVisible() || widths[0] != 0) return;
+    QTreeView* list = TWReport->ListView1();
+    const QAbstractItemModel* model = list->model();
+    for (int column = 0; column < kColumnCount; ++column) {
+      widths[column] = list->header()->sectionSize(column);
+      for (int row = 0; row < model->rowCount(); ++row) {
+        needed[column] = std::max(needed[column], list->sizeHintForIndex(model->index(row, column)).width());
+      }
+    }
+    TWReport->close();
+  });
+  watcher.start();
+  ExecuteSearch(Host);
+
+  for (int column : {colName, colSize, colFolder}) EXPECT_GE(widths[column], needed[column]) << column;
+  EXPECT_EQ(widths[colType], 110);
+  EXPECT_EQ(widths[colAttributes], 45);
 }
 
 TEST_F(SearchWindowTest, EndingsWithoutHitsShowTheNoHitMessageAndNoResultWindow) {
