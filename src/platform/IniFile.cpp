@@ -355,6 +355,8 @@ std::string ExecutablePath() {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
+std::string ExecutableDirectory() { return DirectoryOf(ExecutablePath()); }
+
 std::string StateDirectory() {
   if (const char* dir = std::getenv("TRAWLER_STATE_DIR"); dir && *dir) {
     std::string result = WithoutTrailingSlash(dir);

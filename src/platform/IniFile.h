@@ -55,6 +55,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // beside the executable; else, when that folder is not writable,
 // $XDG_CONFIG_HOME/trawler or ~/.config/trawler, created when needed.
 std::string ExecutablePath();
+// The executable's folder without its trailing "/" ("/" itself for the root).
+std::string ExecutableDirectory();
 std::string StateDirectory();
 std::string HistoryFilePath();  // <state dir>/Trawler.rec
 std::string IniFilePath();      // <state dir>/<executable name>.ini

@@ -34,14 +34,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
   return label;
 }
 
-// The executable's folder without its trailing "/", except for "/" itself.
-std::string ProgramFolder() {
-  std::string path = ExecutablePath();
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
 
 }  // namespace
@@ -139,7 +131,7 @@ void TTWSearch::FormActivate() {
   try {
     if (!TWReport) throw std::logic_error("no result window");
     TTWReport& report = *TWReport;
-    FTypeCache = std::make_unique<TTypeIconCache>(DefaultShellInfo(), report.ImageList1(), ProgramFolder(),
+    FTypeCache = std::make_unique<TTypeIconCache>(DefaultShellInfo(), report.ImageList1(), ExecutableDirectory(),
                                                   FCodePage);
     report.ImageList1().Clear();
     report.Results().Rows.reserve(kAllocBy);
