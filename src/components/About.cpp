@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "components/FormMetrics.h"
+#include "platform/gui/FormMetrics.h"
 #include "components/KzUrlLabel.h"
 #include "components/ProgramIcon.h"
 #include "Version.h"

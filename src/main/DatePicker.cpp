@@ -7,7 +7,7 @@
 #include <QStyleFactory>
 #include <cmath>
 
-#include "components/FormMetrics.h"
+#include "platform/gui/FormMetrics.h"
 
 namespace trawler {
 

@@ -20,7 +20,7 @@
 
 #include "Version.h"
 #include "components/About.h"
-#include "components/FormMetrics.h"
+#include "platform/gui/FormMetrics.h"
 #include "main/DatePicker.h"
 #include "main/SpinEdit.h"
 #include "main/VersionCheck.h"

@@ -4,7 +4,7 @@
 #include <clocale>
 
 #include "Version.h"
-#include "components/FormMetrics.h"
+#include "platform/gui/FormMetrics.h"
 #include "components/ProgramIcon.h"
 #include "main/Main.h"
 #include "platform/gui/ImageList.h"

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "components/FormMetrics.h"
+#include "platform/gui/FormMetrics.h"
 #include "main/DatePicker.h"
 #include "main/Main.h"
 #include "main/SpinEdit.h"

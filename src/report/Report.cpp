@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QFontInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelection>
@@ -25,6 +24,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/FormMetrics.h"
 #include "platform/gui/DragSource.h"
 #include "platform/gui/Placement.h"
 #include "report/ReportListView.h"
@@ -62,16 +62,6 @@ class TBusy {
   QPointer<QWidget> FFocus;
 };
 
-QFont WindowFont() {
-  QFont font(QStringLiteral("IPAPGothic"));
-  font.setPixelSize(12);
-  if (QFontInfo(font).family() != font.family()) {
-    font = QApplication::font();
-    font.setPixelSize(12);
-  }
-  return font;
-}
-
 QIcon ToolPicture(const char* name) {
   return QIcon(QStringLiteral(":/report/toolbar/%1.svg").arg(QLatin1String(name)));
 }
@@ -99,7 +89,8 @@ void TTWReport::FormCreate() {
   setWindowTitle(QStringLiteral("検索結果"));
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   setSizeGripEnabled(false);
-  const QFont font = WindowFont();
+  // Geometry here is not scaled, so neither is the font.
+  const QFont font = FormFont(nullptr);
   setFont(font);
   resize(743, 557);
 

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/ShellInfo.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
 #include "report/Report.h"
 #include "search/BuildMaskList.h"
@@ -43,9 +44,8 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
       FHost(host),
       FCodePage(CodePage::FromLocale()) {
   setWindowTitle(QStringLiteral("検索中..."));
-  QFont font(QStringLiteral("IPAPGothic"));
-  font.setPixelSize(12);
-  setFont(font);
+  // A fixed-size window of unscaled geometry, so an unscaled font.
+  setFont(FormFont(nullptr));
   setFixedSize(293, 73);
 
   lblDirectory = MakeLabel(this, QStringLiteral("---------1---------2---------3--------"), 56, 8, 228, 12);

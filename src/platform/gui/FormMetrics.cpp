@@ -1,4 +1,4 @@
-#include "components/FormMetrics.h"
+#include "platform/gui/FormMetrics.h"
 
 #include <QWidget>
 
