@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <random>
 
-#include "search/Sort.h"
+#include "results/Sort.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "search/BuildMaskList.h"
 #include "search/MaskMatch.h"
 #include "search/SearchRun.h"
-#include "search/Sort.h"
+#include "results/Sort.h"
 #include "search/TypeIconCache.h"
 #include "walker/Trawler.h"
 

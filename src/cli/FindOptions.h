@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "search/LineForms.h"
-#include "search/ResultRow.h"
+#include "results/LineForms.h"
+#include "results/ResultRow.h"
 #include "search/SearchSettings.h"
 
 namespace trawler {

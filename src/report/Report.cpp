@@ -29,7 +29,7 @@
 #include "platform/gui/Placement.h"
 #include "report/ReportListView.h"
 #include "report/ResultModel.h"
-#include "search/LineForms.h"
+#include "results/LineForms.h"
 
 // The tool-bar pictures live in this static library; the linker keeps their
 // registration only when something calls it.

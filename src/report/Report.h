@@ -10,7 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/gui/ImageList.h"
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 
 class QAction;
 class QActionGroup;

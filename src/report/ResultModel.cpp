@@ -3,7 +3,7 @@
 #include <QIcon>
 
 #include "platform/gui/ImageList.h"
-#include "search/Sort.h"
+#include "results/Sort.h"
 
 namespace trawler {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 
 namespace trawler {
 

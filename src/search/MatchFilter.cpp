@@ -2,7 +2,7 @@
 
 #include "search/MaskMatch.h"
 #include "search/MaskPattern.h"
-#include "search/Timestamps.h"
+#include "results/Timestamps.h"
 
 namespace trawler {
 

@@ -7,7 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 #include "search/MaskPattern.h"
 #include "search/SearchSettings.h"
 

@@ -8,7 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
 #include "search/MatchFilter.h"
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 #include "search/SearchSettings.h"
 
 namespace trawler {

@@ -10,7 +10,7 @@
 
 #include "ReportTestSupport.h"
 #include "report/ResultModel.h"
-#include "search/Sort.h"
+#include "results/Sort.h"
 #include "support/TempTree.h"
 
 namespace trawler {

@@ -7,7 +7,7 @@
 
 #include "platform/DateTime.h"
 #include "search/MaskMatch.h"
-#include "search/Timestamps.h"
+#include "results/Timestamps.h"
 #include "support/TempTree.h"
 
 namespace trawler {

@@ -20,7 +20,7 @@
 #include "main/Main.h"
 #include "platform/gui/FolderTreeView.h"
 #include "report/Report.h"
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 #include "search/window/FindAnimation.h"
 #include "search/window/Search.h"
 #include "search/window/SearchHost.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 
 namespace trawler {
 

@@ -1,4 +1,4 @@
-#include "search/LineForms.h"
+#include "results/LineForms.h"
 
 #include <gtest/gtest.h>
 

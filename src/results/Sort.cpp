@@ -1,4 +1,4 @@
-#include "search/Sort.h"
+#include "results/Sort.h"
 
 #include <QCollatorSortKey>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 
 namespace trawler {
 

@@ -1,4 +1,4 @@
-#include "search/Timestamps.h"
+#include "results/Timestamps.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FindFile.h"
-#include "search/ResultRow.h"
+#include "results/ResultRow.h"
 
 namespace trawler {
 

@@ -1,4 +1,4 @@
-#include "search/Sort.h"
+#include "results/Sort.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
