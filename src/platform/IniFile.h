@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace trawler {
 
@@ -30,35 +29,5 @@ class TIniFile {
  private:
   std::string FPath;
 };
-
-// Whole-number text as the profile reads it: optional sign, then decimal
-// digits or hexadecimal ones after "$", "0x" or "0X". False for anything
-// else, including a decimal value outside 32 bits.
-bool ParseProfileInteger(const std::string& text, int& value);
-
-// The string-list file: load splits at CR LF, CR or LF (a break at the very
-// end adds no item) and stops at the first NUL; save writes each item and
-// CR LF, atomically. Load throws when the file cannot be read; Save throws
-// std::runtime_error("ファイル <path> を作成できません") when it cannot be written.
-std::vector<std::string> LoadStringList(const std::string& path);
-void SaveStringList(const std::string& path, const std::vector<std::string>& items);
-// The splitting rule of LoadStringList on bytes already read.
-std::vector<std::string> SplitStringList(const std::string& bytes);
-
-// Writes bytes to a temporary file beside path and renames it over path, so
-// a crash or a full disk never leaves a half-written file. An existing file's
-// permission bits are kept. False when any step fails (path is then unchanged).
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
-
-// Where the two state files live: the folder named by the environment
-// variable TRAWLER_STATE_DIR when it is set (tests, portable copies); else
-// beside the executable; else, when that folder is not writable,
-// $XDG_CONFIG_HOME/trawler or ~/.config/trawler, created when needed.
-std::string ExecutablePath();
-// The executable's folder without its trailing "/" ("/" itself for the root).
-std::string ExecutableDirectory();
-std::string StateDirectory();
-std::string HistoryFilePath();  // <state dir>/Trawler.rec
-std::string IniFilePath();      // <state dir>/<executable name>.ini
 
 }  // namespace trawler

@@ -24,6 +24,7 @@
 #include "main/SpinEdit.h"
 #include "main/VersionCheck.h"
 #include "platform/IniFile.h"
+#include "platform/StatePaths.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FolderTreeView.h"
 #include "support/TempTree.h"

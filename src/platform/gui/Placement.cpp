@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/IniFile.h"
+#include "platform/StatePaths.h"
 
 namespace trawler {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/DateTime.h"
-#include "platform/IniFile.h"
+#include "platform/StatePaths.h"
 #include "platform/ShellInfo.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"

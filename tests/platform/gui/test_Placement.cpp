@@ -10,7 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/IniFile.h"
+#include "platform/StatePaths.h"
 #include "support/TempTree.h"
 
 namespace trawler {

@@ -1,0 +1,82 @@
+#include "platform/StatePaths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/PathName.h"
+
+namespace trawler {
+
+namespace {
+
+bool MakeDirectories(const std::string& dir) {
+  if (dir.empty()) return false;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  std::string parent = DirectoryOf(dir);
+  if (parent != dir && parent != "/" && parent != ".") MakeDirectories(parent);
+  return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+std::string WithoutTrailingSlash(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string ExecutableDirectory() { return DirectoryOf(ExecutablePath()); }
+
+std::string StateDirectory() {
+  if (const char* dir = std::getenv("TRAWLER_STATE_DIR"); dir && *dir) {
+    std::string result = WithoutTrailingSlash(dir);
+    MakeDirectories(result);
+    return result;
+  }
+  std::string exe = ExecutablePath();
+  if (!exe.empty()) {
+    std::string dir = DirectoryOf(exe);
+    if (::access(dir.c_str(), W_OK) == 0) return dir;
+  }
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    config = WithoutTrailingSlash(xdg);
+  } else {
+    config = HomeDirectory() + "/.config";
+  }
+  std::string dir = config + "/trawler";
+  MakeDirectories(dir);
+  return dir;
+}
+
+std::string HistoryFilePath() {
+  std::string dir = StateDirectory();
+  return (dir == "/" ? std::string() : dir) + "/Trawler.rec";
+}
+
+std::string IniFilePath() {
+  std::string name = FileNameOf(ExecutablePath());
+  if (name.empty()) name = "trawler";
+  std::string dir = StateDirectory();
+  return (dir == "/" ? std::string() : dir) + "/" + name + ".ini";
+}
+
+}  // namespace trawler
