@@ -11,6 +11,7 @@
 #include "search/MaskMatch.h"
 #include "search/SearchRun.h"
 #include "results/Sort.h"
+#include "results/TableExport.h"
 #include "search/TypeIconCache.h"
 #include "walker/Trawler.h"
 
@@ -124,6 +125,16 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   const std::vector<uint32_t> order = SortOrder(results, options.SortColumn, options.SortAscending);
   TOutput output(out);
   std::string line;
+  if (options.Csv) {
+    output.Append(TableHeader(TTableForm::Csv));
+    for (uint32_t index : order) {
+      line.clear();
+      AppendTableRecord(line, results, results.Rows[index], TTableForm::Csv);
+      output.Append(line);
+    }
+    output.Flush();
+    return 0;
+  }
   for (uint32_t index : order) {
     line.clear();
     AppendLine(line, results, results.Rows[index], options.Format, codePage);

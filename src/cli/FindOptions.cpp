@@ -229,14 +229,17 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
         }
         break;
       case optFormat:
+        options.Csv = false;
         if (arg == "names")
           options.Format = TLineForm::Names;
         else if (arg == "paths")
           options.Format = TLineForm::FullPaths;
         else if (arg == "details")
           options.Format = TLineForm::Details;
+        else if (arg == "csv")
+          options.Csv = true;
         else {
-          error = "--format: " + Quoted(arg) + " is not one of names, paths, details";
+          error = "--format: " + Quoted(arg) + " is not one of names, paths, details, csv";
           return false;
         }
         break;
@@ -326,7 +329,9 @@ Output:
   --sort COLUMN[,desc]  name, type, size, modified, created, accessed,
                         attributes or folder; default folder
   --format FORM         names, paths or details (default), one line per row;
-                        details ends with the totals
+                        details ends with the totals; csv: a table for
+                        spreadsheets (UTF-8 with BOM, a header, every column
+                        plus the size in bytes and ISO 8601 times)
   --progress            show the folder being searched and the count on stderr
   --help                show this help and exit
   --version             show the version and exit

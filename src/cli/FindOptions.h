@@ -15,6 +15,7 @@ struct TFindOptions {
   int SortColumn = colFolder;
   bool SortAscending = true;
   TLineForm Format = TLineForm::Details;
+  bool Csv = false;                 // --format csv: a table instead of Format's lines
   bool Progress = false;
   bool Help = false;
   bool Version = false;

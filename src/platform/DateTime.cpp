@@ -126,6 +126,19 @@ bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out) {
   return true;
 }
 
+int LocalUtcOffsetMinutes(const TLocalTime& t) {
+  tm local{};
+  local.tm_year = t.Year - 1900;
+  local.tm_mon = t.Month - 1;
+  local.tm_mday = t.Day;
+  local.tm_hour = t.Hour;
+  local.tm_min = t.Minute;
+  local.tm_sec = t.Second;
+  local.tm_isdst = -1;
+  if (mktime(&local) == static_cast<time_t>(-1)) return 0;
+  return static_cast<int>(local.tm_gmtoff / 60);
+}
+
 FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
   // Before 1601 there is no FILETIME; such a time is unknown.
   if (seconds < -kFileTimeToUnixSeconds) return FILETIME{};

@@ -26,6 +26,10 @@ struct TLocalTime {
 bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out);
 FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds = 0);
 
+// The offset from UTC, in minutes, of a local time in the process's time
+// zone (mktime's reading of it); 0 when it cannot be converted.
+int LocalUtcOffsetMinutes(const TLocalTime& t);
+
 // "yyyy/MM/dd" and "HH:mm" of a local time, by our own code.
 std::string FormatDateYMD(const TLocalTime& t);
 std::string FormatTimeHM(const TLocalTime& t);

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int64_t kMinutesPerDay = 1440;
 
-// Local calendar fields of a stamp; day 0 is 1899-12-30.
+}  // namespace
+
 TLocalTime StampToLocalTime(TStamp stamp) {
   int64_t minutes = stamp;
   int64_t days = minutes / kMinutesPerDay;
@@ -37,6 +38,8 @@ TLocalTime StampToLocalTime(TStamp stamp) {
   t.Minute = static_cast<int>(minuteOfDay % 60);
   return t;
 }
+
+namespace {
 
 void PadFront(std::string& text, size_t width, size_t columns) {
   if (columns < width) text.insert(0, width - columns, ' ');

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/DateTime.h"
 
 namespace trawler {
 
@@ -112,6 +113,9 @@ class TResultList {
   std::unordered_map<std::string, uint32_t> FTypeIndex;
 };
 
+// Local calendar fields of a stamp (day 0 is 1899-12-30); the stamp must
+// not be kUnknownStamp.
+TLocalTime StampToLocalTime(TStamp stamp);
 // The texts of a stamp: "yyyy/MM/dd HH:mm", and the date alone in a Qt-style
 // date picture. The stamp must not be kUnknownStamp.
 std::string StampDisplayText(TStamp stamp);

@@ -62,6 +62,20 @@ check "no extension with folders" 0 $'README\ndeep\npipe\nsub' "" -- --no-extens
 check "inverted masks" 0 $'README\npipe\nro.dat' "" -- --invert --mask '*.h|*.txt' --format names --sort name tree
 check "between, later day first" 0 $'README\nc.h\nro.dat' "" -- --between 2024-03-10 2024-03-01 --format names --sort name tree
 check "between on accessed" 0 $'README\nc.h' "" -- --between 2024-03-10 2024-03-02 --date-field accessed --format names --sort name tree
+# The table: BOM, header, CR LF; the created columns are compared as placeholders.
+csv_out=$("$FIND" --format csv --mask '*.h' --sort name tree | LC_ALL=C sed -E 's/\r$/<CR>/; s#(,[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{5},)[^,]*#\1CREATED#; s#(,[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{5}[^,]*,)[^,]*#\1CREATED#')
+csv_expected="$(printf '\xEF\xBB\xBF')$(cat <<'T'
+ファイル名,種類,サイズ,更新日時,作成日時,アクセス日,属性,格納先,サイズ(バイト),更新日時(ISO 8601),作成日時(ISO 8601),アクセス日時(ISO 8601)<CR>
+b.h,C header,"1,024",2024/02/28 23:59,CREATED,29 Feb 2024,,tree/sub,1024,2024-02-28T23:59+09:00,CREATED,2024-02-29T08:00+09:00<CR>
+c.h,C header,"1,025",2024/03/10 00:00,CREATED,10 Mar 2024,,tree/sub/deep,1025,2024-03-10T00:00+09:00,CREATED,2024-03-10T08:01+09:00<CR>
+T
+)"
+if [[ $csv_out != "$csv_expected" ]]; then
+  failures=$((failures + 1))
+  echo "FAIL: --format csv"
+  diff <(printf '%s\n' "$csv_expected") <(printf '%s\n' "$csv_out") | sed 's/^/  /'
+fi
+
 check "modified descending" 0 $'README\nc.h\nro.dat\nb.h\npipe\na.txt' "" -- --sort modified,desc --format names tree
 check "nothing found" 1 "" "ファイルが見つかりませんでした。" -- --mask '*.zz' tree
 check "malformed mask" 2 "" "trawler-find: '[' は不正なマスクです (2 バイト目)" -- --mask '*.txt|[' tree

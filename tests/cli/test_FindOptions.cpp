@@ -88,6 +88,9 @@ TEST(FindOptions, EachOptionSetsItsSetting) {
        }},
       {{"--sort=accessed,asc", "--format=names", "d"},
        [](const TFindOptions& o) { return o.SortColumn == colAccessed && o.SortAscending && o.Format == TLineForm::Names; }},
+      {{"--format", "csv", "d"}, [](const TFindOptions& o) { return o.Csv; }},
+      {{"--format", "csv", "--format", "names", "d"},
+       [](const TFindOptions& o) { return !o.Csv && o.Format == TLineForm::Names; }},
       {{"--help", "--bogus"}, [](const TFindOptions& o) { return o.Help; }},
       {{"--version"}, [](const TFindOptions& o) { return o.Version; }},
   };
@@ -125,7 +128,7 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
       {{"--between", "2024/01/01", "2024-01-02", "d"}, "'2024/01/01'"},
       {{"--sort", "date", "d"}, "--sort: 'date'"},
       {{"--sort", "name,down", "d"}, "--sort: 'name,down'"},
-      {{"--format", "csv", "d"}, "--format: 'csv'"},
+      {{"--format", "xml", "d"}, "--format: 'xml'"},
   };
   for (const Case& c : cases) {
     TFindOptions o;
