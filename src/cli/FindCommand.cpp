@@ -4,6 +4,8 @@
 #include <chrono>
 #include <exception>
 
+#include "cli/Output.h"
+#include "cli/TerminalText.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/FormatSettings.h"
@@ -25,37 +27,20 @@ std::string Local(const char* utf8, const CodePage& codePage) {
   return codePage.FromQString(QString::fromUtf8(utf8));
 }
 
-// Output through one large buffer: a few big writes instead of one per line.
-class TOutput {
- public:
-  explicit TOutput(std::FILE* file) : FFile(file) { FBuffer.reserve(kFlushAt + 4096); }
-  ~TOutput() { Flush(); }
-  void Append(const std::string& text) {
-    FBuffer.append(text);
-    if (FBuffer.size() >= kFlushAt) Flush();
-  }
-  void Flush() {
-    if (!FBuffer.empty()) std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile);
-    FBuffer.clear();
-  }
-
- private:
-  static constexpr size_t kFlushAt = 1 << 20;
-  std::FILE* FFile;
-  std::string FBuffer;
-};
-
 // The folder being walked and the count, at most four times a second.
+// A folder name is escaped when stderr is a terminal, as the rows are on
+// stdout.
 class TProgress {
  public:
-  explicit TProgress(std::FILE* err) : FErr(err) {}
+  TProgress(std::FILE* err, const CodePage& codePage) : FErr(err), FCodePage(codePage), FTerminal(IsTerminal(err)) {}
   void Update(const std::string& directory, int64_t count) {
     if ((++FCalls & 63) != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (FShown && now - FLast < std::chrono::milliseconds(250)) return;
     FLast = now;
     FShown = true;
-    std::fprintf(FErr, "\r\033[K%lld  %s", static_cast<long long>(count), directory.c_str());
+    std::fprintf(FErr, "\r\033[K%lld  %s", static_cast<long long>(count),
+                 FTerminal ? EscapeForTerminal(directory, FCodePage).c_str() : directory.c_str());
     std::fflush(FErr);
   }
   void Finish() {
@@ -64,6 +49,8 @@ class TProgress {
 
  private:
   std::FILE* FErr;
+  CodePage FCodePage;
+  bool FTerminal;
   uint32_t FCalls = 0;
   bool FShown = false;
   std::chrono::steady_clock::time_point FLast;
@@ -94,7 +81,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   TResultList results;
   results.SetCodePage(codePage);
   TSearchRun run(settings, masks.MaskList, codePage, clock, &cache, results);
-  TProgress progress(err);
+  TProgress progress(err, codePage);
 
   TTrawler walker;
   walker.SetRoot(options.Folder);
@@ -123,31 +110,32 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   }
 
   const std::vector<uint32_t> order = SortOrder(results, options.SortColumn, options.SortAscending);
-  TOutput output(out);
+  TOutput output(out, codePage);
+  const char separator = options.Print0 ? '\0' : '\n';
   std::string line;
   if (options.Csv) {
     output.Append(TableHeader(TTableForm::Csv));
     for (uint32_t index : order) {
       line.clear();
       AppendTableRecord(line, results, results.Rows[index], TTableForm::Csv);
-      output.Append(line);
+      output.AppendNames(line);
+      if (output.Failed()) break;
     }
-    output.Flush();
-    return 0;
+    return FinishOutput(output, err, 0);
   }
   for (uint32_t index : order) {
     line.clear();
     AppendLine(line, results, results.Rows[index], options.Format, codePage);
-    line += '\n';
-    output.Append(line);
+    output.AppendNames(line);
+    output.Append(std::string_view(&separator, 1));
+    if (output.Failed()) break;
   }
-  if (options.Format == TLineForm::Details) {
+  if (options.Format == TLineForm::Details && !output.Failed()) {
     line = Local("全ファイル ", codePage) + FormatGrouped(results.FileCount) + Local("個", codePage) + "( " +
            FormatGrouped(results.TotalBytes) + " byte)\n";
     output.Append(line);
   }
-  output.Flush();
-  return 0;
+  return FinishOutput(output, err, 0);
 }
 
 }  // namespace trawler

@@ -30,6 +30,7 @@ enum : int {
   optSort,
   optFormat,
   optProgress,
+  optPrint0,
   optHelp,
   optVersion,
 };
@@ -51,6 +52,7 @@ const option kLongOptions[] = {
     {"sort", required_argument, nullptr, optSort},
     {"format", required_argument, nullptr, optFormat},
     {"progress", no_argument, nullptr, optProgress},
+    {"print0", no_argument, nullptr, optPrint0},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
     {nullptr, 0, nullptr, 0},
@@ -123,7 +125,7 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
   optind = 0;  // a fresh scan, also when called more than once
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, "", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, "0", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string arg = optarg ? optarg : "";
     switch (c) {
@@ -246,6 +248,10 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
       case optProgress:
         options.Progress = true;
         break;
+      case '0':
+      case optPrint0:
+        options.Print0 = true;
+        break;
       case optHelp:
         options.Help = true;
         return true;
@@ -271,6 +277,10 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
 
   if (minSize && maxSize) {
     error = "--min-size and --max-size cannot be used together";
+    return false;
+  }
+  if (options.Print0 && (options.Csv || options.Format == TLineForm::Details)) {
+    error = "-0/--print0 needs --format names or --format paths (a details line or a table holds more than a name)";
     return false;
   }
   if (modes.size() > 1) {
@@ -332,9 +342,14 @@ Output:
                         details ends with the totals; csv: a table for
                         spreadsheets (UTF-8 with BOM, a header, every column
                         plus the size in bytes and ISO 8601 times)
+  -0, --print0          end each name or path with a NUL byte instead of a line
+                        feed (for xargs -0); only with --format names or paths
   --progress            show the folder being searched and the count on stderr
   --help                show this help and exit
   --version             show the version and exit
+
+On a terminal, control characters in names are shown escaped (\n, \033, ...);
+into a pipe or a file names are written as they are.
 
 Exit status: 0 when something was found, 1 when nothing was, 2 on an error.
 )";

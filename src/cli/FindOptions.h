@@ -16,6 +16,7 @@ struct TFindOptions {
   bool SortAscending = true;
   TLineForm Format = TLineForm::Details;
   bool Csv = false;                 // --format csv: a table instead of Format's lines
+  bool Print0 = false;               // rows end with NUL instead of a line feed
   bool Progress = false;
   bool Help = false;
   bool Version = false;

@@ -1,14 +1,36 @@
 // trawler-find: the search of the main window, without windows.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "cli/FindCommand.h"
 #include "cli/FindOptions.h"
+#include "cli/Output.h"
 #include "Version.h"
 #include "platform/ShellInfo.h"
 
+namespace {
+
+// A standard descriptor that was closed (`>&-`) gets /dev/null opened for
+// reading in its place: no folder or file the search opens can take its
+// number, and every write to it still fails, so a closed standard output is
+// reported as a write error.
+void HoldClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held != fd && held >= 0) close(held);  // a lower one was open after all
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
   std::setlocale(LC_ALL, "");
   const trawler::CodePage codePage = trawler::CodePage::FromLocale();
 
@@ -18,13 +40,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trawler-find: %s\nTry 'trawler-find --help' for more information.\n", error.c_str());
     return 2;
   }
-  if (options.Help) {
-    std::fputs(trawler::FindUsage("trawler-find").c_str(), stdout);
-    return 0;
-  }
-  if (options.Version) {
-    std::printf("trawler-find (%s) %s\n", trawler::kProductName, trawler::kVersionText);
-    return 0;
+  if (options.Help || options.Version) {
+    trawler::TOutput output(stdout, codePage);
+    output.Append(options.Help ? trawler::FindUsage("trawler-find")
+                               : std::string("trawler-find (") + trawler::kProductName + ") " +
+                                     trawler::kVersionText + "\n");
+    return trawler::FinishOutput(output, stderr, 0);
   }
   return trawler::RunFind(options, codePage, trawler::SystemClock(), trawler::DefaultShellInfo(), stdout, stderr);
 }

@@ -96,6 +96,59 @@ if ! "$FIND" --help | grep -q -- '--between DATE DATE'; then
   echo "FAIL: --help"
 fi
 
+fail() {
+  failures=$((failures + 1))
+  echo "FAIL: $*"
+}
+
+# Output errors: a full disk and a closed standard output are reported with
+# status 2, on every path that writes; a reader that stops early is not an
+# error.
+for args in "--format names tree" "--help" "--version"; do
+  # shellcheck disable=SC2086
+  err=$("$FIND" $args 2>&1 >/dev/full); status=$?
+  [[ $status == 2 && $err == "trawler-find: write error: No space left on device" ]] ||
+    fail "$args into /dev/full: status $status, stderr '$err'"
+done
+err=$("$FIND" --format names tree 2>&1 >&-); status=$?
+[[ $status == 2 && $err == "trawler-find: write error: Bad file descriptor" ]] ||
+  fail "closed stdout: status $status, stderr '$err'"
+mkdir many
+(cd many && seq -f "file-with-a-rather-long-name-%06g.txt" 1 6000 | xargs touch)
+"$FIND" --format paths many 2>"$WORK/pipe-err" | head -c 100 >/dev/null
+[[ ! -s $WORK/pipe-err ]] || fail "closed pipe: stderr '$(cat "$WORK/pipe-err")'"
+# The same with SIGPIPE ignored, as some parents start their children.
+(trap '' PIPE; "$FIND" --format paths many 2>"$WORK/pipe-err" | head -c 100 >/dev/null
+ exit "${PIPESTATUS[0]}"); status=$?
+[[ $status == 0 && ! -s $WORK/pipe-err ]] ||
+  fail "closed pipe, SIGPIPE ignored: status $status, stderr '$(cat "$WORK/pipe-err")'"
+
+# Names with control characters: exact bytes into a pipe or file, escaped
+# on a terminal; -0 keeps a newline in a name intact for xargs -0.
+mkdir -p odd/$'dir\e]0;title\a'
+touch odd/$'new\nline' odd/$'tab\there' odd/'back\slash' odd/$'caf\xe9'
+(cd odd/$'dir\e]0;title\a' && seq -f "f%g" 1 200 | xargs touch)
+"$FIND" --format names --sort name --mask '*e*|*a*' odd >"$WORK/out"
+cmp -s "$WORK/out" <(printf 'back\\slash\ncaf\xe9\nnew\nline\ntab\there\n') || fail "names into a pipe are not exact"
+"$FIND" -0 --format paths --mask $'new\nline' odd | xargs -0 stat -c %n >"$WORK/xargs" 2>&1
+[[ $(cat "$WORK/xargs") == $'odd/new\nline' ]] || fail "-0 with xargs -0: $(cat "$WORK/xargs")"
+"$FIND" --print0 --format names --sort name --mask 'tab*|back*' odd >"$WORK/out"
+cmp -s "$WORK/out" <(printf 'back\\slash\0tab\there\0') || fail "--print0 names"
+err=$("$FIND" -0 odd 2>&1); status=$?
+[[ $status == 2 && $err == *"-0/--print0 needs --format names or --format paths"* ]] ||
+  fail "-0 with details: status $status, stderr '$err'"
+# On a terminal (script gives the program one): stdout escaped as ls -b
+# shows it; the terminal turns each line feed into CR LF.
+tty_out=$(script -qec "'$FIND' --format names --sort name --mask '*e*|*a*' odd" /dev/null | tr -d '\r')
+[[ $tty_out == $'back\\\\slash\ncaf\\351\nnew\\nline\ntab\\there' ]] || fail "terminal stdout: '$tty_out'"
+# --progress: escaped on a terminal stderr, exact into a file, each stream
+# judged by itself.
+tty_err=$(script -qec "'$FIND' --progress --mask none odd 2>&1 >/dev/null" /dev/null)
+[[ $tty_err == *'dir\033]0;title\a/'* && $tty_err != *$'\e]0;'* ]] ||
+  fail "terminal --progress: $(printf '%s' "$tty_err" | od -c | head -3)"
+script -qec "'$FIND' --progress --mask none odd 2>'$WORK/progress' >/dev/null" /dev/null >/dev/null
+[[ $(cat "$WORK/progress") == *$'dir\e]0;title\a/'* ]] || fail "--progress into a file is not exact"
+
 if [[ $failures != 0 ]]; then
   echo "$failures case(s) failed"
   exit 1

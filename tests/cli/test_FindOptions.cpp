@@ -91,6 +91,9 @@ TEST(FindOptions, EachOptionSetsItsSetting) {
       {{"--format", "csv", "d"}, [](const TFindOptions& o) { return o.Csv; }},
       {{"--format", "csv", "--format", "names", "d"},
        [](const TFindOptions& o) { return !o.Csv && o.Format == TLineForm::Names; }},
+      {{"-0", "--format", "names", "d"}, [](const TFindOptions& o) { return o.Print0 && o.Format == TLineForm::Names; }},
+      {{"--format=paths", "--print0", "d"}, [](const TFindOptions& o) { return o.Print0; }},
+      {{"d"}, [](const TFindOptions& o) { return !o.Print0; }},
       {{"--help", "--bogus"}, [](const TFindOptions& o) { return o.Help; }},
       {{"--version"}, [](const TFindOptions& o) { return o.Version; }},
   };
@@ -129,6 +132,9 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
       {{"--sort", "date", "d"}, "--sort: 'date'"},
       {{"--sort", "name,down", "d"}, "--sort: 'name,down'"},
       {{"--format", "xml", "d"}, "--format: 'xml'"},
+      {{"--format", "csv", "-0", "d"}, "-0/--print0 needs"},
+      {{"-0", "d"}, "-0/--print0 needs --format names or --format paths"},
+      {{"--format", "paths", "--format", "details", "--print0", "d"}, "-0/--print0 needs"},
   };
   for (const Case& c : cases) {
     TFindOptions o;

@@ -1,0 +1,61 @@
+#include "cli/Output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/TerminalText.h"
+
+namespace trawler {
+
+bool IsTerminal(std::FILE* file) {
+  const int fd = fileno(file);
+  return fd >= 0 && isatty(fd) == 1;
+}
+
+TOutput::TOutput(std::FILE* file, const CodePage& codePage)
+    : FFile(file), FCodePage(codePage), FTerminal(trawler::IsTerminal(file)) {
+  FBuffer.reserve(kFlushAt + 4096);
+}
+
+void TOutput::Append(std::string_view text) {
+  if (FError != 0) return;
+  FBuffer.append(text);
+  if (FBuffer.size() >= kFlushAt) Flush();
+}
+
+void TOutput::AppendNames(std::string_view text) {
+  if (FError != 0) return;
+  if (FTerminal)
+    AppendEscapedForTerminal(FBuffer, text, FCodePage);
+  else
+    FBuffer.append(text);
+  if (FBuffer.size() >= kFlushAt) Flush();
+}
+
+void TOutput::Flush() {
+  if (FError == 0 && !FBuffer.empty()) {
+    errno = 0;
+    if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size()) FError = errno ? errno : EIO;
+  }
+  FBuffer.clear();
+}
+
+bool TOutput::Finish() {
+  Flush();
+  if (FError == 0) {
+    errno = 0;
+    if (std::fflush(FFile) != 0 || std::ferror(FFile)) FError = errno ? errno : EIO;
+  }
+  return FError == 0;
+}
+
+int FinishOutput(TOutput& output, std::FILE* err, int status) {
+  if (output.Finish()) return status;
+  if (output.Error() == EPIPE) return status;
+  std::fprintf(err, "trawler-find: write error: %s\n", std::strerror(output.Error()));
+  return 2;
+}
+
+}  // namespace trawler

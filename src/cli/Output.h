@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/CodePage.h"
+
+namespace trawler {
+
+// Standard output through one large buffer: a few big writes instead of one
+// per line, and every write checked. After the first failed write nothing
+// more is written and Error() keeps its errno. When the output is a terminal,
+// names are shown escaped (TerminalText.h); otherwise they go as their bytes.
+class TOutput {
+ public:
+  TOutput(std::FILE* file, const CodePage& codePage);
+  TOutput(const TOutput&) = delete;
+  TOutput& operator=(const TOutput&) = delete;
+
+  // Text of the program's own, as it is.
+  void Append(std::string_view text);
+  // Text that holds names: escaped on a terminal.
+  void AppendNames(std::string_view text);
+  // Writes what is buffered and flushes the stream; false once any write
+  // has failed.
+  bool Finish();
+  bool Failed() const { return FError != 0; }
+  int Error() const { return FError; }
+  bool IsTerminal() const { return FTerminal; }
+
+ private:
+  void Flush();
+
+  static constexpr size_t kFlushAt = 1 << 20;
+  std::FILE* FFile;
+  CodePage FCodePage;
+  bool FTerminal;
+  int FError = 0;
+  std::string FBuffer;
+};
+
+// The exit status after the output: `status` when every write went through;
+// on a failed one the message "trawler-find: write error: REASON" on `err`
+// and 2, except for a closed pipe (the reader has all it wanted), which ends
+// quietly with `status`.
+int FinishOutput(TOutput& output, std::FILE* err, int status);
+
+// True when the stream is a terminal.
+bool IsTerminal(std::FILE* file);
+
+}  // namespace trawler
