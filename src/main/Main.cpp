@@ -22,6 +22,7 @@
 #include "components/About.h"
 #include "platform/gui/FormMetrics.h"
 #include "main/DatePicker.h"
+#include "main/FilterHistoryBox.h"
 #include "main/SpinEdit.h"
 #include "main/VersionCheck.h"
 #include "platform/DateTime.h"
@@ -181,9 +182,7 @@ void TTWMain::FormCreate() {
   mnuExecute->setShortcut(QKeySequence(Qt::Key_F5));
   try {
     const std::vector<std::string> items = LoadStringList(HistoryFilePath());
-    edtFileFilter->clear();
-    for (const std::string& item : items) edtFileFilter->addItem(FCodePage.ToQString(item));
-    edtFileFilter->setEditText(items.empty() ? QString() : FCodePage.ToQString(items.front()));
+    SetFilterItems(*edtFileFilter, items, items.empty() ? std::string() : items.front(), FCodePage);
   } catch (const std::exception&) {
     edtFileFilter->setEditText(QStringLiteral("*"));
   }
@@ -240,9 +239,7 @@ void TTWMain::mnuVersionClick() {
 }
 
 void TTWMain::mnuClearFileFilterClick() {
-  const QString text = edtFileFilter->currentText();
-  edtFileFilter->clear();
-  edtFileFilter->setEditText(text);
+  SetFilterItems(*edtFileFilter, {}, FilterText(*edtFileFilter, FCodePage), FCodePage);
   try {
     SaveStringList(HistoryFilePath(), FilterHistory());
   } catch (const std::exception& error) {
@@ -326,7 +323,7 @@ void TTWMain::chkUseMaxCountClick() { edtMaxCount->setEnabled(chkUseMaxCount->is
 
 TSearchSettings TTWMain::ReadSettings() const {
   TSearchSettings s;
-  s.FileFilter = FCodePage.FromQString(edtFileFilter->currentText());
+  s.FileFilter = FilterText(*edtFileFilter, FCodePage);
   s.NegativeFilter = chkNegativeFilter->isChecked();
   s.NoExtention = chkNoExtention->isChecked();
   s.AttrDirectory = chkAttrDirectory->isChecked();
@@ -354,16 +351,11 @@ TSearchSettings TTWMain::ReadSettings() const {
 }
 
 std::vector<std::string> TTWMain::FilterHistory() const {
-  std::vector<std::string> items;
-  items.reserve(static_cast<size_t>(edtFileFilter->count()));
-  for (int i = 0; i < edtFileFilter->count(); ++i) items.push_back(FCodePage.FromQString(edtFileFilter->itemText(i)));
-  return items;
+  return FilterItems(*edtFileFilter, FCodePage);
 }
 
 void TTWMain::SetFilterHistory(const std::vector<std::string>& items, const std::string& text) {
-  edtFileFilter->clear();
-  for (const std::string& item : items) edtFileFilter->addItem(FCodePage.ToQString(item));
-  edtFileFilter->setEditText(FCodePage.ToQString(text));
+  SetFilterItems(*edtFileFilter, items, text, FCodePage);
 }
 
 }  // namespace trawler

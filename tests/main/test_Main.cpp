@@ -300,6 +300,26 @@ TEST_F(MainWindowTest, ClearingTheHistoryKeepsTheTextAndEmptiesTheFile) {
   EXPECT_EQ(Slurp(HistoryFilePath()), "");
 }
 
+// Entries that do not decode show replacement characters; left alone they
+// go back to the file, and into the search, as the bytes they were.
+TEST_F(MainWindowTest, UneditedHistoryEntriesKeepTheirBytes) {
+  const std::string history = "caf\xe9*\r\n*.txt\r\n\xff\xfe|*.c\r\n";
+  Put(HistoryFilePath(), history);
+  TTWMain& w = Create();
+  EXPECT_EQ(w.ReadSettings().FileFilter, "caf\xe9*");
+  w.show();
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(Slurp(HistoryFilePath()), history);
+
+  TTWMain& again = Create();
+  again.edtFileFilter->setCurrentIndex(2);
+  EXPECT_EQ(again.ReadSettings().FileFilter, "\xff\xfe|*.c");
+  again.mnuClearFileFilter->trigger();
+  EXPECT_EQ(again.ReadSettings().FileFilter, "\xff\xfe|*.c") << "the text kept by clearing";
+  again.edtFileFilter->setEditText("*.h");
+  EXPECT_EQ(again.ReadSettings().FileFilter, "*.h");
+}
+
 TEST_F(MainWindowTest, PlacementIsRestoredAndSavedByWindowState) {
   Put(IniFilePath(), "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\n[FileListWindow]\r\nLeft=7\r\n");
   TTWMain& w = Create();
