@@ -38,30 +38,22 @@ class TMimeShellInfo : public IShellInfo {
  public:
   TMimeShellInfo() : FCodePage(CodePage::FromLocale()) {}
 
-  void GetFileInfo(const std::string& path, uint32_t /*attributes*/, uint32_t flags, SHFILEINFO& info) override {
-    info = SHFILEINFO{};
-    if (flags & SHGFI_USEFILEATTRIBUTES) {
-      Answer(NameType(path), flags, info);
-      return;
-    }
-    // The path itself: a folder, a file that may be read, or (when nothing is
-    // there) a name answered from its extension alone.
+  SHFILEINFO TypeOfName(const std::string& name) override { return Answer(NameType(name)); }
+
+  SHFILEINFO TypeOfFile(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (flags & SHGFI_ICON) {
-        info.IconName = "folder";
-        info.FallbackIconName = "inode-directory";
-      }
-      if (flags & SHGFI_TYPENAME) SetTypeName(FDatabase.mimeTypeForName("inode/directory").comment(), info);
-      return;
+      SHFILEINFO info;
+      info.IconName = "folder";
+      info.FallbackIconName = "inode-directory";
+      SetTypeName(FDatabase.mimeTypeForName("inode/directory").comment(), info);
+      return info;
     }
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      Answer(NameType(path), flags, info);
-      return;
-    }
-    Answer(FileType(path), flags, info);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Answer(NameType(path));
+    SHFILEINFO info = Answer(FileType(path));
     // An icon or cursor file is its own picture.
-    if ((flags & SHGFI_ICON) && (HasSuffix(path, ".ico") || HasSuffix(path, ".cur"))) info.IconFile = path;
+    if (HasSuffix(path, ".ico") || HasSuffix(path, ".cur")) info.IconFile = path;
+    return info;
   }
 
  private:
@@ -90,17 +82,17 @@ class TMimeShellInfo : public IShellInfo {
     return FDatabase.mimeTypeForFileNameAndData(FCodePage.ToQString(BaseName(path)), data);
   }
 
-  void Answer(const QMimeType& type, uint32_t flags, SHFILEINFO& info) {
-    if (flags & SHGFI_ICON) {
-      if (!type.isValid() || type.isDefault()) {
-        info.IconName = "unknown";
-        info.FallbackIconName = "application-octet-stream";
-      } else {
-        info.IconName = type.iconName().toStdString();
-        info.FallbackIconName = type.genericIconName().toStdString();
-      }
+  SHFILEINFO Answer(const QMimeType& type) {
+    SHFILEINFO info;
+    if (!type.isValid() || type.isDefault()) {
+      info.IconName = "unknown";
+      info.FallbackIconName = "application-octet-stream";
+    } else {
+      info.IconName = type.iconName().toStdString();
+      info.FallbackIconName = type.genericIconName().toStdString();
     }
-    if (flags & SHGFI_TYPENAME) SetTypeName(type.comment(), info);
+    SetTypeName(type.comment(), info);
+    return info;
   }
 
   void SetTypeName(const QString& comment, SHFILEINFO& info) {

@@ -1,19 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace trawler {
-
-// Flags of the shell's file information query.
-enum : uint32_t {
-  SHGFI_SMALLICON = 0x1,
-  SHGFI_SHELLICONSIZE = 0x4,
-  SHGFI_USEFILEATTRIBUTES = 0x10,
-  SHGFI_ICON = 0x100,
-  SHGFI_TYPENAME = 0x400,
-  SHGFI_SYSICONINDEX = 0x4000,
-};
 
 // What a query answers. An icon is named, not loaded: a freedesktop icon
 // name (with fallbacks) or the path of an image file that is its own icon
@@ -26,12 +15,16 @@ struct SHFILEINFO {
   bool HasIcon() const { return !IconName.empty() || !IconFile.empty(); }
 };
 
+// The shell's file information: the type name and small icon of a file.
 class IShellInfo {
  public:
   virtual ~IShellInfo() = default;
-  // path: a file or folder; with SHGFI_USEFILEATTRIBUTES a name pattern such
-  // as "*.txt" answered from the name alone. `info` starts cleared.
-  virtual void GetFileInfo(const std::string& path, uint32_t attributes, uint32_t flags, SHFILEINFO& info) = 0;
+  // Of a name or pattern such as "*.txt", answered from its extension alone;
+  // no file is touched.
+  virtual SHFILEINFO TypeOfName(const std::string& name) = 0;
+  // Of the file or folder at path; a path where nothing is (or nothing
+  // regular) is answered from its name.
+  virtual SHFILEINFO TypeOfFile(const std::string& path) = 0;
 };
 
 // QMimeDatabase-backed answers. Name-only queries match the extension; a

@@ -6,15 +6,6 @@ namespace trawler {
 
 namespace {
 
-// Flag sets of the queries, by purpose.
-constexpr uint32_t kSmallIcon = SHGFI_ICON | SHGFI_SHELLICONSIZE | SHGFI_SMALLICON;
-constexpr uint32_t kFolderFlags = kSmallIcon;
-constexpr uint32_t kUnknownFlags = SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | kSmallIcon;
-constexpr uint32_t kNewExtensionFlags = SHGFI_SYSICONINDEX | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES | kSmallIcon;
-constexpr uint32_t kNewPerFileFlags = SHGFI_TYPENAME | kSmallIcon;
-constexpr uint32_t kFurtherFileFlags = kSmallIcon;
-constexpr uint32_t kTypeNameFlags = SHGFI_TYPENAME;
-
 // A name no program registers, answered with the unknown-type icon.
 constexpr const char* kUnknownName = "abc.defg0123";
 
@@ -43,11 +34,6 @@ TTypeIconCache::TTypeIconCache(IShellInfo& shell, IImageList& images, std::strin
                                CodePage codePage)
     : FShell(shell), FImages(images), FProgramFolder(std::move(programFolder)), FCodePage(codePage) {}
 
-void TTypeIconCache::Query(const std::string& target, uint32_t flags, SHFILEINFO& info) {
-  info = SHFILEINFO{};
-  FShell.GetFileInfo(target, 0, flags, info);
-}
-
 int TTypeIconCache::AddImage(const SHFILEINFO& info) {
   int image = FImages.AddIcon(info);
   if (image < 0) image = FImages.AddIcon(FUnknownAnswer);
@@ -75,9 +61,8 @@ void TTypeIconCache::SeedIconCache() {
   FKeyIndex.clear();
   FImages.Clear();
 
-  SHFILEINFO folder;
-  Query(FProgramFolder, kFolderFlags, folder);
-  Query(kUnknownName, kUnknownFlags, FUnknownAnswer);
+  const SHFILEINFO folder = FShell.TypeOfFile(FProgramFolder);
+  FUnknownAnswer = FShell.TypeOfName(kUnknownName);
 
   // Each fixed image stands in for the other when the list refuses it, so
   // that images 0 and 1 exist whenever the list can store anything.
@@ -98,15 +83,10 @@ void TTypeIconCache::LookupFileType(const std::string& FullPath, int& ImageIndex
     return;
   }
   const bool perFile = IsPerFileKey(key);
-  SHFILEINFO info;
-
   const std::string mapKey = MapKey(key);
   auto found = FKeyIndex.find(mapKey);
   if (found == FKeyIndex.end()) {
-    if (perFile)
-      Query(FullPath, kNewPerFileFlags, info);
-    else
-      Query("*" + key, kNewExtensionFlags, info);
+    const SHFILEINFO info = perFile ? FShell.TypeOfFile(FullPath) : FShell.TypeOfName("*" + key);
     ImageIndex = AddImage(info);
     TypeName = info.TypeName;
     FKeyIndex.emplace(mapKey, static_cast<int>(FIconKeys.size()));
@@ -120,14 +100,12 @@ void TTypeIconCache::LookupFileType(const std::string& FullPath, int& ImageIndex
     ImageIndex = FImageOf[keyIndex];
     return;
   }
-  Query(FullPath, kFurtherFileFlags, info);
-  ImageIndex = AddImage(info);
+  ImageIndex = AddImage(FShell.TypeOfFile(FullPath));
   Append(kDummyKey, kDummyKey, ImageIndex);
   if (TypeName.empty()) {
     // The cached entry keeps its empty name, so every further file of this
     // type asks again.
-    Query("*" + key, kTypeNameFlags, info);
-    TypeName = info.TypeName;
+    TypeName = FShell.TypeOfName("*" + key).TypeName;
   }
 }
 

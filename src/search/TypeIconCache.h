@@ -42,7 +42,6 @@ class TTypeIconCache {
   static constexpr const char* kDummyKey = "#DUMMY";
 
  private:
-  void Query(const std::string& target, uint32_t flags, SHFILEINFO& info);
   int AddImage(const SHFILEINFO& info);
   void Append(const std::string& key, const std::string& typeName, int image);
   std::string MapKey(const std::string& key) const;

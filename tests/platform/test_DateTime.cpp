@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/FixedClock.h"
+
 namespace trawler {
 namespace {
 
@@ -127,10 +129,7 @@ TEST_F(DateTimeTest, FormatDatePicture) {
 }
 
 TEST_F(DateTimeTest, TodayIsTheDateOfNow) {
-  class TFixedClock : public IClock {
-   public:
-    TDateTime Now() const override { return EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 59, 999); }
-  } clock;
+  const test::TFixedClock clock(EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 59, 999));
   EXPECT_EQ(clock.Today(), EncodeDate(2024, 2, 29));
 
   const TDateTime today = SystemClock().Today();

@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "search/MaskMatch.h"
 #include "results/Timestamps.h"
+#include "support/FixedClock.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -16,15 +17,7 @@ namespace {
 
 using test::LocalTime;
 
-class TFixedClock : public IClock {
- public:
-  explicit TFixedClock(TDateTime now) : FNow(now) {}
-  TDateTime Now() const override { return FNow; }
-  void Set(TDateTime now) { FNow = now; }
-
- private:
-  TDateTime FNow;
-};
+using test::TFixedClock;
 
 FILETIME LocalFileTime(int year, int month, int day, int hour = 12, int minute = 0) {
   return UnixTimeToFileTime(LocalTime(year, month, day, hour, minute));

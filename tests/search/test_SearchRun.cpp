@@ -8,30 +8,19 @@
 #include "platform/DateTime.h"
 #include "search/MaskMatch.h"
 #include "search/TypeIconCache.h"
+#include "support/CountingShell.h"
+#include "support/FixedClock.h"
 #include "support/TempTree.h"
 #include "walker/Trawler.h"
 
 namespace trawler {
 namespace {
 
-
 using test::LocalTime;
 using test::TempTree;
 
-class TFixedClock : public IClock {
- public:
-  TDateTime Now() const override { return EncodeDate(2024, 3, 10) + 0.5; }
-};
-
-class TCountingShell : public IShellInfo {
- public:
-  void GetFileInfo(const std::string& path, uint32_t, uint32_t, SHFILEINFO& info) override {
-    Queries.push_back(path);
-    info.IconName = "text-x-generic";
-    if (path.size() > 2 && path.substr(path.size() - 3) == "TXT") info.TypeName = "Text";
-  }
-  std::vector<std::string> Queries;
-};
+using test::TCountingShell;
+using test::TFixedClock;
 
 // An image list that stores nothing.
 class TRefusingImageList : public IImageList {
@@ -57,12 +46,13 @@ TSearchSettings AllHits() {
 }
 
 struct TFixture {
-  TFixedClock Clock;
+  TFixedClock Clock{EncodeDate(2024, 3, 10) + 0.5};
   TCountingShell Shell;
   TNullImageList Images;
   TTypeIconCache Cache{Shell, Images, "/opt/trawler"};
   TResultList Results;
   TFixture() {
+    Shell.TypeNames["*.TXT"] = "Text";
     Cache.SeedIconCache();
     Shell.Queries.clear();
   }
@@ -104,7 +94,7 @@ TEST(SearchRun, FileRowsTypesAndImages) {
   EXPECT_EQ(rows[0].ImageIndex, 1);
   EXPECT_EQ(f.Results.Text(rows[0], colType), "");
   // a.txt and B.TXT share one query and one image; notes. is keyed by "." alone.
-  EXPECT_EQ(f.Shell.Queries, (std::vector<std::string>{"*.TXT", "*."}));
+  EXPECT_EQ(f.Shell.Targets(), (std::vector<std::string>{"*.TXT", "*."}));
   EXPECT_EQ(rows[1].ImageIndex, 2);
   EXPECT_EQ(rows[2].ImageIndex, 2);
   EXPECT_EQ(f.Results.Text(rows[2], colType), "Text");
@@ -112,7 +102,7 @@ TEST(SearchRun, FileRowsTypesAndImages) {
 }
 
 TEST(SearchRun, ImageTheListRefusedShowsTheUnknownType) {
-  TFixedClock clock;
+  TFixedClock clock{EncodeDate(2024, 3, 10) + 0.5};
   TCountingShell shell;
   TRefusingImageList images;
   TTypeIconCache cache(shell, images, "/opt/trawler");

@@ -3,8 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
+#include "support/CountingShell.h"
 
 namespace trawler {
 namespace {
@@ -12,32 +11,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-struct TQuery {
-  std::string Target;
-  uint32_t Flags;
-  bool operator==(const TQuery&) const = default;
-};
-
-// Answers every query with an icon named after its target; type names come
-// from a table keyed by the target (a full path or a pattern).
-class TFakeShell : public IShellInfo {
- public:
-  std::vector<TQuery> Queries;
-  std::map<std::string, std::string> TypeNames;
-  std::set<std::string> NoIcon;  // targets answered without an icon
-
-  void GetFileInfo(const std::string& path, uint32_t attributes, uint32_t flags, SHFILEINFO& info) override {
-    EXPECT_EQ(attributes, 0u);
-    EXPECT_FALSE(info.HasIcon()) << "answer record not cleared for " << path;
-    EXPECT_TRUE(info.TypeName.empty()) << "answer record not cleared for " << path;
-    Queries.push_back({path, flags});
-    if ((flags & SHGFI_ICON) && !NoIcon.count(path)) info.IconName = "icon:" + path;
-    if (flags & SHGFI_TYPENAME) {
-      auto it = TypeNames.find(path);
-      if (it != TypeNames.end()) info.TypeName = it->second;
-    }
-  }
-};
+using TQuery = test::TCountingShell::TQuery;
+constexpr auto kName = test::TCountingShell::TKind::Name;
+constexpr auto kFile = test::TCountingShell::TKind::File;
 
 // Stores the icon names; refuses icons without a name, as a real list does.
 class TFakeImages : public IImageList {
@@ -56,7 +32,7 @@ class TFakeImages : public IImageList {
 
 class TypeIconCacheTest : public ::testing::Test {
  protected:
-  TFakeShell Shell;
+  test::TCountingShell Shell;
   TFakeImages Images;
   TTypeIconCache Cache{Shell, Images, "/opt/trawler"};
 
@@ -91,7 +67,7 @@ TEST(ExtensionKeyTest, TakesTheLastDotOfTheNameAndUpperCasesAsciiOnly) {
 TEST_F(TypeIconCacheTest, SeedAddsTheFolderAndUnknownImagesWithTheirQueries) {
   Images.Icons = {"left over"};
   Cache.SeedIconCache();
-  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"/opt/trawler", 0x105}, TQuery{"abc.defg0123", 0x4115}));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"/opt/trawler", kFile}, TQuery{"abc.defg0123", kName}));
   EXPECT_THAT(Images.Icons, ElementsAre("icon:/opt/trawler", "icon:abc.defg0123"));
   EXPECT_THAT(Cache.IconKeys(), ElementsAre("#FOLDER", "#NULLEXT"));
   EXPECT_THAT(Cache.TypeNames(), ElementsAre("#FOLDER", "#NULLEXT"));
@@ -104,7 +80,7 @@ TEST_F(TypeIconCacheTest, OneQueryPerExtensionWhateverItsCase) {
   EXPECT_EQ(Lookup("/d/a.txt"), std::make_pair(2, std::string("Plain text")));
   EXPECT_EQ(Lookup("/e/B.TXT"), std::make_pair(2, std::string("Plain text")));
   EXPECT_EQ(Lookup("/e/c.Txt"), std::make_pair(2, std::string("Plain text")));
-  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.TXT", 0x4515}));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.TXT", kName}));
   EXPECT_EQ(Images.Count(), 3);
 }
 
@@ -135,8 +111,8 @@ TEST_F(TypeIconCacheTest, ProgramFilesGetAnImageEachAndTheFirstFilesTypeName) {
               ElementsAre("#FOLDER", "#NULLEXT", "Text", "X program", "Document", "#DUMMY", "#DUMMY"));
   EXPECT_THAT(Images.Icons, ElementsAre("icon:/opt/trawler", "icon:abc.defg0123", "icon:*.TXT", "icon:/d/x.exe",
                                         "icon:*.DOC", "icon:/d/y.exe", "icon:/d/z.exe"));
-  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.TXT", 0x4515}, TQuery{"/d/x.exe", 0x505}, TQuery{"*.DOC", 0x4515},
-                                         TQuery{"/d/y.exe", 0x105}, TQuery{"/d/z.exe", 0x105}));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.TXT", kName}, TQuery{"/d/x.exe", kFile}, TQuery{"*.DOC", kName},
+                                         TQuery{"/d/y.exe", kFile}, TQuery{"/d/z.exe", kFile}));
 }
 
 TEST_F(TypeIconCacheTest, EveryPerFileKeyAsksForTheFileItself) {
@@ -160,8 +136,8 @@ TEST_F(TypeIconCacheTest, AnEmptyPerFileTypeNameIsAskedForAgainOnEveryFurtherFil
   Shell.Queries.clear();
   EXPECT_EQ(Lookup("/d/b.lnk"), std::make_pair(3, std::string("Shortcut")));
   EXPECT_EQ(Lookup("/d/c.lnk"), std::make_pair(4, std::string("Shortcut")));
-  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"/d/b.lnk", 0x105}, TQuery{"*.LNK", 0x400}, TQuery{"/d/c.lnk", 0x105},
-                                         TQuery{"*.LNK", 0x400}));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"/d/b.lnk", kFile}, TQuery{"*.LNK", kName}, TQuery{"/d/c.lnk", kFile},
+                                         TQuery{"*.LNK", kName}));
   EXPECT_EQ(Cache.TypeNames()[2], "");
 }
 
@@ -169,7 +145,7 @@ TEST_F(TypeIconCacheTest, ANameEndingInADotIsLookedUpUnderTheDotAlone) {
   Cache.SeedIconCache();
   Shell.Queries.clear();
   EXPECT_EQ(Lookup("/d/notes.").first, 2);
-  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.", 0x4515}));
+  EXPECT_THAT(Shell.Queries, ElementsAre(TQuery{"*.", kName}));
   EXPECT_EQ(Cache.IconKeys().back(), ".");
 }
 
@@ -208,7 +184,7 @@ TEST_F(TypeIconCacheTest, ANewSeedStartsTheRunAfresh) {
 }
 
 TEST(NullImageListTest, CountsWithoutStoring) {
-  TFakeShell shell;
+  test::TCountingShell shell;
   TNullImageList images;
   TTypeIconCache cache(shell, images, "/");
   cache.SeedIconCache();
