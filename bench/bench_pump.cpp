@@ -90,7 +90,9 @@ class BenchHost : public ISearchHost {
 
 class SilentDialogs : public IDialogs {
  public:
-  int MessageBox(QWidget*, const QString&, const QString&, unsigned) override { return IDNO; }
+  TDialogAnswer MessageBox(QWidget*, const QString&, const QString&, TDialogStyle) override {
+    return TDialogAnswer::No;
+  }
   void ShowMessage(QWidget*, const QString&) override {}
 };
 

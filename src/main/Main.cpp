@@ -151,13 +151,15 @@ void TTWMain::ConnectSettingsPanel() {
 }
 
 void TTWMain::ShowError(const std::exception& error) {
-  Dialogs().MessageBox(this, QString::fromUtf8(error.what()), QString::fromUtf8(kProductName), MB_OK | MB_ICONERROR);
+  Dialogs().MessageBox(this, QString::fromUtf8(error.what()), QString::fromUtf8(kProductName),
+                       {TDialogButtons::Ok, TDialogIcon::Error});
 }
 
 void TTWMain::FormCreate() {
   const uint32_t version = CheckedToolkitVersion();
   if (!VersionSufficient(version)) {
-    Dialogs().MessageBox(this, VersionMessage(version), QString::fromUtf8(kProductName), MB_OK | MB_ICONERROR);
+    Dialogs().MessageBox(this, VersionMessage(version), QString::fromUtf8(kProductName),
+                         {TDialogButtons::Ok, TDialogIcon::Error});
     // Only posted: creation goes on, and the message loop ends on it. exit,
     // not quit: quit closes the windows first, and closing would save the
     // filter history, which this path leaves as it was.

@@ -567,7 +567,7 @@ void TTWReport::mnuOpenClick() {
   if (runs.empty()) return;
   if (!Opener(FullPath(runs.front().first))) {
     Dialogs().MessageBox(this, QStringLiteral("ファイルをオープンできませんでした。"),
-                         QGuiApplication::applicationDisplayName(), MB_OK);
+                         QGuiApplication::applicationDisplayName(), TDialogStyle{});
   }
 }
 
@@ -578,8 +578,8 @@ void TTWReport::mnuDeleteClick() {
       "選択されたファイルを削除します。ディレクトリは削除されません。\n"
       "また、削除したファイルの復元はできません。\n"
       "実行してもよろしいですか？");
-  if (Dialogs().MessageBox(this, question, QStringLiteral("削除"), MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) !=
-      IDOK) {
+  const TDialogStyle confirm{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second};
+  if (Dialogs().MessageBox(this, question, QStringLiteral("削除"), confirm) != TDialogAnswer::Ok) {
     return;
   }
   BeginUpdate();
@@ -601,7 +601,7 @@ void TTWReport::mnuDeleteClick() {
       FModel->RemoveRow(row);
     } else {
       Dialogs().MessageBox(this, FCodePage.ToQString(path) + QStringLiteral(" を削除できませんでした。"),
-                           QStringLiteral("削除失敗"), MB_ICONERROR);
+                           QStringLiteral("削除失敗"), {TDialogButtons::Ok, TDialogIcon::Error});
       ++row;
     }
   }

@@ -27,23 +27,11 @@
 #include "platform/StatePaths.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FolderTreeView.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
 namespace trawler {
 namespace {
-
-class TFakeDialogs : public IDialogs {
- public:
-  int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
-    Texts.push_back(text.toStdString());
-    Captions.push_back(caption.toStdString());
-    Flags.push_back(flags);
-    return IDOK;
-  }
-  void ShowMessage(QWidget*, const QString& text) override { Texts.push_back(text.toStdString()); }
-  std::vector<std::string> Texts, Captions;
-  std::vector<unsigned> Flags;
-};
 
 int gSearches = 0;
 void FakeSearch(ISearchHost&) { ++gSearches; }
@@ -62,13 +50,11 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("TRAWLER_STATE_DIR", FState.Root().c_str(), 1);
-    SetDialogs(&FDialogs);
     gSearches = 0;
   }
   void TearDown() override {
     FWindow.reset();
     SetToolkitVersionQuery(nullptr);
-    SetDialogs(nullptr);
     ::unsetenv("TRAWLER_STATE_DIR");
   }
   TTWMain& Create() {
@@ -79,7 +65,7 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::string> Items() const { return FWindow->FilterHistory(); }
 
   test::TempTree FState;
-  TFakeDialogs FDialogs;
+  test::TScriptedDialogs FDialogs;
   std::unique_ptr<TTWMain> FWindow;
 };
 
@@ -87,7 +73,7 @@ TEST_F(MainWindowTest, StartsInThePanelsInitialState) {
   TTWMain& w = Create();
   EXPECT_EQ(TWMain, &w);
   EXPECT_EQ(w.windowTitle(), "Trawler");
-  EXPECT_TRUE(FDialogs.Texts.empty()) << "the toolkit is new enough";
+  EXPECT_TRUE(FDialogs.Calls.empty()) << "the toolkit is new enough";
   // First run: no history file.
   EXPECT_EQ(w.edtFileFilter->currentText(), "*");
   EXPECT_EQ(w.edtFileFilter->count(), 0);
@@ -122,10 +108,10 @@ TEST_F(MainWindowTest, AnOldToolkitIsReportedAndEndsTheRunWithoutSavingTheHistor
   Put(HistoryFilePath(), "*.txt\r\n");
   SetToolkitVersionQuery([] { return PackVersion(4, 0); });
   TTWMain& w = Create();
-  ASSERT_EQ(FDialogs.Texts.size(), 1u);
-  EXPECT_EQ(FDialogs.Texts[0], VersionMessage(PackVersion(4, 0)).toStdString());
-  EXPECT_EQ(FDialogs.Captions[0], "Trawler");
-  EXPECT_EQ(FDialogs.Flags[0], MB_OK | MB_ICONERROR);
+  ASSERT_EQ(FDialogs.Calls.size(), 1u);
+  EXPECT_EQ(FDialogs.Calls[0].Text.toStdString(), VersionMessage(PackVersion(4, 0)).toStdString());
+  EXPECT_EQ(FDialogs.Calls[0].Caption, QStringLiteral("Trawler"));
+  EXPECT_EQ(FDialogs.Calls[0].Style, (TDialogStyle{TDialogButtons::Ok, TDialogIcon::Error}));
   // The rest of creation still ran.
   EXPECT_EQ(w.edtFileFilter->currentText(), "*.txt");
   EXPECT_EQ(w.mnuExecute->shortcut(), QKeySequence(Qt::Key_F5));
@@ -263,9 +249,9 @@ TEST_F(MainWindowTest, AFailureLeavingTheExecuteCommandIsShownAndTheWindowGoesOn
   w.SetSearchCommand(&FailingSearch);
   w.Tree1->setCurrentItem(w.Tree1->TopNode()->child(0));
   w.btnExecute->click();
-  ASSERT_EQ(FDialogs.Texts.size(), 1u);
-  EXPECT_EQ(FDialogs.Texts[0], "/x/trawler.ini に書き込めません");
-  EXPECT_EQ(FDialogs.Flags[0], MB_OK | MB_ICONERROR);
+  ASSERT_EQ(FDialogs.Calls.size(), 1u);
+  EXPECT_EQ(FDialogs.Calls[0].Text.toStdString(), "/x/trawler.ini に書き込めません");
+  EXPECT_EQ(FDialogs.Calls[0].Style, (TDialogStyle{TDialogButtons::Ok, TDialogIcon::Error}));
   EXPECT_TRUE(w.btnExecute->isEnabled());
 }
 
@@ -283,10 +269,10 @@ TEST_F(MainWindowTest, ClosingSavesTheHistoryAndAFailureStillCloses) {
   again.show();
   EXPECT_TRUE(again.close());
   EXPECT_FALSE(again.isVisible());
-  ASSERT_EQ(FDialogs.Texts.size(), 1u);
-  EXPECT_EQ(FDialogs.Texts[0], "ファイル " + HistoryFilePath() + " を作成できません");
-  EXPECT_EQ(FDialogs.Captions[0], "Trawler");
-  EXPECT_EQ(FDialogs.Flags[0], MB_OK | MB_ICONERROR);
+  ASSERT_EQ(FDialogs.Calls.size(), 1u);
+  EXPECT_EQ(FDialogs.Calls[0].Text.toStdString(), "ファイル " + HistoryFilePath() + " を作成できません");
+  EXPECT_EQ(FDialogs.Calls[0].Caption, QStringLiteral("Trawler"));
+  EXPECT_EQ(FDialogs.Calls[0].Style, (TDialogStyle{TDialogButtons::Ok, TDialogIcon::Error}));
   ::rmdir(HistoryFilePath().c_str());
 }
 
@@ -353,7 +339,7 @@ TEST_F(MainWindowTest, FirstRunIsCentredAndLeavesBothFilesBehind) {
   struct stat st {};
   EXPECT_EQ(::stat(HistoryFilePath().c_str(), &st), 0);
   EXPECT_EQ(::stat(IniFilePath().c_str(), &st), 0);
-  EXPECT_TRUE(FDialogs.Texts.empty());
+  EXPECT_TRUE(FDialogs.Calls.empty());
 }
 
 }  // namespace

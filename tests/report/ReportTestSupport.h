@@ -1,17 +1,13 @@
 #pragma once
 
 // Shared by the result window's tests: rows from a real search of a
-// temporary tree, and message boxes that answer from a script.
+// temporary tree.
 
-#include <QString>
-#include <deque>
 #include <string>
-#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/ShellInfo.h"
-#include "platform/gui/Dialogs.h"
 #include "report/Report.h"
 #include "search/BuildMaskList.h"
 #include "search/SearchRun.h"
@@ -47,29 +43,5 @@ inline void FillFromSearch(TTWReport& report, const std::string& root, TSearchSe
   report.ApplySort();
   report.EndUpdate();
 }
-
-// Records every box and answers from a script (IDOK when it runs dry).
-class TScriptedDialogs : public IDialogs {
- public:
-  struct TCall {
-    QString Text;
-    QString Caption;
-    unsigned Flags;
-  };
-  std::vector<TCall> Calls;
-  std::deque<int> Answers;
-
-  TScriptedDialogs() { SetDialogs(this); }
-  ~TScriptedDialogs() override { SetDialogs(nullptr); }
-
-  int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
-    Calls.push_back({text, caption, flags});
-    if (Answers.empty()) return IDOK;
-    const int answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  void ShowMessage(QWidget*, const QString& text) override { Calls.push_back({text, QString(), MB_OK}); }
-};
 
 }  // namespace trawler::test

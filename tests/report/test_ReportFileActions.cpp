@@ -12,6 +12,7 @@
 #include "ReportTestSupport.h"
 #include "platform/gui/Clipboard.h"
 #include "report/ResultModel.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -100,7 +101,7 @@ TEST_F(ReportFileActionsTest, OpenFailureIsReportedWithTheApplicationTitle) {
   ASSERT_EQ(Boxes.Calls.size(), 1u);
   EXPECT_EQ(Boxes.Calls[0].Text, QStringLiteral("ファイルをオープンできませんでした。"));
   EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("Trawler"));
-  EXPECT_EQ(Boxes.Calls[0].Flags, unsigned{MB_OK});
+  EXPECT_EQ(Boxes.Calls[0].Style, TDialogStyle{});
 }
 
 // --- Delete ----------------------------------------------------------------------
@@ -124,14 +125,15 @@ class ReportDeleteTest : public ReportFileActionsTest {
 
 TEST_F(ReportDeleteTest, AsksFirstAndCancelChangesNothing) {
   Select({"gone.txt", "dir"});
-  Boxes.Answers = {IDCANCEL};
+  Boxes.Answers = {TDialogAnswer::Cancel};
   QTest::mouseClick(Report.ToolBar1->widgetForAction(Report.btnDelete), Qt::LeftButton);
   ASSERT_EQ(Boxes.Calls.size(), 1u);
   EXPECT_EQ(Boxes.Calls[0].Text, QStringLiteral("選択されたファイルを削除します。ディレクトリは削除されません。\n"
                                                 "また、削除したファイルの復元はできません。\n"
                                                 "実行してもよろしいですか？"));
   EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("削除"));
-  EXPECT_EQ(Boxes.Calls[0].Flags, unsigned{MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2});
+  EXPECT_EQ(Boxes.Calls[0].Style,
+            (TDialogStyle{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second}));
   EXPECT_TRUE(fs::exists(Tree.Path("gone.txt")));
   EXPECT_EQ(Report.Model()->rowCount(), 8);
 
@@ -144,14 +146,14 @@ TEST_F(ReportDeleteTest, DeletesFilesDropsDirectoryAndVanishedRowsAndReportsEach
   ASSERT_EQ(Report.FileCount(), 8);
   ASSERT_EQ(Report.TotalBytes(), 1437);
   Select({"stuck.txt", "gone.txt", "dir", "vanish.txt", "stuck2.txt"});
-  Boxes.Answers = {IDOK};
+  Boxes.Answers = {TDialogAnswer::Ok};
   QTest::keyClick(Report.ListView1(), Qt::Key_Delete);
 
   ASSERT_EQ(Boxes.Calls.size(), 3u);
   std::vector<QString> failed;
   for (size_t i = 1; i < Boxes.Calls.size(); ++i) {
     EXPECT_EQ(Boxes.Calls[i].Caption, QStringLiteral("削除失敗"));
-    EXPECT_EQ(Boxes.Calls[i].Flags, unsigned{MB_ICONERROR});
+    EXPECT_EQ(Boxes.Calls[i].Style, (TDialogStyle{TDialogButtons::Ok, TDialogIcon::Error}));
     failed.push_back(Boxes.Calls[i].Text);
   }
   std::sort(failed.begin(), failed.end());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "platform/gui/Clipboard.h"
 #include "report/ResultModel.h"
@@ -239,7 +240,7 @@ TEST_F(ReportWindowTest, ShortcutsActAsCommandsWhileTheListHasTheFocus) {
   QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(ClipboardText().count(QStringLiteral("\r\n")), 4);
 
-  Boxes.Answers = {IDCANCEL};
+  Boxes.Answers = {TDialogAnswer::Cancel};
   QTest::keyClick(list, Qt::Key_Delete);
   ASSERT_EQ(Boxes.Calls.size(), 1u);
   EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("削除"));

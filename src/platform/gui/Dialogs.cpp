@@ -9,30 +9,35 @@ namespace trawler {
 
 namespace {
 
-QMessageBox::Icon IconOf(unsigned flags) {
-  switch (flags & 0xF0) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+QMessageBox::Icon IconOf(TDialogIcon icon) {
+  switch (icon) {
+    case TDialogIcon::Error: return QMessageBox::Critical;
+    case TDialogIcon::Warning: return QMessageBox::Warning;
+    case TDialogIcon::Information: return QMessageBox::Information;
+    case TDialogIcon::None: break;
   }
+  return QMessageBox::NoIcon;
 }
 
 class TQtDialogs : public IDialogs {
  public:
-  int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) override {
-    QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, parent);
-    struct TChoice { QMessageBox::StandardButton Button; int Answer; };
+  TDialogAnswer MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                           TDialogStyle style) override {
+    QMessageBox box(IconOf(style.Icon), caption, text, QMessageBox::NoButton, parent);
+    struct TChoice { QMessageBox::StandardButton Button; TDialogAnswer Answer; };
     std::vector<TChoice> choices;
-    switch (flags & 0xF) {
-      case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-      case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-      default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    switch (style.Buttons) {
+      case TDialogButtons::OkCancel:
+        choices = {{QMessageBox::Ok, TDialogAnswer::Ok}, {QMessageBox::Cancel, TDialogAnswer::Cancel}};
+        break;
+      case TDialogButtons::YesNo:
+        choices = {{QMessageBox::Yes, TDialogAnswer::Yes}, {QMessageBox::No, TDialogAnswer::No}};
+        break;
+      case TDialogButtons::Ok: choices = {{QMessageBox::Ok, TDialogAnswer::Ok}}; break;
     }
     for (const TChoice& choice : choices) box.addButton(choice.Button);
-    const size_t defaultIndex = (flags & MB_DEFBUTTON2) && choices.size() > 1 ? 1 : 0;
+    const size_t defaultIndex = style.Default == TDialogDefault::Second && choices.size() > 1 ? 1 : 0;
     box.setDefaultButton(choices[defaultIndex].Button);
-    // Closing the box answers with its last button (Cancel or No), or OK when it is the only one.
     box.setEscapeButton(choices.back().Button);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
@@ -43,7 +48,7 @@ class TQtDialogs : public IDialogs {
   }
 
   void ShowMessage(QWidget* parent, const QString& text) override {
-    MessageBox(parent, text, QGuiApplication::applicationDisplayName(), MB_OK);
+    MessageBox(parent, text, QGuiApplication::applicationDisplayName(), TDialogStyle{});
   }
 };
 

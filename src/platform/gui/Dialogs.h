@@ -6,24 +6,27 @@ class QWidget;
 
 namespace trawler {
 
-// Message box flags and answers.
-enum : unsigned {
-  MB_OK = 0x0,
-  MB_OKCANCEL = 0x1,
-  MB_YESNO = 0x4,
-  MB_ICONERROR = 0x10,
-  MB_ICONWARNING = 0x30,
-  MB_ICONINFORMATION = 0x40,
-  MB_DEFBUTTON2 = 0x100,
+// What a message box offers and how it looks.
+enum class TDialogButtons { Ok, OkCancel, YesNo };
+enum class TDialogIcon { None, Error, Warning, Information };
+enum class TDialogDefault { First, Second };  // the button Enter presses
+struct TDialogStyle {
+  TDialogButtons Buttons = TDialogButtons::Ok;
+  TDialogIcon Icon = TDialogIcon::None;
+  TDialogDefault Default = TDialogDefault::First;
+  bool operator==(const TDialogStyle&) const = default;
 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// The button that closed a message box. Closing it otherwise answers with its
+// last button (Cancel or No), or Ok when that is the only one.
+enum class TDialogAnswer { Ok, Cancel, Yes, No };
 
 // Every message box goes through this interface, so tests answer them.
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
-  // A message box: text, caption, MB_* flags; returns an ID* answer.
-  virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags) = 0;
+  virtual TDialogAnswer MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                                   TDialogStyle style) = 0;
   // The plain message dialog: the application title as caption, no icon, one OK button.
   virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
 };

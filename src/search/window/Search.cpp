@@ -213,9 +213,9 @@ void TTWSearch::Timer1Timer() {
 
 void TTWSearch::btnCancelClick() {
   Animate1->SetActive(false);
-  const int answer = Dialogs().MessageBox(this, QStringLiteral("検索を中断してもよろしいですか？"), ApplicationTitle(),
-                                          MB_ICONWARNING | MB_YESNO);
-  if (answer == IDYES) TW1.StopSearch();
+  const TDialogAnswer answer = Dialogs().MessageBox(this, QStringLiteral("検索を中断してもよろしいですか？"),
+                                                    ApplicationTitle(), {TDialogButtons::YesNo, TDialogIcon::Warning});
+  if (answer == TDialogAnswer::Yes) TW1.StopSearch();
   else Animate1->SetActive(true);
 }
 

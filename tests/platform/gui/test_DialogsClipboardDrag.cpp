@@ -20,29 +20,37 @@ namespace {
 // --- Message boxes ---------------------------------------------------------------
 
 struct TBoxCase {
-  unsigned Flags;
+  TDialogStyle Style;
   std::vector<QMessageBox::StandardButton> Buttons;
   QMessageBox::StandardButton Default;
   QMessageBox::Icon Icon;
   int Press;  // Qt::Key_Return, Qt::Key_Escape
-  int Answer;
+  TDialogAnswer Answer;
 };
 
 TEST(Dialogs, MessageBoxButtonsIconsDefaultsAndAnswers) {
   using B = QMessageBox;
+  using A = TDialogAnswer;
+  using K = TDialogButtons;
+  using I = TDialogIcon;
+  const TDialogStyle ok{};
+  const TDialogStyle error{K::Ok, I::Error};
+  const TDialogStyle confirm{K::OkCancel, I::Information, TDialogDefault::Second};
+  const TDialogStyle okCancel{K::OkCancel};
+  const TDialogStyle question{K::YesNo, I::Warning};
   const TBoxCase cases[] = {
-      {MB_OK, {B::Ok}, B::Ok, B::NoIcon, Qt::Key_Return, IDOK},
-      {MB_OK, {B::Ok}, B::Ok, B::NoIcon, Qt::Key_Escape, IDOK},
-      {MB_ICONERROR, {B::Ok}, B::Ok, B::Critical, Qt::Key_Return, IDOK},
-      {MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel, B::Information,
-       Qt::Key_Return, IDCANCEL},
-      {MB_OKCANCEL, {B::Ok, B::Cancel}, B::Ok, B::NoIcon, Qt::Key_Return, IDOK},
-      {MB_OKCANCEL, {B::Ok, B::Cancel}, B::Ok, B::NoIcon, Qt::Key_Escape, IDCANCEL},
-      {MB_YESNO | MB_ICONWARNING, {B::Yes, B::No}, B::Yes, B::Warning, Qt::Key_Return, IDYES},
-      {MB_YESNO | MB_ICONWARNING, {B::Yes, B::No}, B::Yes, B::Warning, Qt::Key_Escape, IDNO},
+      {ok, {B::Ok}, B::Ok, B::NoIcon, Qt::Key_Return, A::Ok},
+      {ok, {B::Ok}, B::Ok, B::NoIcon, Qt::Key_Escape, A::Ok},
+      {error, {B::Ok}, B::Ok, B::Critical, Qt::Key_Return, A::Ok},
+      {confirm, {B::Ok, B::Cancel}, B::Cancel, B::Information, Qt::Key_Return, A::Cancel},
+      {okCancel, {B::Ok, B::Cancel}, B::Ok, B::NoIcon, Qt::Key_Return, A::Ok},
+      {okCancel, {B::Ok, B::Cancel}, B::Ok, B::NoIcon, Qt::Key_Escape, A::Cancel},
+      {question, {B::Yes, B::No}, B::Yes, B::Warning, Qt::Key_Return, A::Yes},
+      {question, {B::Yes, B::No}, B::Yes, B::Warning, Qt::Key_Escape, A::No},
   };
   for (const TBoxCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "flags " << c.Flags << ", key " << c.Press);
+    SCOPED_TRACE(testing::Message() << "buttons " << static_cast<int>(c.Style.Buttons) << ", icon "
+                                    << static_cast<int>(c.Style.Icon) << ", key " << c.Press);
     bool seen = false;
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -60,7 +68,7 @@ TEST(Dialogs, MessageBoxButtonsIconsDefaultsAndAnswers) {
       EXPECT_EQ(box->standardButton(box->defaultButton()), c.Default);
       QTest::keyClick(box, static_cast<Qt::Key>(c.Press));
     });
-    EXPECT_EQ(Dialogs().MessageBox(nullptr, QStringLiteral("本文"), QStringLiteral("見出し"), c.Flags), c.Answer);
+    EXPECT_EQ(Dialogs().MessageBox(nullptr, QStringLiteral("本文"), QStringLiteral("見出し"), c.Style), c.Answer);
     EXPECT_TRUE(seen);
   }
 }

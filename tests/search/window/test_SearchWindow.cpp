@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/MessagePump.h"
@@ -48,27 +49,6 @@ class FakeHost : public ISearchHost {
   }
 };
 
-struct TBox {
-  QString Text, Caption;
-  unsigned Flags;
-};
-
-class ScriptedDialogs : public IDialogs {
- public:
-  std::deque<int> Answers;  // for MessageBox; IDNO when none is left
-  std::vector<TBox> Boxes;
-  std::vector<QString> Messages;
-
-  int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
-    Boxes.push_back({text, caption, flags});
-    if (Answers.empty()) return IDNO;
-    const int answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  void ShowMessage(QWidget*, const QString& text) override { Messages.push_back(text); }
-};
-
 // What a person sees in the result window when it appears.
 struct TShownReport {
   bool Shown = false;
@@ -86,12 +66,11 @@ const QString kError = QStringLiteral("エラーが発生しました。");
 class SearchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDialogs(&FDialogs);
+    FDialogs.WhenDry = TDialogAnswer::No;
     Host.Settings.FileFilter = "*.txt";
   }
   void TearDown() override {
     SetPumpHook({});
-    SetDialogs(nullptr);
   }
 
   // Runs Execute; the result window, when it appears, is read and closed.
@@ -129,7 +108,7 @@ class SearchWindowTest : public ::testing::Test {
   }
 
   FakeHost Host;
-  ScriptedDialogs FDialogs;
+  test::TScriptedDialogs FDialogs;
   int64_t HitsAtCancel = -1;
 };
 
@@ -148,7 +127,7 @@ TEST_F(SearchWindowTest, HitsEndInTheResultWindowSortedByFolderWithTotals) {
   const std::string root = Strip(tree.Root());
   EXPECT_EQ(shown.Folders, (std::vector<std::string>{root, root + "/a", root + "/a/c", root + "/b"}));
   EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル 4個( 3,013 byte)"));
-  EXPECT_TRUE(FDialogs.Messages.empty());
+  EXPECT_TRUE(FDialogs.Messages().empty());
   EXPECT_EQ(Host.History, (std::vector<std::string>{"*.txt", "*.dat", "*"}));
   EXPECT_EQ(Host.FilterText, "*.txt");
   EXPECT_EQ(TWReport, nullptr);
@@ -200,12 +179,12 @@ TEST_F(SearchWindowTest, EndingsWithoutHitsShowTheNoHitMessageAndNoResultWindow)
       {"missing root", tree.Root() + "missing/", "*"},
   };
   for (const Case& c : cases) {
-    FDialogs.Messages.clear();
+    FDialogs.Calls.clear();
     Host.Root = c.Root;
     Host.Settings.FileFilter = c.Filter;
     const TShownReport shown = Run();
     EXPECT_FALSE(shown.Shown) << c.Name;
-    EXPECT_EQ(FDialogs.Messages, std::vector<QString>{kNoHit}) << c.Name;
+    EXPECT_EQ(FDialogs.Messages(), std::vector<QString>{kNoHit}) << c.Name;
     EXPECT_EQ(TWReport, nullptr) << c.Name;
     EXPECT_EQ(TWSearch, nullptr) << c.Name;
   }
@@ -215,7 +194,7 @@ TEST_F(SearchWindowTest, CancelThenNoGoesOnAndKeepsTheHits) {
   TempTree tree;
   for (int i = 0; i < 20; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
   Host.Root = tree.Root();
-  FDialogs.Answers = {IDNO};
+  FDialogs.Answers = {TDialogAnswer::No};
   bool animatingAgain = false;
   QString label;
   CancelAfterEntry(8, [&] {
@@ -224,9 +203,9 @@ TEST_F(SearchWindowTest, CancelThenNoGoesOnAndKeepsTheHits) {
   });
   const TShownReport shown = Run();
 
-  ASSERT_EQ(FDialogs.Boxes.size(), 1u);
-  EXPECT_EQ(FDialogs.Boxes[0].Text, QStringLiteral("検索を中断してもよろしいですか？"));
-  EXPECT_EQ(FDialogs.Boxes[0].Flags, 0x34u);
+  ASSERT_EQ(FDialogs.Boxes().size(), 1u);
+  EXPECT_EQ(FDialogs.Boxes()[0].Text, QStringLiteral("検索を中断してもよろしいですか？"));
+  EXPECT_EQ(FDialogs.Boxes()[0].Style, (TDialogStyle{TDialogButtons::YesNo, TDialogIcon::Warning}));
   EXPECT_TRUE(animatingAgain);
   EXPECT_EQ(label.toStdString(), Strip(tree.Root()));
   ASSERT_TRUE(shown.Shown);
@@ -237,7 +216,7 @@ TEST_F(SearchWindowTest, CancelThenYesShowsTheHitsFoundSoFar) {
   TempTree tree;
   for (int i = 0; i < 20; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
   Host.Root = tree.Root();
-  FDialogs.Answers = {IDYES};
+  FDialogs.Answers = {TDialogAnswer::Yes};
   CancelAfterEntry(8);
   const TShownReport shown = Run();
 
@@ -252,13 +231,13 @@ TEST_F(SearchWindowTest, CancelThenYesBeforeAnyHitGivesTheNoHitMessage) {
   // The root holds only a folder, which is not a hit: no hit before entry 3.
   TempTree tree({{"sub/a.txt"}, {"sub/b.txt"}});
   Host.Root = tree.Root();
-  FDialogs.Answers = {IDYES};
+  FDialogs.Answers = {TDialogAnswer::Yes};
   CancelAfterEntry(1);
   const TShownReport shown = Run();
 
   EXPECT_EQ(HitsAtCancel, 0);
   EXPECT_FALSE(shown.Shown);
-  EXPECT_EQ(FDialogs.Messages, std::vector<QString>{kNoHit});
+  EXPECT_EQ(FDialogs.Messages(), std::vector<QString>{kNoHit});
 }
 
 TEST_F(SearchWindowTest, TheHitLimitEndsTheRunLikeAFinishedWalk) {
@@ -273,7 +252,7 @@ TEST_F(SearchWindowTest, TheHitLimitEndsTheRunLikeAFinishedWalk) {
   EXPECT_EQ(shown.SortColumn, colFolder);
   EXPECT_TRUE(std::is_sorted(shown.Folders.begin(), shown.Folders.end()));
   EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル 3個( 0 byte)"));
-  EXPECT_TRUE(FDialogs.Messages.empty());
+  EXPECT_TRUE(FDialogs.Messages().empty());
 }
 
 TEST_F(SearchWindowTest, AMalformedMaskMidWalkFailsAndLeavesAUsableListOfEarlierRows) {
@@ -284,7 +263,7 @@ TEST_F(SearchWindowTest, AMalformedMaskMidWalkFailsAndLeavesAUsableListOfEarlier
   Host.Settings.FileFilter = "*.txt|[";
   const TShownReport shown = Run();
 
-  EXPECT_EQ(FDialogs.Messages, std::vector<QString>{kError});
+  EXPECT_EQ(FDialogs.Messages(), std::vector<QString>{kError});
   ASSERT_TRUE(shown.Shown);
   std::vector<std::string> names = shown.Names;
   std::sort(names.begin(), names.end());
