@@ -27,6 +27,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/MessagePump.h"
 #include "report/Report.h"
+#include "main/ExecuteSearch.h"
 #include "search/window/Search.h"
 #include "search/window/SearchHost.h"
 #include "walker/Trawler.h"

@@ -50,9 +50,9 @@ void FillRows(TResultList& list) {
 TTWReport& Window() {
   static TTWReport* window = [] {
     auto* report = new TTWReport(nullptr);
-    report->BeginUpdate();
-    FillRows(report->Results());
-    report->EndUpdate();
+    TSearchResults results;
+    FillRows(results.List);
+    report->TakeResults(std::move(results));
     report->ShowTotals();
     report->resize(1000, 700);
     report->show();
@@ -71,12 +71,12 @@ void BM_TakeInRows(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto report = std::make_unique<TTWReport>(nullptr);
-    report->BeginUpdate();
-    FillRows(report->Results());
+    TSearchResults results;
+    FillRows(results.List);
     report->resize(1000, 700);
     report->show();
     state.ResumeTiming();
-    report->EndUpdate();
+    report->TakeResults(std::move(results));
     Settle(*report);
     state.PauseTiming();
     report.reset();

@@ -11,10 +11,9 @@
 #include "platform/FormatSettings.h"
 #include "search/BuildMaskList.h"
 #include "search/MaskMatch.h"
-#include "search/SearchRun.h"
 #include "results/Sort.h"
 #include "results/TableExport.h"
-#include "search/TypeIconCache.h"
+#include "search/SearchSession.h"
 #include "walker/Trawler.h"
 
 namespace trawler {
@@ -74,13 +73,8 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   const TMaskListResult masks = BuildMaskList(settings.FileFilter, {}, codePage);
   settings.FileFilter = masks.Text;
 
-  TNullImageList images;
-  TTypeIconCache cache(shell, images, "/", codePage);
-  cache.SeedIconCache();
-
-  TResultList results;
-  results.SetCodePage(codePage);
-  TSearchRun run(settings, masks.MaskList, codePage, clock, &cache, results);
+  TSearchSession session(shell, "/", codePage);
+  session.Start(settings, masks.MaskList, clock);
   TProgress progress(err, codePage);
 
   TTrawler walker;
@@ -88,8 +82,8 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   walker.SetProcessMessages(false);
   const bool showProgress = options.Progress;
   walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
-    run.FileFound(directory, rec, stop);
-    if (showProgress) progress.Update(directory, results.FileCount);
+    session.FileFound(directory, rec, stop);
+    if (showProgress) progress.Update(directory, session.FileCount());
   };
   try {
     walker.Execute();
@@ -104,6 +98,8 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   }
   progress.Finish();
 
+  const TSearchResults found = session.TakeResults();
+  const TResultList& results = found.List;
   if (results.Rows.empty()) {
     std::fprintf(err, "%s\n", Local("ファイルが見つかりませんでした。", codePage).c_str());
     return 1;

@@ -22,6 +22,7 @@
 #include "components/About.h"
 #include "platform/gui/FormMetrics.h"
 #include "main/DatePicker.h"
+#include "main/ExecuteSearch.h"
 #include "main/FilterHistoryBox.h"
 #include "main/SpinEdit.h"
 #include "main/VersionCheck.h"

@@ -305,8 +305,17 @@ void TTWReport::FormCreate() {
   ListView1Click();
 }
 
-TResultList& TTWReport::Results() { return FResults; }
-TImageList& TTWReport::ImageList1() { return FImageList1; }
+void TTWReport::TakeResults(TSearchResults&& results) {
+  // The view lets go of the old rows before the new ones arrive, in one
+  // removal and one insertion.
+  FResults.Clear();
+  FModel->SyncRows();
+  FResults = std::move(results.List);
+  FResults.SetCodePage(FCodePage);
+  FImageList1.Assign(results.Icons);
+  FModel->SyncRows();
+}
+
 QTreeView* TTWReport::ListView1() const { return FListView1; }
 int64_t TTWReport::FileCount() const { return FResults.FileCount; }
 int64_t TTWReport::TotalBytes() const { return FResults.TotalBytes; }

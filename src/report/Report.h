@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/gui/ImageList.h"
 #include "results/ResultRow.h"
+#include "results/SearchResults.h"
 
 class QAction;
 class QActionGroup;
@@ -34,9 +35,10 @@ class TTWReport : public QDialog {
   explicit TTWReport(QWidget* owner);
   ~TTWReport() override;
 
-  // The rows, written by the search while the window is hidden.
-  TResultList& Results();
-  TImageList& ImageList1();
+  // Takes the rows and icons of a finished search, in place of any held
+  // before; the totals, columns and order are the caller's next steps.
+  void TakeResults(TSearchResults&& results);
+  const TResultList& Results() const { return FResults; }
   QTreeView* ListView1() const;
   TResultModel* Model() const { return FModel; }
 
@@ -49,8 +51,8 @@ class TTWReport : public QDialog {
 
   void ShowTotals();
   void ApplySort();
-  // Counted suspension of the list's redrawing; rows appended to Results()
-  // meanwhile reach the view when the last EndUpdate runs.
+  // Counted suspension of the list's redrawing; the view catches up with
+  // the rows when the last EndUpdate runs.
   void BeginUpdate();
   void EndUpdate();
   // Fits the given columns to their widest entry.

@@ -15,6 +15,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/ImageList.h"
 #include "report/ResultModel.h"
 
 namespace trawler {
@@ -48,6 +49,45 @@ class ReportWindowTest : public ::testing::Test {
   QAbstractItemModelTester Tester{Report.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
   test::TScriptedDialogs Boxes;
 };
+
+TEST_F(ReportWindowTest, TakenResultsReplaceTheRowsAndIconsHeldBefore) {
+  SetupIconTheme();
+  TempTree first({{"a.txt", 1}, {"b.txt", 2}, {"c.txt", 3}});
+  test::FillFromSearch(Report, first.Root());
+  ASSERT_EQ(Report.Model()->rowCount(), 3);
+
+  TSearchResults results;
+  TResultList& list = results.List;
+  for (const char* name : {"x.h", "y.zz"}) {
+    TResultRow row;
+    row.Name = name;
+    row.Folder = list.AddFolder("/data");
+    row.Type = list.AddType("");
+    list.Rows.push_back(row);
+  }
+  list.Rows[0].ImageIndex = 2;
+  list.Rows[1].ImageIndex = 3;
+  list.FileCount = 2;
+  SHFILEINFO folder, unknown, header, missing;
+  folder.IconName = "folder";
+  unknown.IconName = "application-octet-stream";
+  header.IconName = "text-x-chdr";
+  missing.IconName = "no-such-icon-anywhere";
+  results.Icons = {folder, unknown, header, missing};
+  Report.TakeResults(std::move(results));
+
+  ASSERT_EQ(Report.Model()->rowCount(), 2);
+  EXPECT_EQ(Report.Model()->index(1, colName).data().toString(), QStringLiteral("y.zz"));
+  EXPECT_EQ(Report.FileCount(), 2);
+  // An icon that cannot be loaded shows the unknown-type picture.
+  auto picture = [&](int row) {
+    return Report.Model()->index(row, colName).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+  };
+  const QImage unknownPicture = QIcon::fromTheme(QStringLiteral("application-octet-stream")).pixmap(16, 16).toImage();
+  ASSERT_FALSE(unknownPicture.isNull());
+  EXPECT_EQ(picture(1), unknownPicture);
+  EXPECT_FALSE(picture(0).isNull());
+}
 
 TEST_F(ReportWindowTest, MenusCarryTheirCaptionsShortcutsAndRadioGroups) {
   EXPECT_EQ(Report.windowTitle(), QStringLiteral("検索結果"));

@@ -31,19 +31,35 @@ bool ThemeInstalled(const QString& theme) {
   return false;
 }
 
-}  // namespace
-
-int TImageList::AddIcon(const SHFILEINFO& info) {
+QIcon LoadIcon(const SHFILEINFO& info) {
   QIcon icon;
   if (!info.IconFile.empty()) icon = FileIcon(info.IconFile);
   if (icon.isNull()) icon = ThemeIcon(info.IconName);
   if (icon.isNull()) icon = ThemeIcon(info.FallbackIconName);
+  return icon;
+}
+
+}  // namespace
+
+int TImageList::AddIcon(const SHFILEINFO& info) {
+  QIcon icon = LoadIcon(info);
   if (icon.isNull()) return -1;
   FIcons.push_back(std::move(icon));
   return static_cast<int>(FIcons.size()) - 1;
 }
 
 void TImageList::Clear() { FIcons.clear(); }
+
+void TImageList::Assign(const std::vector<SHFILEINFO>& answers) {
+  FIcons.clear();
+  FIcons.reserve(answers.size());
+  for (const SHFILEINFO& answer : answers) FIcons.push_back(LoadIcon(answer));
+  if (FIcons.size() > 1 && FIcons[1].isNull()) FIcons[1] = FIcons[0];
+  if (!FIcons.empty() && FIcons[0].isNull() && FIcons.size() > 1) FIcons[0] = FIcons[1];
+  for (size_t i = 2; i < FIcons.size(); ++i) {
+    if (FIcons[i].isNull()) FIcons[i] = FIcons[1];
+  }
+}
 
 void TImageList::SetAllocBy(int images) {
   if (images > 0) FIcons.reserve(static_cast<size_t>(images));

@@ -15,6 +15,11 @@ class TImageList : public IImageList {
   void Clear() override;
   int Count() const override { return static_cast<int>(FIcons.size()); }
   void SetAllocBy(int images) override;
+  // Replaces the list by the icons of `answers`, index for index. An answer
+  // whose icon cannot be loaded shows the unknown-type picture (answer 1),
+  // and that one the folder picture (answer 0), as a list that refused them
+  // during the search would have had the cache do.
+  void Assign(const std::vector<SHFILEINFO>& answers);
   const QIcon& Icon(int index) const;  // an empty icon for an index out of range
 
  private:

@@ -14,10 +14,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
-#include "report/Report.h"
 #include "search/BuildMaskList.h"
-#include "search/SearchRun.h"
-#include "search/TypeIconCache.h"
 #include "search/window/FindAnimation.h"
 #include "search/window/ShortenDirectory.h"
 
@@ -26,8 +23,6 @@ namespace trawler {
 TTWSearch* TWSearch = nullptr;
 
 namespace {
-
-constexpr int kAllocBy = 100'000;
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
   auto* label = new QLabel(text, parent);
@@ -42,7 +37,8 @@ QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
 TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       FHost(host),
-      FCodePage(CodePage::FromLocale()) {
+      FCodePage(CodePage::FromLocale()),
+      FSession(DefaultShellInfo(), ExecutableDirectory(), FCodePage) {
   setWindowTitle(QStringLiteral("検索中..."));
   // A fixed-size window of unscaled geometry, so an unscaled font.
   setFont(FormFont(nullptr));
@@ -129,28 +125,15 @@ void TTWSearch::FormActivate() {
   }
   FRunning = true;
   try {
-    if (!TWReport) throw std::logic_error("no result window");
-    TTWReport& report = *TWReport;
-    FTypeCache = std::make_unique<TTypeIconCache>(DefaultShellInfo(), report.ImageList1(), ExecutableDirectory(),
-                                                  FCodePage);
-    report.ImageList1().Clear();
-    report.Results().Rows.reserve(kAllocBy);
-    report.ImageList1().SetAllocBy(kAllocBy);
     BuildMaskList();
-    report.Results().FileCount = 0;
-    report.Results().TotalBytes = 0;
     TW1.SetRoot(FHost.RootPath());
-    SeedIconCache();
-    FRun = std::make_unique<TSearchRun>(FHost.ReadSettings(), FMaskList, FCodePage, SystemClock(),
-                                        FTypeCache.get(), report.Results());
+    FSession.Start(FHost.ReadSettings(), FMaskList, SystemClock());
     FLastDirectory.clear();
     FDirectoryText = TW1.Root();
     lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
-    lblCount->setText(QString::number(report.Results().FileCount));
+    lblCount->setText(QString::number(FSession.FileCount()));
     Animate1->SetActive(true);
     Timer1->start();
-    report.BeginUpdate();
-    FUpdating = true;
 
     TW1.Execute();
   } catch (...) {
@@ -164,32 +147,22 @@ void TTWSearch::FormActivate() {
 void TTWSearch::RunFailed() {
   FRunning = false;
   Dialogs().ShowMessage(this, QStringLiteral("エラーが発生しました。"));
-  // The stop event did not run: release the list's redraw and show the
-  // totals, so the rows found before the failure form a usable list.
-  if (TWReport) {
-    if (FUpdating) TWReport->EndUpdate();
-    TWReport->ShowTotals();
-  }
-  FUpdating = false;
+  // The stop event did not run: the rows found before the failure still
+  // form a usable list.
+  if (OnResults) OnResults(FSession.TakeResults(), false);
+  else FSession.Discard();
   PostClose();
 }
 
 void TTWSearch::FormClose() {
-  FRun.reset();
+  FSession.Discard();
   FMaskList.clear();
-  FTypeCache.reset();
 }
 
 void TTWSearch::BuildMaskList() {
   TMaskListResult result = trawler::BuildMaskList(FHost.ReadSettings().FileFilter, FHost.FilterHistory(), FCodePage);
   FHost.SetFilterHistory(result.History, result.Text);
   FMaskList = std::move(result.MaskList);
-}
-
-void TTWSearch::SeedIconCache() { FTypeCache->SeedIconCache(); }
-
-void TTWSearch::LookupFileType(const std::string& FullPath, int& ImageIndex, std::string& TypeName) {
-  FTypeCache->LookupFileType(FullPath, ImageIndex, TypeName);
 }
 
 void TTWSearch::TW1FileFound(TTrawler&, const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
@@ -204,12 +177,10 @@ void TTWSearch::TW1FileFound(TTrawler&, const std::string& Directory, TSearchRec
       lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
     }
   }
-  FRun->FileFound(Directory, SearchRec, Stop);
+  FSession.FileFound(Directory, SearchRec, Stop);
 }
 
-void TTWSearch::Timer1Timer() {
-  if (TWReport) lblCount->setText(QString::number(TWReport->Results().FileCount));
-}
+void TTWSearch::Timer1Timer() { lblCount->setText(QString::number(FSession.FileCount())); }
 
 void TTWSearch::btnCancelClick() {
   Animate1->SetActive(false);
@@ -222,50 +193,20 @@ void TTWSearch::btnCancelClick() {
 void TTWSearch::TW1Stop(TTrawler&) {
   Timer1->stop();
   btnCancel->setEnabled(false);
-  TTWReport& report = *TWReport;
-  lblCount->setText(QString::number(report.Results().FileCount));
-  report.ShowTotals();
-  if (report.Results().FileCount == 0) {
+  lblCount->setText(QString::number(FSession.FileCount()));
+  if (FSession.FileCount() == 0) {
     FRunning = false;
     hide();
-    report.close();
-    // The result window has never been shown; without it Execute ends here.
-    // Nothing may keep the rows or the image list of the discarded window.
-    FUpdating = false;
-    FRun.reset();
-    FTypeCache.reset();
-    delete TWReport;
-    TWReport = nullptr;
+    FSession.Discard();
     Dialogs().ShowMessage(parentWidget(), QStringLiteral("ファイルが見つかりませんでした。"));
   } else {
     lblDirectory->setText(QStringLiteral("検索結果リストを作成しています..."));
     repaint();
-    report.FitColumns({colName, colSize, colFolder});
-    report.SortColumn = colFolder;
-    report.SortAscending = true;
-    report.ApplySort();
-    report.EndUpdate();
-    FUpdating = false;
+    if (OnResults) OnResults(FSession.TakeResults(), true);
+    else FSession.Discard();
     FRunning = false;
   }
   PostClose();
-}
-
-void ExecuteSearch(ISearchHost& host) {
-  QWidget* owner = host.HostWindow();
-  if (!TWSearch) TWSearch = new TTWSearch(owner, host);
-  if (!TWReport) TWReport = new TTWReport(owner);
-  TWSearch->exec();
-  delete TWSearch;
-  TWSearch = nullptr;
-  if (TWReport) {
-    TWReport->LoadPlacement();
-    TWReport->exec();
-    // The window goes whether or not its placement can be saved.
-    std::unique_ptr<TTWReport> report(TWReport);
-    TWReport = nullptr;
-    report->SavePlacement();
-  }
 }
 
 }  // namespace trawler

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "results/SearchResults.h"
+#include "search/SearchSession.h"
 #include "search/window/SearchHost.h"
 #include "walker/Trawler.h"
 
@@ -16,14 +18,12 @@ class QTimer;
 namespace trawler {
 
 class TFindAnimation;
-class TSearchRun;
-class TTypeIconCache;
 
 // The search progress window. Its first display runs one whole search: the
-// walk from the host's folder into the result window, the directory being
-// walked, the hit count and an animation, Cancel, and the end of the run.
-// The window closes itself when the run is over; the frame cannot close it
-// meanwhile.
+// walk from the host's folder into its search session, the directory being
+// walked, the hit count and an animation, Cancel, and the end of the run,
+// where the results go to OnResults. The window closes itself when the run
+// is over; the frame cannot close it meanwhile.
 class TTWSearch : public QDialog {
   Q_OBJECT
  public:
@@ -42,15 +42,19 @@ class TTWSearch : public QDialog {
   // True from the start of the run until it has finished or failed.
   bool Running() const { return FRunning; }
 
-  // The per-search lists; empty outside a run.
+  // Takes the results of a run while this window still shows "creating the
+  // list": after the walk has ended with hits (finished true), or after a
+  // failure (finished false) with the rows found before it. A run without
+  // hits hands nothing on.
+  std::function<void(TSearchResults&& results, bool finished)> OnResults;
+
+  // The per-search mask list; empty outside a run.
   const std::vector<std::string>& MaskList() const { return FMaskList; }
-  const TTypeIconCache* TypeCache() const { return FTypeCache.get(); }
+  const TSearchSession& Session() const { return FSession; }
 
   // Builds MaskList from the host's filter text and writes the new history
   // and text back to the host.
   void BuildMaskList();
-  void SeedIconCache();
-  void LookupFileType(const std::string& FullPath, int& ImageIndex, std::string& TypeName);
   void TW1FileFound(TTrawler& Sender, const std::string& Directory, TSearchRec& SearchRec, bool& Stop);
   void TW1Stop(TTrawler& Sender);
 
@@ -73,10 +77,8 @@ class TTWSearch : public QDialog {
   CodePage FCodePage;
   bool FStartPending = false;  // a run is queued for this display
   bool FRunning = false;
-  bool FUpdating = false;      // the result list's redraw is suspended by this run
   std::vector<std::string> FMaskList;
-  std::unique_ptr<TTypeIconCache> FTypeCache;  // holds IconKeys and TypeNames
-  std::unique_ptr<TSearchRun> FRun;
+  TSearchSession FSession;  // the rows, IconKeys and TypeNames of the run
   std::string FLastDirectory;   // the directory whose label text is shown
   std::string FDirectoryText;   // lblDirectory's text, as bytes
 };

@@ -21,8 +21,4 @@ class ISearchHost {
   virtual void SetFilterHistory(const std::vector<std::string>& items, const std::string& text) = 0;
 };
 
-// The Execute command: creates the search and result windows, runs the
-// search window modally, then shows the result window when there are hits.
-void ExecuteSearch(ISearchHost& host);
-
 }  // namespace trawler

@@ -25,6 +25,7 @@
 #include "main/Main.h"
 #include "platform/gui/FolderTreeView.h"
 #include "report/Report.h"
+#include "main/ExecuteSearch.h"
 #include "search/window/Search.h"
 
 namespace trawler {

@@ -23,6 +23,7 @@
 #include "report/Report.h"
 #include "results/ResultRow.h"
 #include "search/window/FindAnimation.h"
+#include "main/ExecuteSearch.h"
 #include "search/window/Search.h"
 #include "search/window/SearchHost.h"
 
@@ -101,7 +102,7 @@ class SearchWindowTest : public ::testing::Test {
   void CancelAfterEntry(int n, std::function<void()> afterClick = {}) {
     SetPumpHook([this, n, afterClick, count = 0]() mutable {
       if (++count != n) return;
-      HitsAtCancel = TWReport->Results().FileCount;
+      HitsAtCancel = TWSearch->Session().FileCount();
       QTest::mouseClick(TWSearch->btnCancel, Qt::LeftButton);
       if (afterClick) afterClick();
     });

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/FindFile.h"
+#include "platform/ShellInfo.h"
+#include "results/SearchResults.h"
+#include "search/SearchRun.h"
+#include "search/SearchSettings.h"
+#include "search/TypeIconCache.h"
+
+namespace trawler {
+
+// One search from its start to the hand-over of its results: owns the result
+// list, the type/icon cache (icon names, never loaded icons) and the run that
+// judges every walked entry. Needs no window: the search window drives it
+// with its walk, the command line with its own, and whoever shows the
+// results takes them by move at the end.
+class TSearchSession {
+ public:
+  // programFolder: the folder of the executable, whose icon stands for
+  // folders (no trailing "/" except for "/").
+  TSearchSession(IShellInfo& shell, std::string programFolder, const CodePage& codePage);
+  ~TSearchSession();
+  TSearchSession(const TSearchSession&) = delete;
+  TSearchSession& operator=(const TSearchSession&) = delete;
+
+  // Starts a run: empties the results and the icons, seeds the cache and
+  // fixes the filter. The clock must outlive the run.
+  void Start(const TSearchSettings& settings, std::vector<std::string> maskList, const IClock& clock);
+
+  // The found-entry handler of the walk (see TSearchRun::FileFound). Throws
+  // what the filter throws (EMaskError).
+  void FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
+    FRun->FileFound(Directory, SearchRec, Stop);
+  }
+
+  // A folder the walk could not read.
+  void CountWalkError() { ++FWalkErrors; }
+  int64_t WalkErrorCount() const { return FWalkErrors; }
+
+  bool Running() const { return FRun != nullptr; }
+  const TResultList& Results() const { return FResults.List; }
+  int64_t FileCount() const { return FResults.List.FileCount; }
+  const TTypeIconCache& TypeCache() const { return FTypeCache; }
+
+  // Ends the run and hands its results over; the session is left empty.
+  TSearchResults TakeResults();
+  // Ends the run and drops its results.
+  void Discard();
+
+ private:
+  // The cache's image list: keeps the answers themselves, so that the
+  // window that shows the rows can make icons of them.
+  class TIconAnswers : public IImageList {
+   public:
+    explicit TIconAnswers(std::vector<SHFILEINFO>& answers) : FAnswers(answers) {}
+    int AddIcon(const SHFILEINFO& icon) override;
+    void Clear() override { FAnswers.clear(); }
+    int Count() const override { return static_cast<int>(FAnswers.size()); }
+
+   private:
+    std::vector<SHFILEINFO>& FAnswers;
+  };
+
+  CodePage FCodePage;
+  TSearchResults FResults;
+  TIconAnswers FIcons{FResults.Icons};
+  TTypeIconCache FTypeCache;
+  std::unique_ptr<TSearchRun> FRun;
+  int64_t FWalkErrors = 0;
+};
+
+}  // namespace trawler
