@@ -112,11 +112,16 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  WriteStrings(section, {{key, value}});
+}
+
+void TIniFile::WriteStrings(const std::string& section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
   const std::runtime_error failure(FPath + " に書き込めません");
   std::string bytes;
   int error = 0;
   // A file that is there but cannot be read must not be replaced by one
-  // holding only this key.
+  // holding only these keys.
   if (!ReadWholeFile(FPath, bytes, error) && error != ENOENT) throw failure;
   std::vector<TLine> lines = SplitLines(bytes);
   std::string eol = "\n";
@@ -128,12 +133,14 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
   }
   if (!lines.empty() && lines.back().Eol.empty()) lines.back().Eol = eol;
 
-  size_t first = 0;
-  size_t last = 0;
-  if (!FindSection(lines, section, first, last)) {
-    lines.push_back({"[" + section + "]", eol});
-    lines.push_back({key + "=" + value, eol});
-  } else {
+  for (const auto& [key, value] : values) {
+    size_t first = 0;
+    size_t last = 0;
+    if (!FindSection(lines, section, first, last)) {
+      lines.push_back({"[" + section + "]", eol});
+      lines.push_back({key + "=" + value, eol});
+      continue;
+    }
     std::string name;
     std::string old;
     bool replaced = false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace trawler {
 
@@ -24,6 +26,9 @@ class TIniFile {
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  // Several keys of one section, in this order, by one replace of the file:
+  // a crash or a failure leaves all of them or none.
+  void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
   const std::string& FileName() const { return FPath; }
 
  private:

@@ -6,7 +6,8 @@
 namespace trawler {
 
 // The bytes of a small file, read whole. False with errno's value in error
-// when the file cannot be opened or read.
+// when the file cannot be opened or read, or is not a regular file (EINVAL,
+// EISDIR for a folder); opening never blocks, so a FIFO is refused at once.
 bool ReadWholeFile(const std::string& path, std::string& bytes, int& error);
 
 // One line of a text file and the break that ended it.

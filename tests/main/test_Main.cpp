@@ -306,6 +306,25 @@ TEST_F(MainWindowTest, UneditedHistoryEntriesKeepTheirBytes) {
   EXPECT_EQ(again.ReadSettings().FileFilter, "*.h");
 }
 
+// FIFOs in the state files' places: the start-up does not wait for a
+// writer, the history falls back to "*", and the close reports the history
+// file as not writable and leaves the FIFO.
+TEST_F(MainWindowTest, StateFilesThatAreNoRegularFilesAreRefused) {
+  ASSERT_EQ(::mkfifo(HistoryFilePath().c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(IniFilePath().c_str(), 0644), 0);
+  TTWMain& w = Create();
+  EXPECT_EQ(w.edtFileFilter->currentText(), "*");
+  w.show();
+  EXPECT_TRUE(w.close());
+  ASSERT_EQ(FDialogs.Texts.size(), 1u);
+  EXPECT_EQ(FDialogs.Texts[0], "ファイル " + HistoryFilePath() + " を作成できません");
+  struct stat st {};
+  ASSERT_EQ(::lstat(HistoryFilePath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ::unlink(HistoryFilePath().c_str());
+  ::unlink(IniFilePath().c_str());
+}
+
 TEST_F(MainWindowTest, PlacementIsRestoredAndSavedByWindowState) {
   Put(IniFilePath(), "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\n[FileListWindow]\r\nLeft=7\r\n");
   TTWMain& w = Create();

@@ -51,11 +51,14 @@ void SavePlacement(QWidget* window, const std::string& section, bool withMaximiz
     if (withMaximized) ini.WriteBool(section, "Maximized", true);
     return;
   }
-  ini.WriteInteger(section, "Left", window->x());
-  ini.WriteInteger(section, "Top", window->y());
-  ini.WriteInteger(section, "Width", window->width());
-  ini.WriteInteger(section, "Height", window->height());
-  if (withMaximized) ini.WriteBool(section, "Maximized", false);
+  // One replace of the file for all of them: a crash in between never
+  // leaves new bounds with an old state, or half of the bounds.
+  std::vector<std::pair<std::string, std::string>> values = {{"Left", std::to_string(window->x())},
+                                                             {"Top", std::to_string(window->y())},
+                                                             {"Width", std::to_string(window->width())},
+                                                             {"Height", std::to_string(window->height())}};
+  if (withMaximized) values.emplace_back("Maximized", "0");
+  ini.WriteStrings(section, values);
 }
 
 }  // namespace trawler

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "platform/StatePaths.h"
@@ -77,6 +78,30 @@ TEST_F(PlacementTest, SaveWritesByWindowStateAndLeavesTheRestAlone) {
   FWindow.setWindowState(Qt::WindowMaximized);
   SavePlacement(&FWindow, "FileListWindow", false);
   EXPECT_EQ(Ini(), before);
+}
+
+// All five keys of the main window by one replace of the file: a crash can
+// never leave new bounds beside an old state.
+TEST_F(PlacementTest, SaveReplacesTheFileOnce) {
+  PutIni("[MainWindow]\nLeft=1\n");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, FTree.Root().c_str(), IN_MOVED_TO), 0);
+  FWindow.move(10, 20);
+  FWindow.resize(640, 480);
+  SavePlacement(&FWindow, "MainWindow", true);
+  int replaces = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0 && FTree.Root() + event->name == IniFilePath()) ++replaces;
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(replaces, 1);
+  EXPECT_EQ(Ini(), "[MainWindow]\nLeft=10\nTop=20\nWidth=640\nHeight=480\nMaximized=0\n");
 }
 
 TEST_F(PlacementTest, AMinimizedMainWindowSavesTheStateBeneath) {
