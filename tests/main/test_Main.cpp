@@ -316,8 +316,8 @@ TEST_F(MainWindowTest, StateFilesThatAreNoRegularFilesAreRefused) {
   EXPECT_EQ(w.edtFileFilter->currentText(), "*");
   w.show();
   EXPECT_TRUE(w.close());
-  ASSERT_EQ(FDialogs.Texts.size(), 1u);
-  EXPECT_EQ(FDialogs.Texts[0], "ファイル " + HistoryFilePath() + " を作成できません");
+  ASSERT_EQ(FDialogs.Calls.size(), 1u);
+  EXPECT_EQ(FDialogs.Calls[0].Text.toStdString(), "ファイル " + HistoryFilePath() + " を作成できません");
   struct stat st {};
   ASSERT_EQ(::lstat(HistoryFilePath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
