@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace trawler {
+
+// A regular file opened to read its bytes from start to end, for a search of
+// what files hold. Reading it leaves its access time alone wherever the
+// kernel allows that (O_NOATIME: the owner, or a process that may change any
+// file's times); it never blocks on a FIFO and never follows a final link.
+// One object per thread; the file closes with the object.
+class TContentFile {
+ public:
+  TContentFile() = default;
+  TContentFile(const TContentFile&) = delete;
+  TContentFile& operator=(const TContentFile&) = delete;
+  ~TContentFile();
+
+  // False with Error() set when it cannot be opened, or is not a regular file
+  // (ENODEV then).
+  bool Open(const std::string& path);
+  // Reads up to n bytes, retrying short reads until n bytes or the end: fewer
+  // than n only at the end. -1 with Error() set on a read error. With the
+  // size the listing gave (-1 when unknown), reaching it counts as the end, so
+  // a small file takes one read() rather than two.
+  ssize_t Read(void* buffer, size_t n, int64_t expectedSize = -1);
+  // Tells the kernel the file is read straight through (a deeper read-ahead).
+  void AdviseSequential();
+  void Close();
+
+  int Error() const { return FError; }
+
+ private:
+  int FFd = -1;
+  int FError = 0;
+  int64_t FOffset = 0;
+};
+
+// Whether path names a regular file itself (a link is not one).
+bool IsRegularFile(const std::string& path);
+
+}  // namespace trawler

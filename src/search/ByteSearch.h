@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trawler {
+
+// How a pattern is looked for; the fastest the processor has is chosen once.
+enum class TByteSearchKind : uint8_t { Scalar, Sse2, Avx2 };
+
+// A byte string to find in a buffer, each byte either exact or an ASCII
+// letter that matches in either case. Immutable once built, so one pattern
+// serves any number of threads.
+class TBytePattern {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // fold[i] true: bytes[i] is an ASCII letter matched without regard to case
+  // (ignored for any other byte). bytes must not be empty.
+  TBytePattern(std::string_view bytes, const std::vector<bool>& fold);
+
+  size_t Size() const { return FLower.size(); }
+  // The bytes with every folding letter in lower case.
+  const std::string& Bytes() const { return FLower; }
+  bool Folds(size_t i) const { return FOr[i] != 0; }
+
+  // Start of the first match at or after `from`, the whole pattern lying in
+  // [hay, hay + n); npos when there is none.
+  size_t Find(const uint8_t* hay, size_t n, size_t from) const { return Find(hay, n, from, BestKind()); }
+  size_t Find(const uint8_t* hay, size_t n, size_t from, TByteSearchKind kind) const;
+
+  // Whether the pattern lies at hay (Size() bytes readable there).
+  bool MatchesAt(const uint8_t* hay) const {
+    for (size_t i = 0; i < FLower.size(); ++i) {
+      if ((hay[i] | static_cast<uint8_t>(FOr[i])) != static_cast<uint8_t>(FLower[i])) return false;
+    }
+    return true;
+  }
+
+  // The processor's fastest kind, and whether a kind can run here.
+  static TByteSearchKind BestKind();
+  static bool Supported(TByteSearchKind kind);
+
+  // The two positions the vector search compares first (the rarest bytes in
+  // ordinary text), exposed for the benchmark.
+  size_t Anchor1() const { return FAnchor1; }
+  size_t Anchor2() const { return FAnchor2; }
+
+ private:
+  std::string FLower;
+  std::string FOr;  // 0x20 where the byte folds, else 0
+  size_t FAnchor1 = 0;
+  size_t FAnchor2 = 0;
+};
+
+}  // namespace trawler
