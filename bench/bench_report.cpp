@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QTreeView>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
+#include "platform/gui/Dialogs.h"
 #include "report/Report.h"
 #include "report/ResultModel.h"
 
@@ -16,18 +19,18 @@ namespace {
 
 constexpr int kRows = 1'000'000;
 
-void FillRows(TResultList& list) {
+// Rows in folders named after `root` (1 row in 200 starts a new folder).
+void FillRows(TResultList& list, int rows = kRows, const std::string& root = "/home/user/projects/") {
   std::mt19937 random(42);
   const char* stems[] = {"report", "Report", "image", "IMG_", "data", "notes", "Backup", "main", "test", "画像"};
   const char* extensions[] = {".txt", ".h", ".cpp", ".png", ".jpg", ".doc", ".pdf", "", ".zip", ".mp3"};
   std::vector<uint32_t> types;
   for (const char* e : extensions) types.push_back(list.AddType(std::string(e) + " file"));
-  list.Rows.reserve(kRows);
+  list.Rows.reserve(static_cast<size_t>(rows));
   uint32_t folder = 0;
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < rows; ++i) {
     if (i % 200 == 0) {
-      folder = list.AddFolder("/home/user/projects/p" + std::to_string(random() % 5000) + "/sub" +
-                              std::to_string(i / 200));
+      folder = list.AddFolder(root + "p" + std::to_string(random() % 5000) + "/sub" + std::to_string(i / 200));
     }
     TResultRow row;
     const int kind = static_cast<int>(random() % 10);
@@ -147,6 +150,59 @@ void BM_ScrollToEnd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Select all and delete, every row's file already gone: what the list and the
+// totals cost. Argument 1 says whether the (empty) folders are still there,
+// which costs one failed look-up on disk per row; otherwise the folders are
+// gone as well and cost one look-up each.
+class TAlwaysOk : public IDialogs {
+ public:
+  TDialogAnswer MessageBox(QWidget*, const QString&, const QString&, TDialogStyle) override {
+    return TDialogAnswer::Ok;
+  }
+  void ShowMessage(QWidget*, const QString&) override {}
+};
+
+void BM_DeleteGone(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/trawler-bench-delete-XXXXXX";
+  const std::string root = std::string(mkdtemp(pattern)) + "/";
+  TAlwaysOk answers;
+  SetDialogs(&answers);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto report = std::make_unique<TTWReport>(nullptr);
+    TSearchResults results;
+    FillRows(results.List, rows, root);
+    for (size_t folder = 0; state.range(1) && folder < results.List.FolderCount(); ++folder) {
+      fs::create_directories(results.List.FolderTextAt(static_cast<uint32_t>(folder)));
+    }
+    report->TakeResults(std::move(results));
+    report->ShowTotals();
+    report->resize(1000, 700);
+    report->show();
+    report->mnuSelectAllClick();
+    Settle(*report);
+    state.ResumeTiming();
+    report->mnuDeleteClick();
+    Settle(*report);
+    state.PauseTiming();
+    if (report->Model()->rowCount() != 0) state.SkipWithError("rows left");
+    report.reset();
+    state.ResumeTiming();
+  }
+  SetDialogs(nullptr);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_DeleteGone)
+    ->Args({8'000, 0})
+    ->Args({32'000, 0})
+    ->Args({kRows, 0})
+    ->Args({32'000, 1})
+    ->Args({kRows, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace trawler

@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +29,88 @@ bool DeleteFile(const std::string& path) {
     return false;
   }
   return unlink(path.c_str()) == 0;
+}
+
+TListedFileDeleter::~TListedFileDeleter() { CloseFrom(0); }
+
+void TListedFileDeleter::CloseFrom(size_t depth) {
+  while (FFds.size() > depth) {
+    ::close(FFds.back());
+    FFds.pop_back();
+  }
+  FEnds.resize(FFds.empty() ? 0 : FFds.size() - 1);
+}
+
+int TListedFileDeleter::OpenFolder(const std::string& folder) {
+  const bool absolute = !folder.empty() && folder[0] == '/';
+  if (FHaveFolder && folder == FFolder) return FFolderErrno == 0 ? FFds.back() : -1;
+  // Keep the descriptors of the leading components this folder shares with
+  // the last one (when both start from the same place).
+  size_t keep = 0;
+  if (FHaveFolder && !FFds.empty() && absolute == (!FFolder.empty() && FFolder[0] == '/')) {
+    keep = 1;
+    while (keep - 1 < FEnds.size()) {
+      const size_t end = FEnds[keep - 1];
+      if (end > folder.size() || folder.compare(0, end, FFolder, 0, end) != 0 ||
+          (end < folder.size() && folder[end] != '/')) {
+        break;
+      }
+      ++keep;
+    }
+  }
+  CloseFrom(keep);
+  FFolder = folder;
+  FHaveFolder = true;
+  FFolderErrno = 0;
+  if (FFds.empty()) {
+    const int fd = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      FFolderErrno = errno;
+      return -1;
+    }
+    FFds.push_back(fd);
+  }
+  size_t start = FEnds.empty() ? 0 : FEnds.back();
+  while (start < folder.size()) {
+    while (start < folder.size() && folder[start] == '/') ++start;
+    if (start == folder.size()) break;
+    size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    const std::string component = folder.substr(start, end - start);
+    const int fd = ::openat(FFds.back(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      FFolderErrno = errno;
+      return -1;
+    }
+    FFds.push_back(fd);
+    FEnds.push_back(end);
+    start = end;
+  }
+  return FFds.back();
+}
+
+TDeleteOutcome TListedFileDeleter::Delete(const std::string& path, TFileIdentity identity) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return TDeleteOutcome::Kept;
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+  const int dir = OpenFolder(folder);
+  if (dir < 0) {
+    // A folder that has vanished took the file with it; a link or a file in
+    // its place leads somewhere else.
+    return FFolderErrno == ENOENT ? TDeleteOutcome::Gone : TDeleteOutcome::Kept;
+  }
+  if (identity.Known()) {
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT ? TDeleteOutcome::Gone : TDeleteOutcome::Kept;
+    }
+    if (S_ISDIR(st.st_mode)) return TDeleteOutcome::Gone;
+    if (st.st_dev != identity.Device || st.st_ino != identity.Inode) return TDeleteOutcome::Kept;
+  }
+  // unlink never removes a directory: it fails with EISDIR.
+  if (::unlinkat(dir, name.c_str(), 0) == 0) return TDeleteOutcome::Deleted;
+  return errno == ENOENT || errno == EISDIR ? TDeleteOutcome::Gone : TDeleteOutcome::Kept;
 }
 
 bool ShellOpen(const std::string& path) { return ShellExecute(path, std::string(), std::string()); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trawler {
 
@@ -9,6 +11,57 @@ namespace trawler {
 bool FileExists(const std::string& path);
 // Unlinks that name; never a directory, never the target of a link.
 bool DeleteFile(const std::string& path);
+
+// Which file a name stood for when it was listed: device and inode number.
+// An inode of 0 means not known.
+struct TFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool Known() const { return Inode != 0; }
+};
+
+enum class TDeleteOutcome {
+  Deleted,
+  // Nothing to delete: the name or one of its folders is no longer there, or
+  // a directory stands at the path.
+  Gone,
+  // The file stays: it could not be unlinked, or what the path leads to now
+  // is not what was listed (a link or a file where one of its folders was, or
+  // a file other than the identity recorded).
+  Kept,
+};
+
+// Deletes listed files without following a link anywhere on the way: the
+// parent folder is opened from "/" one component at a time with O_NOFOLLOW,
+// and the name is unlinked there, so a folder swapped for a link after the
+// listing never leads to a file outside what was listed. The folders of the
+// last path stay open: rows of one folder mostly follow each other.
+class TListedFileDeleter {
+ public:
+  TListedFileDeleter() = default;
+  ~TListedFileDeleter();
+  TListedFileDeleter(const TListedFileDeleter&) = delete;
+  TListedFileDeleter& operator=(const TListedFileDeleter&) = delete;
+
+  // path: the folder, "/" and the name. With a known identity, a file that is
+  // not that one is kept.
+  TDeleteOutcome Delete(const std::string& path, TFileIdentity identity = {});
+
+ private:
+  // Opens the folder (a path without its trailing "/"); the descriptor, or -1
+  // with FFolderErrno set.
+  int OpenFolder(const std::string& folder);
+  void CloseFrom(size_t depth);
+
+  // FFds[i] is the folder reached by the first i components of FFolder, "/"
+  // (or the working folder for a relative path) at 0; FEnds[i] where
+  // component i ends in FFolder.
+  std::string FFolder;
+  bool FHaveFolder = false;
+  std::vector<int> FFds;
+  std::vector<size_t> FEnds;
+  int FFolderErrno = 0;
+};
 
 // Hands a file, folder or URL to the desktop's opener (xdg-open, started
 // without a shell). Safe to call from any thread; false when the opener could

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
 #include "platform/DateTime.h"
 #include "platform/FileOps.h"
@@ -26,6 +27,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
 #include "platform/gui/DragSource.h"
+#include "platform/gui/MessagePump.h"
 #include "platform/gui/Placement.h"
 #include "report/ReportListView.h"
 #include "report/ResultModel.h"
@@ -591,33 +593,111 @@ void TTWReport::mnuDeleteClick() {
   if (Dialogs().MessageBox(this, question, QStringLiteral("削除"), confirm) != TDialogAnswer::Ok) {
     return;
   }
-  BeginUpdate();
+  TListedFileDeleter deleter;
+  RemoveSelectedRows(
+      [&deleter](const TResultRow& row, const std::string& path) {
+        // A directory is never deleted: its row just leaves the list.
+        return row.IsDirectory || deleter.Delete(path) != TDeleteOutcome::Kept;
+      },
+      [this](const TResultRow&, const std::string& path) {
+        Dialogs().MessageBox(this, FCodePage.ToQString(path) + QStringLiteral(" を削除できませんでした。"),
+                             QStringLiteral("削除失敗"), {TDialogButtons::Ok, TDialogIcon::Error});
+      });
+}
+
+void TTWReport::RemoveSelectedRows(const std::function<bool(const TResultRow& row, const std::string& path)>& act,
+                                   const std::function<void(const TResultRow& row, const std::string& path)>& failed) {
+  FModel->SyncRows();
+  const std::vector<std::pair<int, int>> runs = SelectedRuns();
+  if (runs.empty()) return;
+  // The selection as a flag per row, and the rows handled so far that leave
+  // the list. The model takes them out in one pass at every refresh, never
+  // one by one.
+  std::vector<bool> selected(static_cast<size_t>(FModel->rowCount()), false);
+  for (const auto& [first, last] : runs) std::fill(selected.begin() + first, selected.begin() + last + 1, true);
+  std::vector<bool> leaving(selected.size(), false);
+  bool anyLeaving = false;
   QItemSelectionModel* selection = FListView1->selectionModel();
-  // Rows and selection are read afresh on every turn: the failure messages
-  // let events run in between.
-  int row = runs.front().first;
-  while (row < FModel->rowCount()) {
-    if (!selection->isSelected(FModel->index(row, 0))) {
+  setCursor(Qt::WaitCursor);
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::duration interval = std::chrono::milliseconds(PumpInterval());
+  Clock::time_point nextRefresh = Clock::now() + interval;
+  // Brings the list, the selection and the totals up to the rows handled so
+  // far. `row` (the next row to handle) is moved past the rows taken out.
+  auto refresh = [&](size_t& row) {
+    const Clock::time_point start = Clock::now();
+    if (anyLeaving) {
+      const int current = selection->currentIndex().row();
+      // The item selection would hold persistent indices for every selected
+      // row across the layout change: it goes first and comes back as runs.
+      selection->clearSelection();
+      size_t kept = 0;
+      size_t keptBeforeCurrent = 0;
+      size_t keptBeforeRow = 0;
+      for (size_t i = 0; i < selected.size(); ++i) {
+        if (static_cast<int>(i) == current) keptBeforeCurrent = kept;
+        if (i == row) keptBeforeRow = kept;
+        if (!leaving[i]) selected[kept++] = selected[i];
+      }
+      if (row >= selected.size()) keptBeforeRow = kept;
+      if (current >= static_cast<int>(selected.size())) keptBeforeCurrent = kept;
+      FModel->RemoveRows(leaving);
+      selected.resize(kept);
+      leaving.assign(kept, false);
+      anyLeaving = false;
+      row = keptBeforeRow;
+      QItemSelection runsLeft;
+      for (size_t first = 0; first < kept;) {
+        if (!selected[first]) {
+          ++first;
+          continue;
+        }
+        size_t last = first;
+        while (last + 1 < kept && selected[last + 1]) ++last;
+        runsLeft.append(QItemSelectionRange(FModel->index(static_cast<int>(first), 0),
+                                            FModel->index(static_cast<int>(last), kColumnCount - 1)));
+        first = last + 1;
+      }
+      selection->select(runsLeft, QItemSelectionModel::Select);
+      // The row that moved into the place of a current row taken out becomes
+      // current, as it would have after a removal.
+      if (current >= 0 && !selection->currentIndex().isValid() && kept > 0) {
+        selection->setCurrentIndex(FModel->index(static_cast<int>(std::min(keptBeforeCurrent, kept - 1)), 0),
+                                   QItemSelectionModel::NoUpdate);
+      }
+    }
+    ShowTotals();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A refresh costs a pass over every row: with many rows it waits long
+    // enough that refreshing takes at most a fifth of the time.
+    const Clock::time_point end = Clock::now();
+    nextRefresh = end + std::max(interval, 4 * (end - start));
+  };
+
+  size_t row = static_cast<size_t>(runs.front().first);
+  while (row < selected.size()) {
+    if (!selected[row]) {
       ++row;
       continue;
     }
-    const std::string path = FullPath(row);
-    setCursor(Qt::WaitCursor);
-    repaint();
-    if (!FileExists(path) || DeleteFile(path)) {
+    const TResultRow& item = FModel->Row(static_cast<int>(row));
+    const std::string path = FResults.FullPath(item);
+    if (act(item, path)) {
       FResults.FileCount -= 1;
-      FResults.TotalBytes -= FModel->Row(row).Size;
-      FModel->RemoveRow(row);
-    } else {
-      Dialogs().MessageBox(this, FCodePage.ToQString(path) + QStringLiteral(" を削除できませんでした。"),
-                           QStringLiteral("削除失敗"), {TDialogButtons::Ok, TDialogIcon::Error});
-      ++row;
+      FResults.TotalBytes -= item.Size;
+      leaving[row] = true;
+      anyLeaving = true;
+    } else if (failed) {
+      // The message shows over the list as it stands at this row.
+      refresh(row);
+      failed(FModel->Row(static_cast<int>(row)), path);
     }
+    ++row;
+    if (Clock::now() >= nextRefresh) refresh(row);
   }
-  setCursor(Qt::WaitCursor);
-  repaint();
-  ShowTotals();
-  EndUpdate();
+  refresh(row);
   unsetCursor();
 }
 

@@ -92,6 +92,16 @@ class TTWReport : public QDialog {
   void mnuCopyFullInfoClick();
   void ListView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& position);
 
+  // Runs `act` on every selected row in list order and takes out of the list
+  // each row it answers true for, lowering the totals by it. A row answered
+  // false stays, still selected, and `failed` (when set) tells of it at once,
+  // with the list showing every row handled before it. While it runs, the
+  // list and the totals are brought up to date at the message pump's
+  // interval; user input waits until it ends. Commands that take files off
+  // the list (delete) share it.
+  void RemoveSelectedRows(const std::function<bool(const TResultRow& row, const std::string& path)>& act,
+                          const std::function<void(const TResultRow& row, const std::string& path)>& failed);
+
   // Seams: the shell's "open" and the file drag. Tests replace them.
   std::function<bool(const std::string& path)> Opener;
   std::function<void(QWidget* source, const std::vector<std::string>& paths)> FileDragger;

@@ -74,12 +74,42 @@ std::vector<uint32_t> TResultModel::SortRows(int column, bool ascending) {
   return order;
 }
 
-void TResultModel::RemoveRow(int row) {
-  if (row < 0 || row >= FShown) return;
-  beginRemoveRows(QModelIndex(), row, row);
-  FResults.Rows.erase(FResults.Rows.begin() + row);
-  --FShown;
-  endRemoveRows();
+int TResultModel::RemoveRows(const std::vector<bool>& remove) {
+  SyncRows();
+  const size_t shown = static_cast<size_t>(FShown);
+  size_t first = 0;
+  while (first < shown && first < remove.size() && !remove[first]) ++first;
+  if (first >= shown || first >= remove.size()) return 0;
+  // A removal per run of rows would cost the view and the persistent indices
+  // a pass over every row below it, once per run: one layout change costs
+  // one pass in all.
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+  std::vector<int> newRowOf(shown, -1);
+  for (size_t row = 0; row < first; ++row) newRowOf[row] = static_cast<int>(row);
+  size_t kept = first;
+  for (size_t row = first; row < shown; ++row) {
+    if (row < remove.size() && remove[row]) continue;
+    FResults.Rows[kept] = std::move(FResults.Rows[row]);
+    newRowOf[row] = static_cast<int>(kept++);
+  }
+  // Rows appended after the shown ones (none once the window is open) move
+  // up behind them.
+  const size_t total = FResults.Rows.size();
+  for (size_t row = shown; row < total; ++row) FResults.Rows[kept + row - shown] = std::move(FResults.Rows[row]);
+  const int removed = static_cast<int>(shown - kept);
+  FResults.Rows.erase(FResults.Rows.begin() + static_cast<std::ptrdiff_t>(total - static_cast<size_t>(removed)),
+                      FResults.Rows.end());
+  FShown = static_cast<int>(kept);
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& index : from) {
+    const int row = newRowOf[static_cast<size_t>(index.row())];
+    to.push_back(row < 0 ? QModelIndex() : this->index(row, index.column()));
+  }
+  changePersistentIndexList(from, to);
+  emit layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+  return removed;
 }
 
 const char* TResultModel::Caption(int column) {

@@ -31,8 +31,12 @@ class TResultModel : public QAbstractTableModel {
   // Re-sorts every row; persistent indices follow their rows. Returns the
   // order applied: entry i is the old position of the row now at i.
   std::vector<uint32_t> SortRows(int column, bool ascending);
-  // Takes one row out of the list and the view.
-  void RemoveRow(int row);
+  // Takes the rows flagged in `remove` (one flag per shown row) out of the
+  // list and the view in one pass and one layout change, whatever their
+  // number and spread; the other rows keep their order. Persistent indices
+  // follow their rows; those of rows taken out become invalid. Returns the
+  // number of rows taken out.
+  int RemoveRows(const std::vector<bool>& remove);
 
   const TResultRow& Row(int row) const { return FResults.Rows[static_cast<size_t>(row)]; }
   const TResultList& Results() const { return FResults; }

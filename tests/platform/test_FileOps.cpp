@@ -47,6 +47,75 @@ TEST(FileOps, DeleteUnlinksTheNameNeverADirectoryOrALinkTarget) {
   EXPECT_TRUE(FileExists(tree.Path("locked/kept")));
 }
 
+TFileIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+TEST(ListedFileDeleter, DeletesOnlyWhatThePathStillLeadsTo) {
+  TempTree tree{{"a/one", 1},       {"a/two", 1},     {"a/b/three", 1}, {"a/dir/"},
+                {"outside/one", 1}, {"target", 1},    {"other/four", 1}, {"moved/four", 1}};
+  ASSERT_EQ(symlink(tree.Path("target").c_str(), tree.Path("a/link").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("outside").c_str(), tree.Path("swapped").c_str()), 0);
+  // "other" holds a different file of the same name than the one listed.
+  const TFileIdentity listedFour = IdentityOf(tree.Path("moved/four"));
+  const TFileIdentity one = IdentityOf(tree.Path("a/one"));
+  const struct {
+    std::string Path;
+    TFileIdentity Identity;
+    TDeleteOutcome Outcome;
+    const char* Survivor;  // a file that must still be there afterwards, or nullptr
+  } cases[] = {
+      {tree.Path("a/one"), one, TDeleteOutcome::Deleted, nullptr},
+      {tree.Path("a/one"), {}, TDeleteOutcome::Gone, nullptr},
+      {tree.Path("a/two"), {}, TDeleteOutcome::Deleted, nullptr},
+      {tree.Path("a/b/three"), {}, TDeleteOutcome::Deleted, nullptr},
+      {tree.Path("a/dir"), {}, TDeleteOutcome::Gone, "a/dir"},
+      {tree.Path("a/link"), {}, TDeleteOutcome::Deleted, "target"},
+      {tree.Path("a/missing/x"), {}, TDeleteOutcome::Gone, nullptr},
+      // A link where a folder was, at any depth, leads nowhere.
+      {tree.Path("swapped/one"), {}, TDeleteOutcome::Kept, "outside/one"},
+      {tree.Path("target/x"), {}, TDeleteOutcome::Kept, "target"},
+      {tree.Path("other/four"), listedFour, TDeleteOutcome::Kept, "other/four"},
+      {tree.Path("moved/four"), listedFour, TDeleteOutcome::Deleted, nullptr},
+      {tree.Path("a/"), {}, TDeleteOutcome::Kept, "a/dir"},
+  };
+  TListedFileDeleter deleter;
+  for (const auto& c : cases) {
+    EXPECT_EQ(deleter.Delete(c.Path, c.Identity), c.Outcome) << c.Path;
+    if (c.Survivor) {
+      EXPECT_EQ(access(tree.Path(c.Survivor).c_str(), F_OK), 0) << c.Path;
+    }
+  }
+  EXPECT_NE(access(tree.Path("a/two").c_str(), F_OK), 0);
+  EXPECT_NE(access(tree.Path("moved/four").c_str(), F_OK), 0);
+
+  // A file in an immutable folder stays, even for root.
+  tree.Add({"locked/kept", 1});
+  ASSERT_EQ(std::system(("chattr +i '" + tree.Path("locked") + "'").c_str()), 0);
+  EXPECT_EQ(deleter.Delete(tree.Path("locked/kept")), TDeleteOutcome::Kept);
+  std::system(("chattr -i '" + tree.Path("locked") + "'").c_str());
+  EXPECT_TRUE(FileExists(tree.Path("locked/kept")));
+}
+
+TEST(ListedFileDeleter, AFolderSwappedBetweenTwoRowsIsNotFollowed) {
+  // The deleter keeps the folders of the last row open; a folder replaced by
+  // a link afterwards leads back to the one it opened, never to the link's.
+  TempTree tree{{"t/sub/x", 1}, {"t/sub/y", 1}, {"t/sub/z", 1}, {"elsewhere/y", 1}, {"elsewhere/z", 1}};
+  TListedFileDeleter deleter;
+  EXPECT_EQ(deleter.Delete(tree.Path("t/sub/x")), TDeleteOutcome::Deleted);
+  ASSERT_EQ(rename(tree.Path("t/sub").c_str(), tree.Path("t/old").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("elsewhere").c_str(), tree.Path("t/sub").c_str()), 0);
+  EXPECT_EQ(deleter.Delete(tree.Path("t/sub/y")), TDeleteOutcome::Deleted);
+  EXPECT_TRUE(FileExists(tree.Path("elsewhere/y")));
+  EXPECT_FALSE(FileExists(tree.Path("t/old/y")));
+  // A fresh deleter opens the path as it stands now.
+  TListedFileDeleter fresh;
+  EXPECT_EQ(fresh.Delete(tree.Path("t/sub/z")), TDeleteOutcome::Kept);
+  EXPECT_TRUE(FileExists(tree.Path("elsewhere/z")));
+}
+
 // A stand-in opener on PATH that records its arguments and its working
 // folder, and exits with the status in its first argument's name.
 class ShellExecuteTest : public ::testing::Test {

@@ -1,11 +1,13 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -177,6 +179,70 @@ TEST_F(ReportDeleteTest, DeletesFilesDropsDirectoryAndVanishedRowsAndReportsEach
   EXPECT_EQ(Report.TotalBytes(), 1117);
   EXPECT_EQ(Report.Model()->rowCount(), 5);
   EXPECT_EQ(Report.PanelText(1), QStringLiteral("全ファイル 5個( 1,117 byte)"));
+  EXPECT_EQ(Report.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ReportFileActionsTest, DeleteNeverFollowsAFolderSwappedForALinkAfterTheSearch) {
+  TempTree tree{{"tree/sub/victim.txt", 5}, {"tree/keep.txt", 1}, {"outside/victim.txt", 9}};
+  TSearchSettings settings;
+  settings.FileFilter = "victim.txt";
+  test::FillFromSearch(Report, tree.Path("tree/"), settings);
+  ASSERT_EQ(Report.Model()->rowCount(), 1);
+  fs::rename(tree.Path("tree/sub"), tree.Path("tree/sub.old"));
+  fs::create_directory_symlink(tree.Path("outside"), tree.Path("tree/sub"));
+  Select({"victim.txt"});
+  Report.mnuDeleteClick();
+  EXPECT_TRUE(fs::exists(tree.Path("outside/victim.txt")));
+  EXPECT_TRUE(fs::exists(tree.Path("tree/sub.old/victim.txt")));
+  ASSERT_EQ(Boxes.Calls.size(), 2u);
+  EXPECT_EQ(Boxes.Calls[1].Text,
+            QString::fromStdString(tree.Path("tree/sub/victim.txt")) + QStringLiteral(" を削除できませんでした。"));
+  EXPECT_EQ(Report.Model()->rowCount(), 1);
+  EXPECT_EQ(SelectedNames(), std::vector<std::string>{"victim.txt"});
+  EXPECT_EQ(Report.FileCount(), 1);
+}
+
+TEST_F(ReportFileActionsTest, DeleteTakesRowsOutInListOrderAndShowsTheListAsItStandsAtEachFailure) {
+  // Rows 0..11 by name; every third one cannot be deleted.
+  TempTree tree;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    tree.Add({(i % 3 == 2 ? "locked/" : "free/") + name, 10});
+  }
+  Open(tree);
+  Report.mnuSortNameClick();
+  ASSERT_EQ(std::system(("chattr +i '" + tree.Path("locked") + "'").c_str()), 0);
+  Report.mnuSelectAllClick();
+  ASSERT_EQ(Report.SelectedCount(), 12);
+  QSignalSpy removals(Report.Model(), &QAbstractItemModel::rowsRemoved);
+  std::vector<std::pair<int, QString>> seen;  // rows shown and the totals panel at each failure
+  struct TLookingDialogs : test::TScriptedDialogs {
+    std::function<void()> OnError;
+    TDialogAnswer MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                             TDialogStyle style) override {
+      if (style.Icon == TDialogIcon::Error) OnError();
+      return TScriptedDialogs::MessageBox(parent, text, caption, style);
+    }
+  } boxes;
+  boxes.OnError = [&] { seen.emplace_back(Report.Model()->rowCount(), Report.PanelText(1)); };
+  Report.mnuDeleteClick();
+  std::system(("chattr -i '" + tree.Path("locked") + "'").c_str());
+
+  std::vector<QString> failed;
+  for (size_t i = 1; i < boxes.Calls.size(); ++i) failed.push_back(boxes.Calls[i].Text);
+  auto message = [&](const char* name) {
+    return QString::fromStdString(tree.Path(std::string("locked/") + name)) + QStringLiteral(" を削除できませんでした。");
+  };
+  EXPECT_EQ(failed, (std::vector<QString>{message("f02"), message("f05"), message("f08"), message("f11")}));
+  // At each failure the rows before it that went are gone from the list and
+  // from the totals.
+  EXPECT_EQ(seen, (std::vector<std::pair<int, QString>>{{10, QStringLiteral("全ファイル 10個( 100 byte)")},
+                                                        {8, QStringLiteral("全ファイル 8個( 80 byte)")},
+                                                        {6, QStringLiteral("全ファイル 6個( 60 byte)")},
+                                                        {4, QStringLiteral("全ファイル 4個( 40 byte)")}}));
+  EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"f02", "f05", "f08", "f11"}));
+  EXPECT_EQ(Report.PanelText(1), QStringLiteral("全ファイル 4個( 40 byte)"));
+  EXPECT_EQ(removals.count(), 0);
   EXPECT_EQ(Report.cursor().shape(), Qt::ArrowCursor);
 }
 

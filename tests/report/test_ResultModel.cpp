@@ -78,16 +78,33 @@ TEST_F(ResultModelTest, SortMovesPersistentIndicesWithTheirRows) {
   EXPECT_EQ(rowOfA.row(), 3);
 }
 
-TEST_F(ResultModelTest, RemoveRowTakesOutExactlyThatRow) {
-  Add("a", 1);
-  Add("b", 2);
-  Add("c", 3);
+TEST_F(ResultModelTest, RemoveRowsTakesOutTheFlaggedRowsInOneLayoutChange) {
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) Add(name, 1);
   Model.SyncRows();
-  Model.RemoveRow(1);
-  ASSERT_EQ(Model.rowCount(), 2);
-  EXPECT_EQ(Model.Row(1).Name, "c");
-  Model.RemoveRow(5);
-  EXPECT_EQ(Model.rowCount(), 2);
+  const QPersistentModelIndex rowOfB(Model.index(1, colSize));
+  const QPersistentModelIndex rowOfF(Model.index(5, colName));
+  const QPersistentModelIndex rowOfG(Model.index(6, colFolder));
+  QSignalSpy layouts(&Model, &QAbstractItemModel::layoutChanged);
+  QSignalSpy removed(&Model, &QAbstractItemModel::rowsRemoved);
+  // Runs at the start, in the middle and at the end; the flags may be short.
+  EXPECT_EQ(Model.RemoveRows({true, false, true, true, false, true}), 4);
+  std::vector<std::string> names;
+  for (int row = 0; row < Model.rowCount(); ++row) names.push_back(Model.Row(row).Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "e", "g"}));
+  EXPECT_EQ(List.Rows.size(), 3u);
+  EXPECT_EQ(layouts.count(), 1);
+  EXPECT_EQ(removed.count(), 0);
+  EXPECT_EQ(rowOfB.row(), 0);
+  EXPECT_EQ(rowOfB.column(), colSize);
+  EXPECT_FALSE(rowOfF.isValid());
+  EXPECT_EQ(rowOfG.row(), 2);
+
+  // Nothing flagged: no signal at all.
+  EXPECT_EQ(Model.RemoveRows({false, false, false}), 0);
+  EXPECT_EQ(Model.RemoveRows({}), 0);
+  EXPECT_EQ(layouts.count(), 1);
+  EXPECT_EQ(Model.RemoveRows({true, true, true}), 3);
+  EXPECT_EQ(Model.rowCount(), 0);
   List.Clear();
   Model.SyncRows();
   EXPECT_EQ(Model.rowCount(), 0);

@@ -47,6 +47,8 @@ void SetPumpInterval(int milliseconds) {
   gIntervalNs = static_cast<long long>(milliseconds < 0 ? 0 : milliseconds) * 1'000'000;
 }
 
+int PumpInterval() { return static_cast<int>(gIntervalNs / 1'000'000); }
+
 void SetPumpHook(std::function<void()> hook) { gHook = std::move(hook); }
 
 }  // namespace trawler

@@ -24,6 +24,7 @@ void ResetPumpStats();
 // Minimum time between two real pumps, in milliseconds (default 5). Zero
 // pumps on every call.
 void SetPumpInterval(int milliseconds);
+int PumpInterval();
 
 // Called on every ProcessMessages call before the throttle: lets a test act
 // "inside the pump" after a given entry of a walk. Empty: no hook.
