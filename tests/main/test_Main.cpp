@@ -29,6 +29,7 @@
 #include "platform/gui/FolderTreeView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
+#include "support/TestEnvironment.h"
 
 namespace trawler {
 namespace {
@@ -55,7 +56,7 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     FWindow.reset();
     SetToolkitVersionQuery(nullptr);
-    ::unsetenv("TRAWLER_STATE_DIR");
+    test::UseDefaultStateDirectory();
   }
   TTWMain& Create() {
     FWindow = std::make_unique<TTWMain>();

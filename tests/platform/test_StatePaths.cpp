@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "support/TempTree.h"
+#include "support/TestEnvironment.h"
 
 namespace trawler {
 namespace {
@@ -23,6 +24,7 @@ TEST(StatePaths, FollowTheStateDirectoryOverride) {
   ::unsetenv("TRAWLER_STATE_DIR");
   // Beside the executable when its folder is writable.
   EXPECT_EQ(StateDirectory(), exe.substr(0, exe.rfind('/')));
+  test::UseDefaultStateDirectory();
 }
 
 }  // namespace

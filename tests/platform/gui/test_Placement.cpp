@@ -13,6 +13,7 @@
 
 #include "platform/StatePaths.h"
 #include "support/TempTree.h"
+#include "support/TestEnvironment.h"
 
 namespace trawler {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class PlacementTest : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("TRAWLER_STATE_DIR", FTree.Root().c_str(), 1); }
-  void TearDown() override { ::unsetenv("TRAWLER_STATE_DIR"); }
+  void TearDown() override { test::UseDefaultStateDirectory(); }
   void PutIni(const std::string& bytes) { std::ofstream(IniFilePath(), std::ios::binary) << bytes; }
   std::string Ini() {
     std::ifstream in(IniFilePath(), std::ios::binary);
