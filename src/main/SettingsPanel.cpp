@@ -86,6 +86,10 @@ void TTWMain::CreateSettingsPanel() {
   edtFileFilter->setInsertPolicy(QComboBox::NoInsert);
   edtFileFilter->setMaxVisibleItems(10);
   edtFileFilter->setDuplicatesEnabled(true);
+  // The search takes exactly what was typed: the toolkit's completer would
+  // finish "*" into the last "*.md" and match another case on leaving the
+  // box. The history drops down on request only.
+  edtFileFilter->setCompleter(nullptr);
   Place(edtFileFilter, 5, 14, 256, 20);
 
   chkNegativeFilter = new QCheckBox(U("ファイル名フィルタの反転(&R)"), p);

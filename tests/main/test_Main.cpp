@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QCompleter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -36,6 +38,8 @@ namespace {
 
 int gSearches = 0;
 void FakeSearch(ISearchHost&) { ++gSearches; }
+std::string gSearchedFilter;
+void RecordingSearch(ISearchHost& host) { gSearchedFilter = host.ReadSettings().FileFilter; }
 void FailingSearch(ISearchHost&) { throw std::runtime_error("/x/trawler.ini に書き込めません"); }
 
 std::string Slurp(const std::string& path) {
@@ -220,6 +224,38 @@ TEST_F(MainWindowTest, ChoosingAFolderSetsTheRootAndEnablesExecute) {
   EXPECT_FALSE(w.mnuExecute->isEnabled());
   w.mnuExecute->trigger();
   EXPECT_EQ(gSearches, 2);
+}
+
+// Whatever the history holds, the search gets exactly what was typed: the
+// box completes nothing by itself, not even a prefix or another case.
+TEST_F(MainWindowTest, TheSearchTakesExactlyTheTypedFilter) {
+  test::TempTree tree({{"Data/"}});
+  Put(HistoryFilePath(), "*.md\r\n*.TXT\r\nreadme*\r\n");
+  TTWMain& w = Create();
+  w.SetSearchCommand(&RecordingSearch);
+  ASSERT_TRUE(w.Tree1->SelectPath(tree.Path("Data")));
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QLineEdit* edit = w.edtFileFilter->lineEdit();
+  ASSERT_NE(edit, nullptr);
+  const struct {
+    const char* Typed;
+  } cases[] = {{"*"}, {"*.m"}, {"*.txt"}, {"read"}, {"*.md"}};
+  for (const auto& c : cases) {
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromUtf8(c.Typed));
+    EXPECT_EQ(w.edtFileFilter->currentText().toStdString(), c.Typed);
+    EXPECT_FALSE(edit->hasSelectedText()) << c.Typed;
+    QTest::keyClick(edit, Qt::Key_Return);
+    w.btnExecute->setFocus();  // leaving the box finishes its editing
+    EXPECT_EQ(w.edtFileFilter->currentText().toStdString(), c.Typed);
+    gSearchedFilter.clear();
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(gSearchedFilter, c.Typed);
+  }
+  EXPECT_EQ(w.edtFileFilter->completer(), nullptr);
+  EXPECT_EQ(w.edtFileFilter->count(), 3) << "the list still drops down with the history";
 }
 
 TEST_F(MainWindowTest, LoadsTheHistoryFileByItsLineRules) {
