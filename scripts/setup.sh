@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ make
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
   shared-mime-info breeze-icon-theme fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils

@@ -8,6 +8,7 @@
 #include "components/ProgramIcon.h"
 #include "main/Main.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/ToolkitTranslation.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("trawler"));
   QApplication::setWindowIcon(trawler::ProgramIcon());
   trawler::SetupIconTheme();
+  trawler::InstallToolkitTranslation();
   QApplication::setFont(trawler::FormFont(nullptr));
 
   int result = 0;

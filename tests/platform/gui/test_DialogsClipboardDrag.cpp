@@ -2,16 +2,21 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QRegularExpression>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/DragSource.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/ToolkitTranslation.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -71,6 +76,46 @@ TEST(Dialogs, MessageBoxButtonsIconsDefaultsAndAnswers) {
     EXPECT_EQ(Dialogs().MessageBox(nullptr, QStringLiteral("本文"), QStringLiteral("見出し"), c.Style), c.Answer);
     EXPECT_TRUE(seen);
   }
+}
+
+// The toolkit's own texts are Japanese whatever the locale (the tests run
+// under C.UTF-8): the buttons of the Cancel question (Yes/No) and of the
+// delete question (OK/Cancel), and the edit fields' context menu.
+TEST(Dialogs, TheToolkitsButtonsAndMenusSpeakJapanese) {
+  ASSERT_TRUE(InstallToolkitTranslation()) << "qt6-translations-l10n is not installed";
+  struct {
+    TDialogStyle Style;
+    std::vector<std::string> Buttons;  // left to right, without their access keys
+  } cases[] = {
+      {{TDialogButtons::YesNo, TDialogIcon::Warning}, {"はい", "いいえ"}},
+      {{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second}, {"OK", "キャンセル"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      const QList<QAbstractButton*> list = box->buttons();
+      std::vector<QAbstractButton*> buttons(list.begin(), list.end());
+      std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+      for (QAbstractButton* button : buttons) {
+        QString text = button->text();
+        text.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+        shown.push_back(text.toStdString());
+      }
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    Dialogs().MessageBox(nullptr, QStringLiteral("本文"), QStringLiteral("Trawler"), c.Style);
+    EXPECT_EQ(shown, c.Buttons);
+  }
+  QLineEdit edit;
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  std::vector<std::string> items;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) items.push_back(action->text().toStdString());
+  }
+  ASSERT_FALSE(items.empty());
+  EXPECT_TRUE(items.front().rfind("元に戻す", 0) == 0) << items.front();
 }
 
 TEST(Dialogs, ShowMessageHasTheApplicationTitleOneOkAndNoIcon) {
