@@ -1,5 +1,6 @@
 #include "main/Main.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,6 +93,8 @@ TTWMain::TTWMain(QWidget* parent)
     resize(std::max(400, size.width() * 3 / 4), std::max(400, size.height() * 3 / 4));
   }
 
+  YieldAccessKeysToMenus();
+
   TWMain = this;
   try {
     FormCreate();
@@ -126,6 +129,21 @@ void TTWMain::CreateMenu() {
   connect(mnuClearFileFilter, &QAction::triggered, this, &TTWMain::mnuClearFileFilterClick);
   connect(mnuClose, &QAction::triggered, this, &TTWMain::mnuCloseClick);
   connect(mnuVersion, &QAction::triggered, this, &TTWMain::mnuVersionClick);
+}
+
+// Alt with a menu's letter opens that menu. A control whose caption marks
+// the same letter (ディレクトリもカウントする(&F) beside ファイル(&F)) would
+// share the key, and the toolkit would then take turns between the two on
+// each press; such a control keeps its caption and gives up the key.
+void TTWMain::YieldAccessKeysToMenus() {
+  QList<QKeySequence> menuKeys;
+  for (QAction* menu : MainMenu1->actions()) {
+    const QKeySequence key = QKeySequence::mnemonic(menu->text());
+    if (!key.isEmpty()) menuKeys.push_back(key);
+  }
+  for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+    if (menuKeys.contains(button->shortcut())) button->setShortcut(QKeySequence());
+  }
 }
 
 void TTWMain::ConnectSettingsPanel() {

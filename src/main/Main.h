@@ -120,6 +120,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void CreateMenu();
   void CreateSettingsPanel();  // SettingsPanel.cpp
   void ConnectSettingsPanel();
+  void YieldAccessKeysToMenus();
   void ShowError(const std::exception& error);
 
   std::string FRootPath;

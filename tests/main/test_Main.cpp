@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QApplication>
+#include <QMenu>
 #include <QLineEdit>
 #include <QCompleter>
 #include <QPushButton>
@@ -256,6 +258,32 @@ TEST_F(MainWindowTest, TheSearchTakesExactlyTheTypedFilter) {
   }
   EXPECT_EQ(w.edtFileFilter->completer(), nullptr);
   EXPECT_EQ(w.edtFileFilter->count(), 3) << "the list still drops down with the history";
+}
+
+// The first Alt+F after start opens the File menu, Alt+H the Help menu; the
+// check boxes that mark the same letters keep their captions.
+TEST_F(MainWindowTest, AltWithAMenusLetterOpensThatMenu) {
+  TTWMain& w = Create();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const struct {
+    Qt::Key Key;
+    QMenu* Menu;
+  } cases[] = {{Qt::Key_F, w.File1}, {Qt::Key_H, w.mnuHelp}, {Qt::Key_F, w.File1}};
+  for (const auto& c : cases) {
+    QTest::keyClick(w.windowHandle(), c.Key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.Menu->isVisible(); }, 1000)) << c.Menu->title().toStdString();
+    c.Menu->close();
+    QTest::qWait(10);
+  }
+  EXPECT_FALSE(w.chkAttrDirectory->isChecked());
+  EXPECT_FALSE(w.chkCountNoDate->isChecked());
+  EXPECT_EQ(w.chkAttrDirectory->text().toStdString(), "ディレクトリもカウントする(&F)");
+  EXPECT_EQ(w.chkCountNoDate->text().toStdString(), "日付情報が不明のファイルを検索(&H)");
+  // Letters no menu uses still reach their controls.
+  QTest::keyClick(w.windowHandle(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.chkNoExtention->isChecked(); }, 1000));
 }
 
 TEST_F(MainWindowTest, LoadsTheHistoryFileByItsLineRules) {
