@@ -34,15 +34,26 @@ TEST(ShortenDirectory, ResultIs33BytesWhenTheLastNameIsShort) {
   EXPECT_EQ(label.size(), 33u);
 }
 
-TEST(ShortenDirectory, CutNeverSplitsAMultiByteCharacter) {
-  // "/データ/" is 11 bytes; the cut at 30 - 8 = 22 bytes would fall inside
-  // the fourth katakana of the second name (bytes 21-23).
-  const std::string dir = "/データ/プロジェクト/Monthly/";
-  const std::string label = ShortenDirectory(dir, CodePage());
-  EXPECT_EQ(label, "/データ/プロジ.../Monthly");
+// The limit counts display columns: a wide character counts two, however
+// many bytes it takes, and the cut never splits a character.
+TEST(ShortenDirectory, CountsDisplayColumnsAndNeverSplitsACharacter) {
+  const CodePage utf8;
+  const Case cases[] = {
+      // 29 columns (41 bytes): shown whole.
+      {"/データ/プロジェクト/Monthly/", "/データ/プロジェクト/Monthly"},
+      // 30 columns: still whole.
+      {"/データ/プロジェクト/Monthly8/", "/データ/プロジェクト/Monthly8"},
+      // 36 columns; "/Monthly" takes 8, so 22 columns before the dots, and
+      // "報" would end at 23.
+      {"/データ/プロジェクト/報告書/Monthly/", "/データ/プロジェクト/.../Monthly"},
+      // A wide last name of 15 characters is 31 columns with its "/".
+      {"/a/あいうえおかきくけこさしすせそ/", ".../あいうえおかきくけこさしすせそ"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortenDirectory(c.Directory, utf8), c.Label) << c.Directory;
 
-  // CP932: "/", eleven double-byte characters, "/Monthly/" (32 bytes). The
-  // 22 bytes before the dots would end on the lead byte of the eleventh.
+  // CP932: "/", eleven double-byte characters, "/Monthly/" (32 bytes and
+  // columns). The 22 columns before the dots would end on the lead byte of
+  // the eleventh character.
   const CodePage cp932(CodePage::Kind::Cp932);
   const std::string sjis =
       "/\x83\x66\x81\x5B\x83\x5E\x83\x66\x81\x5B\x83\x5E\x83\x66\x81\x5B\x83\x5E\x83\x66\x81\x5B/Monthly/";
