@@ -704,8 +704,14 @@ void TTWReport::RemoveSelectedRows(const std::function<bool(const TResultRow& ro
 void TTWReport::CopyList(TLineForm form) {
   TBusy busy(this);
   FModel->SyncRows();
+  // The bytes as they are: a name that does not decode still pastes as itself.
   const std::string text = ListText(FResults, form, TLineEnd::CrLf, FCodePage);
-  SetClipboardText(FCodePage.ToQString(text));
+  std::vector<std::string> paths;
+  if (form == TLineForm::FullPaths) {
+    paths.reserve(FResults.Rows.size());
+    for (const TResultRow& row : FResults.Rows) paths.push_back(FResults.FullPath(row));
+  }
+  SetClipboardBytes(text, FCodePage, paths);
 }
 
 void TTWReport::mnuCopyFileNameClick() { CopyList(TLineForm::Names); }

@@ -1,4 +1,6 @@
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QMimeData>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -13,6 +15,7 @@
 
 #include "ReportTestSupport.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/DragSource.h"
 #include "report/ResultModel.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
@@ -261,6 +264,42 @@ TEST_F(ReportFileActionsTest, CopiesEveryRowInListOrderWhateverIsSelected) {
   Report.mnuCopyFileName->trigger();
   EXPECT_EQ(Clipboard(), "c.txt\r\nb.txt\r\na.txt\r\n");
   EXPECT_TRUE(Report.isEnabled());
+}
+
+TEST_F(ReportFileActionsTest, CopiesKeepNameBytesTheLocaleCannotDecode) {
+  // テスト.txt in Shift-JIS, from an old archive, on a UTF-8 system.
+  const std::string sjis = "\x83\x65\x83\x58\x83\x67.txt";
+  TempTree tree{{"old/" + sjis, 4}, {"plain.txt", 2}};
+  Open(tree);  // sorted by folder: plain.txt first
+  auto bytes = [](const char* format) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QByteArray value = data->hasFormat(QLatin1String(format)) ? data->data(QLatin1String(format)) : "(none)";
+    return std::string(value.constData(), static_cast<size_t>(value.size()));
+  };
+  const std::string path = tree.Path("old/" + sjis);
+  Report.mnuCopyFileNameClick();
+  EXPECT_EQ(bytes("text/plain"), "plain.txt\r\n" + sjis + "\r\n");
+  EXPECT_EQ(bytes("text/plain;charset=utf-8"), "(none)");
+  EXPECT_EQ(bytes("text/uri-list"), "(none)");
+  Report.mnuCopyFullPathClick();
+  EXPECT_EQ(bytes("text/plain"), tree.Path("plain.txt") + "\r\n" + path + "\r\n");
+  const QList<QUrl> urls = QGuiApplication::clipboard()->mimeData()->urls();
+  ASSERT_EQ(urls.size(), 2);
+  EXPECT_EQ(FileUrlPath(urls[0]), tree.Path("plain.txt"));
+  EXPECT_EQ(FileUrlPath(urls[1]), path);
+  EXPECT_NE(bytes("text/uri-list").find("/%83e%83X%83g.txt\r\n"), std::string::npos);
+  Report.mnuCopyFullInfoClick();
+  const std::string details = bytes("text/plain");
+  EXPECT_EQ(details.substr(details.find("\r\n") + 2, sjis.size() + 1), sjis + " ");
+  EXPECT_NE(details.find("  " + tree.Path("old") + "\r\n"), std::string::npos);
+
+  // Names that decode are offered as UTF-8 text as well.
+  Report.ListView1()->selectionModel()->select(Report.Model()->index(RowOf(sjis), 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Boxes.Answers = {TDialogAnswer::Ok};
+  Report.mnuDeleteClick();
+  Report.mnuCopyFileNameClick();
+  EXPECT_EQ(bytes("text/plain;charset=utf-8"), "plain.txt\r\n");
 }
 
 TEST_F(ReportFileActionsTest, EmptyListCopiesAnEmptyText) {

@@ -1,10 +1,12 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -177,6 +179,37 @@ TEST(Clipboard, ReplacesTheContentsWithPlainText) {
   EXPECT_EQ(ClipboardText(), QStringLiteral("a\r\n日本\r\n"));
   SetClipboardText(QString());
   EXPECT_EQ(ClipboardText(), QString());
+}
+
+TEST(Clipboard, OffersTheBytesAsTheyAreAndUtf8OnlyWhereItIsTrue) {
+  auto bytes = [](const char* format) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QByteArray value = data->hasFormat(QLatin1String(format)) ? data->data(QLatin1String(format)) : "(none)";
+    return std::string(value.constData(), static_cast<size_t>(value.size()));
+  };
+  const CodePage utf8(CodePage::Kind::Utf8), cp932(CodePage::Kind::Cp932);
+  const std::string sjis = "\x83\x65\x83\x58\x83\x67.txt\r\n";  // テスト.txt in Shift-JIS
+  const struct {
+    std::string Text;
+    CodePage Page;
+    std::string Utf8;  // text/plain;charset=utf-8, or "(none)"
+  } cases[] = {
+      {"a.txt\r\n日本.txt\r\n", utf8, "a.txt\r\n日本.txt\r\n"},
+      {sjis, utf8, "(none)"},
+      {"caf\xe9\r\n", utf8, "(none)"},
+      {"\xed\xa0\x80\r\n", utf8, "(none)"},  // a UTF-16 surrogate is no UTF-8
+      {sjis, cp932, "テスト.txt\r\n"},
+      {"\x81\r\n", cp932, "(none)"},  // a lead byte without its trail byte
+      {"", utf8, ""},
+  };
+  for (const auto& c : cases) {
+    SetClipboardBytes(c.Text, c.Page);
+    EXPECT_EQ(bytes("text/plain"), c.Text) << c.Text;
+    EXPECT_EQ(bytes("text/plain;charset=utf-8"), c.Utf8) << c.Text;
+    EXPECT_EQ(bytes("text/uri-list"), "(none)") << c.Text;
+  }
+  SetClipboardBytes("x\r\n", utf8, {"/tmp/a b/\x83\x65.txt", "/tmp/100%.txt"});
+  EXPECT_EQ(bytes("text/uri-list"), "file:///tmp/a%20b/%83e.txt\r\nfile:///tmp/100%25.txt\r\n");
 }
 
 TEST(DragSource, FileUrlsCarryThePathBytesUnchanged) {
