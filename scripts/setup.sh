@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
   shared-mime-info breeze-icon-theme fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libuchardet-dev pkgconf
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils dbus
 )
 
 missing=()

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -111,6 +113,42 @@ TDeleteOutcome TListedFileDeleter::Delete(const std::string& path, TFileIdentity
   // unlink never removes a directory: it fails with EISDIR.
   if (::unlinkat(dir, name.c_str(), 0) == 0) return TDeleteOutcome::Deleted;
   return errno == ENOENT || errno == EISDIR ? TDeleteOutcome::Gone : TDeleteOutcome::Kept;
+}
+
+int RenameNoReplace(const std::string& folder, const std::string& name, const std::string& newName) {
+  if (name.empty() || newName.empty()) return EINVAL;
+  const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  int error = 0;
+  if (::renameat2(dir, name.c_str(), dir, newName.c_str(), RENAME_NOREPLACE) != 0) {
+    error = errno;
+    // File systems without the flag answer EINVAL; old kernels ENOSYS. A new
+    // link fails when the name is taken, so the fallback never replaces
+    // either; the old name goes only once the new one is in place.
+    if (error == EINVAL || error == ENOSYS) {
+      if (::linkat(dir, name.c_str(), dir, newName.c_str(), 0) != 0) {
+        error = errno;
+      } else if (::unlinkat(dir, name.c_str(), 0) != 0) {
+        error = errno;
+        ::unlinkat(dir, newName.c_str(), 0);
+      } else {
+        error = 0;
+      }
+    }
+  }
+  ::close(dir);
+  return error;
+}
+
+std::string RealFolderPath(const std::string& path) {
+  if (path.empty()) return std::string();
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::string();
+  std::string result(resolved);
+  std::free(resolved);
+  struct stat st;
+  if (::stat(result.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  return result;
 }
 
 bool ShellOpen(const std::string& path) { return ShellExecute(path, std::string(), std::string()); }

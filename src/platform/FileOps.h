@@ -63,6 +63,18 @@ class TListedFileDeleter {
   int FFolderErrno = 0;
 };
 
+// Renames the entry `name` of `folder` (no trailing "/" but for the root) to
+// `newName` in the same folder, never replacing an entry already called so:
+// renameat2 with RENAME_NOREPLACE, or a hard link and an unlink where the
+// file system cannot do that. 0, or the errno of the failure (EEXIST when the
+// new name is taken).
+int RenameNoReplace(const std::string& folder, const std::string& name, const std::string& newName);
+
+// The absolute path of an existing folder with "." and ".." steps and links
+// resolved, no trailing "/" but for the root; empty when path names no
+// folder. A relative path starts from the current folder.
+std::string RealFolderPath(const std::string& path);
+
 // Hands a file, folder or URL to the desktop's opener (xdg-open, started
 // without a shell). Safe to call from any thread; false when the opener could
 // not be started or reported failure. params and dir may be empty.

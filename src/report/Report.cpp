@@ -32,6 +32,7 @@
 #include "report/ReportListView.h"
 #include "report/ResultModel.h"
 #include "results/LineForms.h"
+#include "search/TypeIconCache.h"
 
 // The tool-bar pictures live in this static library; the linker keeps their
 // registration only when something calls it.
@@ -281,13 +282,15 @@ void TTWReport::FormCreate() {
   Bar1->setObjectName(QStringLiteral("Bar1"));
   Bar1->setSizeGripEnabled(true);
   Bar1->setMinimumHeight(18);
-  for (int panel = 0; panel < 2; ++panel) {
+  for (int panel = 0; panel < 3; ++panel) {
     FPanels[panel] = new QLabel(Bar1);
     FPanels[panel]->setObjectName(QStringLiteral("Panel%1").arg(panel));
   }
   FPanels[0]->setFixedWidth(100);
   Bar1->addWidget(FPanels[0]);
   Bar1->addWidget(FPanels[1], 1);
+  Bar1->addWidget(FPanels[2]);
+  FPanels[2]->hide();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -297,6 +300,8 @@ void TTWReport::FormCreate() {
   layout->addWidget(FListView1, 1);
   layout->addWidget(Bar1);
   setTabOrder(FListView1, ToolBar1);
+
+  CreateDesktopCommands();
 
   // The form starts with the marks of the folder column, ascending.
   mnuSortDir->setChecked(true);
@@ -315,7 +320,9 @@ void TTWReport::TakeResults(TSearchResults&& results) {
   FResults = std::move(results.List);
   FResults.SetCodePage(FCodePage);
   FImageList1.Assign(results.Icons);
+  FRenameTypes.reset();
   FModel->SyncRows();
+  ShowUnreadableFolders(results.WalkErrors);
 }
 
 QTreeView* TTWReport::ListView1() const { return FListView1; }
@@ -323,7 +330,7 @@ int64_t TTWReport::FileCount() const { return FResults.FileCount; }
 int64_t TTWReport::TotalBytes() const { return FResults.TotalBytes; }
 
 QString TTWReport::PanelText(int panel) const {
-  return panel >= 0 && panel < 2 ? FPanels[panel]->text() : QString();
+  return panel >= 0 && panel < 3 ? FPanels[panel]->text() : QString();
 }
 
 QAction* TTWReport::ColumnMenuItem(int column) const {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/Trash.h"
 #include "platform/gui/ImageList.h"
 #include "results/ResultRow.h"
 #include "results/SearchResults.h"
@@ -26,7 +28,9 @@ namespace trawler {
 
 class TReportListView;
 class TResultModel;
+class TTypeIconCache;
 enum class TLineForm;
+enum class TTableForm;
 
 // The result list window.
 class TTWReport : public QDialog {
@@ -65,7 +69,12 @@ class TTWReport : public QDialog {
   // text is not an optionally signed 32-bit decimal after leading spaces.
   static int32_t SizeTextToInt(const std::string& text);
 
-  // Status panels of Bar1: 0 the selection, 1 the totals.
+  // The number of folders the walk could not read, shown in panel 2 (empty
+  // for none).
+  void ShowUnreadableFolders(int64_t count);
+
+  // Status panels of Bar1: 0 the selection, 1 the totals, 2 the folders the
+  // walk could not read.
   QString PanelText(int panel) const;
   int SelectedCount() const;
 
@@ -91,6 +100,13 @@ class TTWReport : public QDialog {
   void mnuCopyFullPathClick();
   void mnuCopyFullInfoClick();
   void ListView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& position);
+  // Desktop commands (ReportDesktop.cpp).
+  void mnuOpenFolderClick();
+  void mnuTrashClick();
+  void mnuRenameClick();
+  void mnuSaveAsClick();
+  // Renames the file of a row to `name`, as the name column's editor asks.
+  void RenameRow(int row, const QString& name);
 
   // Runs `act` on every selected row in list order and takes out of the list
   // each row it answers true for, lowering the totals by it. A row answered
@@ -105,6 +121,11 @@ class TTWReport : public QDialog {
   // Seams: the shell's "open" and the file drag. Tests replace them.
   std::function<bool(const std::string& path)> Opener;
   std::function<void(QWidget* source, const std::vector<std::string>& paths)> FileDragger;
+  // The file manager's ShowItems call: `done` gets whether it was taken.
+  std::function<void(const std::vector<std::string>& uris, std::function<void(bool)> done)> FolderShower;
+  std::function<TTrashResult(const std::string& path, std::string& error)> Trasher;
+  // The save dialog: false when cancelled; `path` in file-name bytes.
+  std::function<bool(std::string& path, TTableForm& form)> SavePathAsker;
 
   // The controls, named as the window's parts are.
   QMenuBar* MainMenu1 = nullptr;
@@ -128,6 +149,10 @@ class TTWReport : public QDialog {
   QAction* mnuSortDir = nullptr;
   QAction* mnuSortAcsending = nullptr;
   QAction* mnuSortDecsending = nullptr;
+  QAction* mnuOpenFolder = nullptr;
+  QAction* mnuTrash = nullptr;
+  QAction* mnuRename = nullptr;
+  QAction* mnuSaveAs = nullptr;
   QToolBar* ToolBar1 = nullptr;
   QAction* btnClose = nullptr;
   QAction* btnSelectAll = nullptr;
@@ -142,6 +167,9 @@ class TTWReport : public QDialog {
   QAction* btnSortAccess = nullptr;
   QAction* btnSortAttr = nullptr;
   QAction* btnSortDir = nullptr;
+  QAction* btnOpenFolder = nullptr;
+  QAction* btnTrash = nullptr;
+  QAction* btnSaveAs = nullptr;
   QStatusBar* Bar1 = nullptr;
 
   // The menu item and tool button of every sort column, by TColumn.
@@ -160,13 +188,22 @@ class TTWReport : public QDialog {
   std::vector<std::pair<int, int>> SelectedRuns() const;
   std::string FullPath(int row) const;
   void CopyList(TLineForm form);
+  void CreateDesktopCommands();
+  // A folder and the URIs of its selected items.
+  struct TFolderItems {
+    std::string Folder;
+    std::vector<std::string> Uris;
+  };
+  void ShowItemsOfFolders(std::vector<TFolderItems> groups, size_t next);
 
   TResultList FResults;
   TImageList FImageList1;
   CodePage FCodePage;
   TReportListView* FListView1 = nullptr;
   TResultModel* FModel = nullptr;
-  QLabel* FPanels[2] = {nullptr, nullptr};
+  QLabel* FPanels[3] = {nullptr, nullptr, nullptr};
+  // Type names and pictures of renamed files; made at the first rename.
+  std::unique_ptr<TTypeIconCache> FRenameTypes;
   int FUpdateCount = 0;
   // Drop1.Files: the paths the last drag offered.
   std::vector<std::string> FDrop1Files;

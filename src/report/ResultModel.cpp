@@ -20,6 +20,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
+    case Qt::EditRole:
       return FCodePage.ToQString(FResults.Text(row, index.column()));
     case Qt::DecorationRole:
       if (index.column() == colName) return FImages.Icon(row.ImageIndex);
@@ -40,7 +41,24 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  // The view opens no editor by itself; only the rename command does.
+  if (RenameRequested && index.column() == colName && !Row(index.row()).IsDirectory) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool TResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != colName ||
+      !RenameRequested) {
+    return false;
+  }
+  RenameRequested(index.row(), value.toString());
+  return false;
+}
+
+void TResultModel::RowChanged(int row) {
+  if (row < 0 || row >= FShown) return;
+  emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
 void TResultModel::SyncRows() {

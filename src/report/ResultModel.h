@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -24,6 +25,12 @@ class TResultModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The name column of a file row takes an edited name, which goes to
+  // RenameRequested; the row changes only through RowChanged.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  std::function<void(int row, const QString& name)> RenameRequested;
+  // The texts and picture of one row have changed.
+  void RowChanged(int row);
 
   // Takes in the rows appended to the list since the last call; dropped rows
   // (a cleared list) are taken out.
