@@ -94,6 +94,7 @@ TTWMain::TTWMain(QWidget* parent)
   }
 
   YieldAccessKeysToMenus();
+  AcceptFolderDrops();
 
   TWMain = this;
   try {

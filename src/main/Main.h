@@ -44,6 +44,12 @@ class TTWMain : public QMainWindow, public ISearchHost {
   using TSearchCommand = void (*)(ISearchHost& host);
   void SetSearchCommand(TSearchCommand command) { FSearchCommand = command; }
 
+  // Chooses a folder as a click in the tree does (FolderChoice.cpp): the tree
+  // opens down to it and selects it. A path that names no folder, or one the
+  // tree cannot reach, is reported and changes nothing. Used for the folder
+  // given on the command line and for a folder dropped on the window.
+  bool ChooseFolder(const std::string& path);
+
   // Handlers.
   void FormCreate();
   void FormClose();
@@ -115,6 +121,10 @@ class TTWMain : public QMainWindow, public ISearchHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateMenu();
@@ -122,6 +132,8 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void ConnectSettingsPanel();
   void YieldAccessKeysToMenus();
   void ShowError(const std::exception& error);
+  // Folder drops reach the window wherever they land (FolderChoice.cpp).
+  void AcceptFolderDrops();
 
   std::string FRootPath;
   CodePage FCodePage;

@@ -1,5 +1,5 @@
 // The program block: the application object, the title, the main window and
-// the message loop. The program takes no command-line arguments.
+// the message loop. One argument may name the folder to start with.
 #include <QApplication>
 #include <clocale>
 
@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     // Destroying the window at the end saves its placement.
     trawler::TTWMain mainWindow;
     mainWindow.show();
+    // The toolkit has taken its own options out of argv; the rest are ours.
+    // The folder's bytes go to the tree as they are.
+    if (argc > 1) mainWindow.ChooseFolder(argv[1]);
     result = app.exec();
   }
   return result;

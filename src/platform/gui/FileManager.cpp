@@ -35,6 +35,52 @@ std::string FileUri(const std::string& path) {
   return uri;
 }
 
+std::vector<std::string> PathsOfUriList(const std::string& list) {
+  auto hexValue = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<std::string> paths;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string rest;
+    if (line.compare(0, 8, "file:///") == 0) {
+      rest = line.substr(7);
+    } else if (line.compare(0, 17, "file://localhost/") == 0) {
+      rest = line.substr(16);
+    } else {
+      continue;
+    }
+    std::string path;
+    bool bad = false;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] != '%') {
+        path += rest[i];
+        continue;
+      }
+      const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
+      const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+      if (high < 0 || low < 0) {
+        bad = true;
+        break;
+      }
+      path += static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    // A NUL byte ends a path for the system: such a URI names no file.
+    if (!bad && path.find('\0') == std::string::npos) paths.push_back(path);
+  }
+  return paths;
+}
+
 void ShowItemsInFileManager(const std::vector<std::string>& uris, QObject* context, std::function<void(bool)> done) {
   QPointer<QObject> guard(context);
   auto finish = [guard, done](bool ok) {

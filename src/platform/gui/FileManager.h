@@ -12,6 +12,11 @@ namespace trawler {
 // "/" percent-encoded, so that any name, valid text or not, keeps its bytes.
 std::string FileUri(const std::string& path);
 
+// The local paths of a text/uri-list (RFC 2483): file URIs with an empty host
+// or "localhost", percent-decoded to their bytes; comments, other schemes and
+// other hosts are left out.
+std::vector<std::string> PathsOfUriList(const std::string& list);
+
 // Asks the desktop's file manager over the session bus
 // (org.freedesktop.FileManager1.ShowItems) to open the folder of the items,
 // with the items selected. Returns at once; `done` runs later on the thread of
