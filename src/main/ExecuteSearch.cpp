@@ -19,10 +19,11 @@ void ExecuteSearch(ISearchHost& host) {
     TTWReport& report = *TWReport;
     report.TakeResults(std::move(results));
     report.ShowTotals();
-    // After a failure the rows stay in walk order with the columns as
-    // designed.
-    if (!finished) return;
-    report.FitColumns({colName, colSize, colFolder});
+    // After a failure the columns stay as designed, but the rows are sorted
+    // as after any run: the window shows the marks of the folder column,
+    // ascending, and the sort state must be what the marks say, or the next
+    // sort command would turn the wrong way.
+    if (finished) report.FitColumns({colName, colSize, colFolder});
     report.SortColumn = colFolder;
     report.SortAscending = true;
     report.ApplySort();

@@ -56,6 +56,8 @@ struct TShownReport {
   bool SearchWindowGone = false;
   int SortColumn = -1;
   bool SortAscending = false;
+  int MarkedColumn = -1;  // the column whose menu item and tool button are marked
+  bool MarkedAscending = false;
   QString Totals;
   std::vector<std::string> Folders;  // column 7, top to bottom
   std::vector<std::string> Names;    // column 0
@@ -85,6 +87,11 @@ class SearchWindowTest : public ::testing::Test {
       shown.SearchWindowGone = TWSearch == nullptr;
       shown.SortColumn = TWReport->SortColumn;
       shown.SortAscending = TWReport->SortAscending;
+      for (int column = 0; column < kColumnCount; ++column) {
+        if (TWReport->ColumnMenuItem(column)->isChecked() && TWReport->ColumnButton(column)->isChecked())
+          shown.MarkedColumn = column;
+      }
+      shown.MarkedAscending = TWReport->mnuSortAcsending->isChecked() && TWReport->btnSortAcsending->isChecked();
       shown.Totals = TWReport->PanelText(1);
       const QAbstractItemModel* model = TWReport->ListView1()->model();
       for (int row = 0; row < model->rowCount(); ++row) {
@@ -270,6 +277,12 @@ TEST_F(SearchWindowTest, AMalformedMaskMidWalkFailsAndLeavesAUsableListOfEarlier
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(shown.Totals, QStringLiteral("全ファイル 2個( 15 byte)"));
+  // The marks and the sort state agree, so Ctrl+8 is the current column and
+  // a header click on it turns the list descending.
+  EXPECT_EQ(shown.MarkedColumn, shown.SortColumn);
+  EXPECT_EQ(shown.MarkedAscending, shown.SortAscending);
+  EXPECT_EQ(shown.SortColumn, colFolder);
+  EXPECT_TRUE(shown.SortAscending);
 }
 
 TEST_F(SearchWindowTest, TheFrameCannotCloseTheWindowDuringTheWalk) {
