@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -32,26 +35,61 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
 
 QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
 
+constexpr int kClientWidth = 293;
+constexpr int kClientHeight = 73;
+
+// The window's own title bar: its caption and nothing else. A window
+// manager's frame would add minimise, maximise and close buttons whatever
+// the window asks for (some honour no request to leave them out), and a
+// minimised progress window takes the whole program with it. Dragging the
+// bar moves the window, as a frame's title bar does.
+class TCaptionBar : public QWidget {
+ public:
+  explicit TCaptionBar(QWidget* window) : QWidget(window) {
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    setFixedHeight(fontMetrics().height() + 6);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+    painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+    painter.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, window()->windowTitle());
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+  }
+};
+
 }  // namespace
 
 TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       FHost(host),
       FCodePage(CodePage::FromLocale()),
       FSession(DefaultShellInfo(), ExecutableDirectory(), FCodePage) {
   setWindowTitle(QStringLiteral("検索中..."));
   // A fixed-size window of unscaled geometry, so an unscaled font.
   setFont(FormFont(nullptr));
-  setFixedSize(293, 73);
+  // A single fixed border around the caption bar and the client area.
+  FCaptionBar = new TCaptionBar(this);
+  FCaptionBar->setGeometry(1, 1, kClientWidth, FCaptionBar->height());
+  FClientArea = new QWidget(this);
+  FClientArea->setGeometry(1, 1 + FCaptionBar->height(), kClientWidth, kClientHeight);
+  setFixedSize(kClientWidth + 2, kClientHeight + FCaptionBar->height() + 2);
 
-  lblDirectory = MakeLabel(this, QStringLiteral("---------1---------2---------3--------"), 56, 8, 228, 12);
-  Label3 = MakeLabel(this, QStringLiteral("見つかったファイルの数："), 56, 24, 127, 12);
-  lblCount = MakeLabel(this, QStringLiteral("0"), 184, 24, 73, 12);
+  QWidget* client = FClientArea;
+  lblDirectory = MakeLabel(client, QStringLiteral("---------1---------2---------3--------"), 56, 8, 228, 12);
+  Label3 = MakeLabel(client, QStringLiteral("見つかったファイルの数："), 56, 24, 127, 12);
+  lblCount = MakeLabel(client, QStringLiteral("0"), 184, 24, 73, 12);
   lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Label2 = MakeLabel(this, QStringLiteral("個"), 260, 24, 12, 12);
-  Animate1 = new TFindAnimation(this);
+  Label2 = MakeLabel(client, QStringLiteral("個"), 260, 24, 12, 12);
+  Animate1 = new TFindAnimation(client);
   Animate1->setGeometry(4, 6, 48, 50);
-  btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+  btnCancel = new QPushButton(QStringLiteral("キャンセル"), client);
   btnCancel->setGeometry(96, 46, 100, 21);
   btnCancel->setAutoDefault(false);
   connect(btnCancel, &QPushButton::clicked, this, &TTWSearch::btnCancelClick);
@@ -70,6 +108,13 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
   Timer1 = new QTimer(this);
   Timer1->setInterval(500);
   connect(Timer1, &QTimer::timeout, this, &TTWSearch::Timer1Timer);
+}
+
+void TTWSearch::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 TTWSearch::~TTWSearch() {

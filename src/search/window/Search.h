@@ -39,6 +39,11 @@ class TTWSearch : public QDialog {
   QTimer* Timer1;
   TTrawler TW1;
 
+  // The caption bar over the client area, and the client area (293 x 73)
+  // that holds the controls.
+  QWidget* CaptionBar() const { return FCaptionBar; }
+  QWidget* ClientArea() const { return FClientArea; }
+
   // True from the start of the run until it has finished or failed.
   bool Running() const { return FRunning; }
 
@@ -59,6 +64,7 @@ class TTWSearch : public QDialog {
   void TW1Stop(TTrawler& Sender);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -73,6 +79,8 @@ class TTWSearch : public QDialog {
   void RunFailed();
   void CentreOnScreen();
 
+  QWidget* FCaptionBar = nullptr;
+  QWidget* FClientArea = nullptr;
   ISearchHost& FHost;
   CodePage FCodePage;
   bool FStartPending = false;  // a run is queued for this display

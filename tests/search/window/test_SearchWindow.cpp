@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -333,11 +336,22 @@ TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
   FakeHost host;
   TTWSearch window(&host.Window, host);
   EXPECT_EQ(window.windowTitle(), QStringLiteral("検索中..."));
-  EXPECT_EQ(window.size(), QSize(293, 73));
+  EXPECT_EQ(window.ClientArea()->size(), QSize(293, 73));
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  // No frame of the window manager's, which would bring minimise, maximise
+  // and close buttons: the window draws its own title bar, with the caption
+  // only, above the client area.
   const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_TRUE(flags & Qt::FramelessWindowHint);
   EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
   EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(window.windowType(), Qt::Dialog);
+  EXPECT_EQ(window.CaptionBar()->geometry().bottom() + 1, window.ClientArea()->geometry().top());
+  EXPECT_EQ(window.CaptionBar()->width(), 293);
+  EXPECT_EQ(window.findChildren<QAbstractButton*>(), QList<QAbstractButton*>{window.btnCancel});
+  const QImage picture = window.grab().toImage();
+  const QPoint middle = window.CaptionBar()->geometry().center();
+  EXPECT_EQ(picture.pixelColor(middle.x() + 100, middle.y() - 2), window.palette().color(QPalette::Active, QPalette::Highlight));
 
   struct Control {
     QWidget* Widget;
