@@ -80,10 +80,10 @@ BENCHMARK_CAPTURE(BM_WalkPump, every, pmEvery)->Unit(benchmark::kMillisecond)->I
 class BenchHost : public ISearchHost {
  public:
   QWidget Window;
-  TSearchSettings Settings;
+  TSearchQuery Settings;
   std::string Root;
   QWidget* HostWindow() override { return &Window; }
-  TSearchSettings ReadSettings() const override { return Settings; }
+  TSearchQuery ReadQuery() const override { return Settings; }
   std::string RootPath() const override { return Root; }
   std::vector<std::string> FilterHistory() const override { return {}; }
   void SetFilterHistory(const std::vector<std::string>&, const std::string&) override {}
@@ -109,8 +109,8 @@ TSearchTiming SearchOnce(const std::string& root) {
   SetDialogs(&dialogs);
   BenchHost host;
   host.Root = root;
-  host.Settings.FileFilter.assign(1, '*');  // (a string literal here trips a false -Wrestrict in g++ 12)
-  host.Settings.AttrDirectory = true;
+  host.Settings.Masks.assign(1, '*');  // (a string literal here trips a false -Wrestrict in g++ 12)
+  host.Settings.Directories = true;
   TSearchTiming timing;
   ResetPumpStats();
   const auto start = Clock::now();

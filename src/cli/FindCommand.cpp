@@ -69,12 +69,12 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   }
   probe.reset();
 
-  TSearchSettings settings = options.Settings;
-  const TMaskListResult masks = BuildMaskList(settings.FileFilter, {}, codePage);
-  settings.FileFilter = masks.Text;
+  TSearchQuery query = options.Query;
+  const TMaskListResult masks = BuildMaskList(query.Masks, {}, codePage);
+  query.Masks = masks.Text;
 
   TSearchSession session(shell, "/", codePage);
-  session.Start(settings, masks.MaskList, clock);
+  session.Start(query, masks.MaskList, clock);
   TProgress progress(err, codePage);
 
   TTrawler walker;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -116,10 +117,11 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string& error) {
   options = TFindOptions{};
-  TSearchSettings& s = options.Settings;
-  // Every class of file is accepted until --attributes narrows it.
-  s.AttrSystem = s.AttrHidden = s.AttrReadOnly = s.AttrArchive = s.AttrAnyFile = true;
+  TSearchQuery& q = options.Query;
   bool minSize = false, maxSize = false;
+  // The date test is made at the end: --date-field may come after the mode.
+  TDateField dateField = TDateField::Modified;
+  std::optional<TDateMode> dateMode;
   std::vector<std::string> modes;
 
   optind = 0;  // a fresh scan, also when called more than once
@@ -130,16 +132,16 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
     const std::string arg = optarg ? optarg : "";
     switch (c) {
       case optMask:
-        s.FileFilter = arg;
+        q.Masks = arg;
         break;
       case optInvert:
-        s.NegativeFilter = true;
+        q.Invert = true;
         break;
       case optNoExtension:
-        s.NoExtention = true;
+        q.NoExtension = true;
         break;
       case optDirectories:
-        s.AttrDirectory = true;
+        q.Directories = true;
         break;
       case optMinSize:
       case optMaxSize: {
@@ -150,20 +152,18 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
           return false;
         }
         (c == optMinSize ? minSize : maxSize) = true;
-        s.UseSizeFilter = true;
-        s.SizeFilterType = c == optMinSize ? 0 : 1;
-        s.SizeFilter = value;
+        q.Size = TSizeBound{c == optMinSize ? TSizeBound::TKind::Min : TSizeBound::TKind::Max, value};
         break;
       }
       case optAttributes:
-        s.AttrSystem = s.AttrHidden = s.AttrReadOnly = s.AttrArchive = s.AttrAnyFile = false;
+        q.Attributes = TAttrClasses{false, false, false, false, false};
         for (char letter : arg) {
           switch (letter) {
-            case 'S': case 's': s.AttrSystem = true; break;
-            case 'H': case 'h': s.AttrHidden = true; break;
-            case 'R': case 'r': s.AttrReadOnly = true; break;
-            case 'A': case 'a': s.AttrArchive = true; break;
-            case 'N': case 'n': s.AttrAnyFile = true; break;
+            case 'S': case 's': q.Attributes.System = true; break;
+            case 'H': case 'h': q.Attributes.Hidden = true; break;
+            case 'R': case 'r': q.Attributes.ReadOnly = true; break;
+            case 'A': case 'a': q.Attributes.Archive = true; break;
+            case 'N': case 'n': q.Attributes.None = true; break;
             default:
               error = "--attributes: " + Quoted(arg) + " may hold only the letters S, H, R, A and N";
               return false;
@@ -172,11 +172,11 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
         break;
       case optDateField:
         if (arg == "modified")
-          s.DateFilterType = 0;
+          dateField = TDateField::Modified;
         else if (arg == "created")
-          s.DateFilterType = 1;
+          dateField = TDateField::Created;
         else if (arg == "accessed")
-          s.DateFilterType = 2;
+          dateField = TDateField::Accessed;
         else {
           error = "--date-field: " + Quoted(arg) + " is not one of modified, created, accessed";
           return false;
@@ -195,8 +195,7 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
             return false;
           }
         }
-        s.Date1 = first + kPickerTimeOfDay;
-        s.Date2 = last + kPickerTimeOfDay;
+        dateMode = TDateBetween{static_cast<int32_t>(first), static_cast<int32_t>(last)};
         modes.push_back("--between");
         break;
       }
@@ -208,20 +207,26 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
                   " is not a positive whole number";
           return false;
         }
-        (c == optDays ? s.DateCount : s.MonthCount) = value;
+        if (c == optDays)
+          dateMode = TDateLastDays{value};
+        else
+          dateMode = TDateLastMonths{value};
         modes.push_back(c == optDays ? "--days" : "--months");
         break;
       }
       case optUnknownDate:
+        dateMode = TDateUnknown{};
         modes.push_back("--unknown-date");
         break;
-      case optMaxCount:
-        if (!ParsePositive(arg, s.MaxCount)) {
+      case optMaxCount: {
+        int value = 0;
+        if (!ParsePositive(arg, value)) {
           error = "--max-count: " + Quoted(arg) + " is not a positive whole number";
           return false;
         }
-        s.UseMaxCount = true;
+        q.MaxCount = value;
         break;
+      }
       case optSort:
         if (!ParseSort(arg, options.SortColumn, options.SortAscending)) {
           error = "--sort: " + Quoted(arg) +
@@ -287,13 +292,7 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
     error = modes[0] + " and " + modes[1] + " cannot be used together: give one date mode";
     return false;
   }
-  if (!modes.empty()) {
-    s.UseDateFilter = true;
-    s.DateToDate = modes[0] == "--between";
-    s.Date = modes[0] == "--days";
-    s.Month = modes[0] == "--months";
-    s.CountNoDate = modes[0] == "--unknown-date";
-  }
+  if (dateMode) q.Date = TDateTest{dateField, *dateMode};
 
   if (optind >= argc) {
     error = "no FOLDER given";

@@ -4,14 +4,14 @@
 
 #include "results/LineForms.h"
 #include "results/ResultRow.h"
-#include "search/SearchSettings.h"
+#include "search/SearchQuery.h"
 
 namespace trawler {
 
 // What the command line asks of one search.
 struct TFindOptions {
   std::string Folder;               // ends with "/"
-  TSearchSettings Settings;         // FileFilter holds the --mask text
+  TSearchQuery Query;
   int SortColumn = colFolder;
   bool SortAscending = true;
   TLineForm Format = TLineForm::Details;
@@ -22,11 +22,8 @@ struct TFindOptions {
   bool Version = false;
 };
 
-// The pickers' time of day, added to each --between day as the settings
-// panel does.
-inline constexpr double kPickerTimeOfDay = 0.48152106481575174;
-
-// Parses the GNU-style command line (argv[0] is the program name). False with
+// Parses the GNU-style command line (argv[0] is the program name), the one
+// reading of the command line into a query. False with
 // a message in `error` for a bad option or value; Help or Version set means
 // nothing else was checked.
 bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string& error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateEdit>
+#include <cstdint>
 
 #include "platform/DateTime.h"
 
@@ -19,6 +20,8 @@ class TDatePicker : public QDateEdit {
   explicit TDatePicker(QWidget* parent = nullptr);
 
   TDateTime DateTime() const;
+  // The chosen day alone, a day number.
+  int32_t Day() const { return static_cast<int32_t>(FromQDate(date())); }
   // Replaces the day only; the time of day stays.
   void SetDate(TDateTime day);
   TDateTime TimeOfDay() const { return FTimeOfDay; }

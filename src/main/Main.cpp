@@ -343,33 +343,44 @@ void TTWMain::chkUseSizeFilterClick() {
 
 void TTWMain::chkUseMaxCountClick() { edtMaxCount->setEnabled(chkUseMaxCount->isChecked()); }
 
-TSearchSettings TTWMain::ReadSettings() const {
-  TSearchSettings s;
-  s.FileFilter = FilterText(*edtFileFilter, FCodePage);
-  s.NegativeFilter = chkNegativeFilter->isChecked();
-  s.NoExtention = chkNoExtention->isChecked();
-  s.AttrDirectory = chkAttrDirectory->isChecked();
-  s.UseSizeFilter = chkUseSizeFilter->isChecked();
-  s.SizeFilterType = edtSizeFilterType->currentIndex();
-  s.SizeFilter = edtSizeFilter->Value();
-  s.AttrSystem = chkAttrSystem->isChecked();
-  s.AttrHidden = chkAttrHidden->isChecked();
-  s.AttrReadOnly = chkAttrReadOnly->isChecked();
-  s.AttrArchive = chkAttrArchive->isChecked();
-  s.AttrAnyFile = chkAttrAnyFile->isChecked();
-  s.UseDateFilter = chkUseDateFilter->isChecked();
-  s.DateFilterType = edtDateFilterType->currentIndex();
-  s.DateToDate = chkDateToDate->isChecked();
-  s.Date = chkDate->isChecked();
-  s.Month = chkMonth->isChecked();
-  s.CountNoDate = chkCountNoDate->isChecked();
-  s.Date1 = edtDate1->DateTime();
-  s.Date2 = edtDate2->DateTime();
-  s.DateCount = edtDateCount->Value();
-  s.MonthCount = edtMonthCount->Value();
-  s.UseMaxCount = chkUseMaxCount->isChecked();
-  s.MaxCount = edtMaxCount->Value();
-  return s;
+TSearchQuery TTWMain::ReadQuery() const {
+  TSearchQuery q;
+  q.Masks = FilterText(*edtFileFilter, FCodePage);
+  q.Invert = chkNegativeFilter->isChecked();
+  q.NoExtension = chkNoExtention->isChecked();
+  q.Directories = chkAttrDirectory->isChecked();
+  // The size kind's box holds "minimum" and "maximum"; with neither chosen
+  // there is no bound.
+  const int sizeKind = edtSizeFilterType->currentIndex();
+  if (chkUseSizeFilter->isChecked() && (sizeKind == 0 || sizeKind == 1)) {
+    q.Size = TSizeBound{sizeKind == 0 ? TSizeBound::TKind::Min : TSizeBound::TKind::Max, edtSizeFilter->Value()};
+  }
+  q.Attributes.System = chkAttrSystem->isChecked();
+  q.Attributes.Hidden = chkAttrHidden->isChecked();
+  q.Attributes.ReadOnly = chkAttrReadOnly->isChecked();
+  q.Attributes.Archive = chkAttrArchive->isChecked();
+  q.Attributes.None = chkAttrAnyFile->isChecked();
+  if (chkUseDateFilter->isChecked()) {
+    // The first checked mode decides, in the panel's order; with none
+    // checked the date test passes everything.
+    std::optional<TDateMode> mode;
+    if (chkDateToDate->isChecked())
+      mode = TDateBetween{edtDate1->Day(), edtDate2->Day()};
+    else if (chkDate->isChecked())
+      mode = TDateLastDays{edtDateCount->Value()};
+    else if (chkMonth->isChecked())
+      mode = TDateLastMonths{edtMonthCount->Value()};
+    else if (chkCountNoDate->isChecked())
+      mode = TDateUnknown{};
+    if (mode) {
+      // The field box always holds one of its three items.
+      const int field = edtDateFilterType->currentIndex();
+      q.Date = TDateTest{field == 1 ? TDateField::Created : field == 2 ? TDateField::Accessed : TDateField::Modified,
+                         *mode};
+    }
+  }
+  if (chkUseMaxCount->isChecked()) q.MaxCount = edtMaxCount->Value();
+  return q;
 }
 
 std::vector<std::string> TTWMain::FilterHistory() const {

@@ -35,7 +35,8 @@ class TTWMain : public QMainWindow, public ISearchHost {
 
   // ISearchHost
   QWidget* HostWindow() override { return this; }
-  TSearchSettings ReadSettings() const override;
+  // The one reading of the settings panel into a query.
+  TSearchQuery ReadQuery() const override;
   std::string RootPath() const override { return FRootPath; }
   std::vector<std::string> FilterHistory() const override;
   void SetFilterHistory(const std::vector<std::string>& items, const std::string& text) override;

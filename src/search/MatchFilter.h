@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,8 @@
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
 #include "results/ResultRow.h"
-#include "search/MaskPattern.h"
-#include "search/SearchSettings.h"
+#include "search/MatchTests.h"
+#include "search/SearchQuery.h"
 
 namespace trawler {
 
@@ -23,12 +24,12 @@ struct TMatchHit {
   TStamp Accessed = kUnknownStamp;
 };
 
-// The match filter of one run: the settings, the mask list, the code page and
-// the clock, fixed when the run starts. Keeps nothing from one entry to the
-// next.
+// The match filter of one run: the query's tests over the mask list, the
+// code page and the clock, fixed when the run starts. Keeps nothing from one
+// entry to the next.
 class TMatchFilter {
  public:
-  TMatchFilter(const TSearchSettings& settings, std::vector<std::string> maskList, const CodePage& codePage,
+  TMatchFilter(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
                const IClock& clock);
 
   // Runs the tests on one entry; true when it is a hit, with the row's values
@@ -37,30 +38,25 @@ class TMatchFilter {
   // is the first to reach a malformed mask.
   bool Matches(TSearchRec& SearchRec, TMatchHit& hit) const;
 
-  const TSearchSettings& Settings() const { return FSettings; }
+  const TSearchQuery& Query() const { return FQuery; }
   const std::vector<std::string>& MaskList() const { return FMaskList; }
   // True when every mask is well-formed, so the mask and no-extension tests
   // may run before the tests that need the entry's metadata.
-  bool MasksFirst() const { return FMasksFirst; }
-  // True when the name holds a "." anywhere (never a byte inside a multi-byte
-  // character).
-  bool HasExtension(const std::string& name) const;
+  bool MasksFirst() const { return FMasks.WellFormed(); }
+  bool HasExtension(const std::string& name) const { return trawler::HasExtension(name, FCodePage); }
 
  private:
-  bool MatchesMasks(const std::string& name) const;
-  // Size and attribute tests of a file; fills hit.Size and hit.Letters.
+  bool MatchesName(const std::string& name) const;
+  // Size and attribute tests of a file; fills hit.Letters.
   bool MatchesFile(TSearchRec& SearchRec, TMatchHit& hit) const;
-  bool MatchesDate(TStamp stamp) const;
 
-  TSearchSettings FSettings;
+  TSearchQuery FQuery;
   std::vector<std::string> FMaskList;
-  std::vector<TMaskPattern> FPatterns;
   CodePage FCodePage;
-  const IClock& FClock;
-  bool FMasksFirst = false;
-  bool FMatchesAll = false;
-  // The attribute test can reject something (not all five classes accepted).
-  bool FAttrCanReject = false;
+  TNameMaskTest FMasks;
+  TSizeTest FSize;
+  TAttributeTest FAttributes;
+  std::optional<TDateRangeTest> FDate;
 };
 
 }  // namespace trawler

@@ -6,10 +6,10 @@
 
 namespace trawler {
 
-TSearchRun::TSearchRun(const TSearchSettings& settings, std::vector<std::string> maskList,
+TSearchRun::TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList,
                        const CodePage& codePage, const IClock& clock, TTypeIconCache* typeCache,
                        TResultList& results)
-    : FFilter(settings, std::move(maskList), codePage, clock), FTypeCache(typeCache), FResults(results) {
+    : FFilter(query, std::move(maskList), codePage, clock), FTypeCache(typeCache), FResults(results) {
   FFolderTypeName = codePage.FromQString(QString::fromUtf8("ﾌｧｲﾙ ﾌｫﾙﾀﾞ"));
 }
 
@@ -35,7 +35,7 @@ uint32_t TSearchRun::TypeIndex(const std::string& typeName) {
 }
 
 void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
-  if (!SearchRec.Name.empty() && SearchRec.Name[0] == '.') return;
+  if (IsDotName(SearchRec.Name)) return;
   TMatchHit hit;
   if (!FFilter.Matches(SearchRec, hit)) return;
 
@@ -75,8 +75,8 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
 
   FResults.TotalBytes += hit.Size;
   ++FResults.FileCount;
-  const TSearchSettings& settings = FFilter.Settings();
-  if (settings.UseMaxCount && FResults.FileCount >= settings.MaxCount) Stop = true;
+  const std::optional<int64_t>& limit = FFilter.Query().MaxCount;
+  if (limit && FResults.FileCount >= *limit) Stop = true;
 }
 
 }  // namespace trawler

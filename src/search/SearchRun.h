@@ -9,7 +9,7 @@
 #include "platform/FindFile.h"
 #include "search/MatchFilter.h"
 #include "results/ResultRow.h"
-#include "search/SearchSettings.h"
+#include "search/SearchQuery.h"
 
 namespace trawler {
 
@@ -21,7 +21,7 @@ class TSearchRun {
  public:
   // typeCache may be null: file rows then get an empty type and image 1.
   // The cache must have been seeded; results is filled, not cleared.
-  TSearchRun(const TSearchSettings& settings, std::vector<std::string> maskList, const CodePage& codePage,
+  TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
              const IClock& clock, TTypeIconCache* typeCache, TResultList& results);
 
   // Directory ends with "/". Names beginning with "." return at once. Sets

@@ -17,13 +17,13 @@ TSearchSession::TSearchSession(IShellInfo& shell, std::string programFolder, con
 
 TSearchSession::~TSearchSession() = default;
 
-void TSearchSession::Start(const TSearchSettings& settings, std::vector<std::string> maskList,
+void TSearchSession::Start(const TSearchQuery& query, std::vector<std::string> maskList,
                            const IClock& clock) {
   FRun.reset();
   FResults.List.Clear();
   FWalkErrors = 0;
   FTypeCache.SeedIconCache();
-  FRun = std::make_unique<TSearchRun>(settings, std::move(maskList), FCodePage, clock, &FTypeCache,
+  FRun = std::make_unique<TSearchRun>(query, std::move(maskList), FCodePage, clock, &FTypeCache,
                                       FResults.List);
 }
 

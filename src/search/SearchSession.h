@@ -11,7 +11,7 @@
 #include "platform/ShellInfo.h"
 #include "results/SearchResults.h"
 #include "search/SearchRun.h"
-#include "search/SearchSettings.h"
+#include "search/SearchQuery.h"
 #include "search/TypeIconCache.h"
 
 namespace trawler {
@@ -32,7 +32,7 @@ class TSearchSession {
 
   // Starts a run: empties the results and the icons, seeds the cache and
   // fixes the filter. The clock must outlive the run.
-  void Start(const TSearchSettings& settings, std::vector<std::string> maskList, const IClock& clock);
+  void Start(const TSearchQuery& query, std::vector<std::string> maskList, const IClock& clock);
 
   // The found-entry handler of the walk (see TSearchRun::FileFound). Throws
   // what the filter throws (EMaskError).

@@ -23,13 +23,10 @@ TEST(FindOptions, Defaults) {
   std::string error;
   ASSERT_TRUE(Parse({"/tmp"}, o, error)) << error;
   EXPECT_EQ(o.Folder, "/tmp/");
-  EXPECT_EQ(o.Settings.FileFilter, "*");
-  EXPECT_FALSE(o.Settings.AttrDirectory);
-  EXPECT_FALSE(o.Settings.UseSizeFilter);
-  EXPECT_FALSE(o.Settings.UseDateFilter);
-  EXPECT_FALSE(o.Settings.UseMaxCount);
-  EXPECT_TRUE(o.Settings.AttrSystem && o.Settings.AttrHidden && o.Settings.AttrReadOnly &&
-              o.Settings.AttrArchive && o.Settings.AttrAnyFile);
+  // Every test is off: "*", no size, date or hit limit, every class accepted.
+  EXPECT_EQ(o.Query, TSearchQuery{});
+  EXPECT_EQ(o.Query.Masks, "*");
+  EXPECT_TRUE(o.Query.Attributes.All());
   EXPECT_EQ(o.SortColumn, colFolder);
   EXPECT_TRUE(o.SortAscending);
   EXPECT_EQ(o.Format, TLineForm::Details);
@@ -37,51 +34,51 @@ TEST(FindOptions, Defaults) {
   EXPECT_EQ(o.Folder, "/");
 }
 
-TEST(FindOptions, EachOptionSetsItsSetting) {
-  const double picker = kPickerTimeOfDay;
+TEST(FindOptions, TheQueryOfEachOption) {
+  const int32_t march10 = static_cast<int32_t>(EncodeDate(2024, 3, 10));
+  const int32_t march5 = static_cast<int32_t>(EncodeDate(2024, 3, 5));
+  struct Case {
+    std::vector<std::string> Args;
+    std::function<void(TSearchQuery&)> Expect;  // applied to the default query
+  } cases[] = {
+      {{"--mask", "*.c|*.h", "--invert", "--no-extension", "--directories", "d"},
+       [](TSearchQuery& q) {
+         q.Masks = "*.c|*.h";
+         q.Invert = q.NoExtension = q.Directories = true;
+       }},
+      {{"d", "--min-size", "5"}, [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Min, 5}; }},
+      {{"--max-size=2147483647", "d"},
+       [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Max, 2147483647}; }},
+      {{"--attributes", "hN", "d"}, [](TSearchQuery& q) { q.Attributes = {false, true, false, false, true}; }},
+      {{"--attributes=", "d"}, [](TSearchQuery& q) { q.Attributes = {false, false, false, false, false}; }},
+      // The days as given, in their order; no time of day is made up.
+      {{"--between", "2024-03-10", "2024-03-05", "d", "--date-field", "accessed"},
+       [&](TSearchQuery& q) { q.Date = TDateTest{TDateField::Accessed, TDateBetween{march10, march5}}; }},
+      {{"--days", "7", "d"}, [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateLastDays{7}}; }},
+      {{"--months", "3", "--date-field", "created", "d"},
+       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Created, TDateLastMonths{3}}; }},
+      {{"--unknown-date", "d"}, [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateUnknown{}}; }},
+      // A field alone switches no date test on.
+      {{"--date-field", "created", "d"}, [](TSearchQuery&) {}},
+      {{"--max-count", "10", "d"}, [](TSearchQuery& q) { q.MaxCount = 10; }},
+  };
+  for (const Case& c : cases) {
+    TFindOptions o;
+    std::string error;
+    std::string joined;
+    for (const std::string& a : c.Args) joined += a + " ";
+    ASSERT_TRUE(Parse(c.Args, o, error)) << joined << ": " << error;
+    TSearchQuery expected;
+    c.Expect(expected);
+    EXPECT_EQ(o.Query, expected) << joined;
+  }
+}
+
+TEST(FindOptions, EachOutputOptionSetsItsSetting) {
   struct Case {
     std::vector<std::string> Args;
     std::function<bool(const TFindOptions&)> Holds;
   } cases[] = {
-      {{"--mask", "*.c|*.h", "--invert", "--no-extension", "--directories", "d"},
-       [](const TFindOptions& o) {
-         return o.Settings.FileFilter == "*.c|*.h" && o.Settings.NegativeFilter && o.Settings.NoExtention &&
-                o.Settings.AttrDirectory;
-       }},
-      {{"d", "--min-size", "5"},
-       [](const TFindOptions& o) {
-         return o.Settings.UseSizeFilter && o.Settings.SizeFilterType == 0 && o.Settings.SizeFilter == 5;
-       }},
-      {{"--max-size=2147483647", "d"},
-       [](const TFindOptions& o) { return o.Settings.SizeFilterType == 1 && o.Settings.SizeFilter == 2147483647; }},
-      {{"--attributes", "hN", "d"},
-       [](const TFindOptions& o) {
-         return !o.Settings.AttrSystem && o.Settings.AttrHidden && !o.Settings.AttrReadOnly &&
-                !o.Settings.AttrArchive && o.Settings.AttrAnyFile;
-       }},
-      {{"--attributes=", "d"},
-       [](const TFindOptions& o) { return !o.Settings.AttrAnyFile && !o.Settings.AttrSystem; }},
-      {{"--between", "2024-03-10", "2024-03-05", "d", "--date-field", "accessed"},
-       [picker](const TFindOptions& o) {
-         const TSearchSettings& s = o.Settings;
-         return s.UseDateFilter && s.DateToDate && !s.Date && !s.Month && !s.CountNoDate &&
-                s.Date1 == EncodeDate(2024, 3, 10) + picker && s.Date2 == EncodeDate(2024, 3, 5) + picker &&
-                s.DateFilterType == 2;
-       }},
-      {{"--days", "7", "d"},
-       [](const TFindOptions& o) {
-         const TSearchSettings& s = o.Settings;
-         return s.UseDateFilter && !s.DateToDate && s.Date && s.DateCount == 7 && s.DateFilterType == 0;
-       }},
-      {{"--months", "3", "--date-field", "created", "d"},
-       [](const TFindOptions& o) {
-         const TSearchSettings& s = o.Settings;
-         return s.UseDateFilter && !s.DateToDate && s.Month && s.MonthCount == 3 && s.DateFilterType == 1;
-       }},
-      {{"--unknown-date", "d"},
-       [](const TFindOptions& o) { return o.Settings.CountNoDate && !o.Settings.DateToDate; }},
-      {{"--max-count", "10", "d"},
-       [](const TFindOptions& o) { return o.Settings.UseMaxCount && o.Settings.MaxCount == 10; }},
       {{"--sort", "size,desc", "--format", "paths", "--progress", "d"},
        [](const TFindOptions& o) {
          return o.SortColumn == colSize && !o.SortAscending && o.Format == TLineForm::FullPaths && o.Progress;

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <sstream>
 
@@ -41,7 +43,7 @@ namespace {
 int gSearches = 0;
 void FakeSearch(ISearchHost&) { ++gSearches; }
 std::string gSearchedFilter;
-void RecordingSearch(ISearchHost& host) { gSearchedFilter = host.ReadSettings().FileFilter; }
+void RecordingSearch(ISearchHost& host) { gSearchedFilter = host.ReadQuery().Masks; }
 void FailingSearch(ISearchHost&) { throw std::runtime_error("/x/trawler.ini に書き込めません"); }
 
 std::string Slurp(const std::string& path) {
@@ -188,13 +190,127 @@ TEST_F(MainWindowTest, SizeAndLimitBoxesEnableTheirInputsAndKeepValues) {
   w.chkUseMaxCount->setChecked(true);
   EXPECT_TRUE(w.edtMaxCount->isEnabled());
 
-  TSearchSettings s = w.ReadSettings();
-  EXPECT_EQ(s.FileFilter, "*");
-  EXPECT_FALSE(s.UseSizeFilter);
-  EXPECT_EQ(s.SizeFilterType, 1);
-  EXPECT_EQ(s.SizeFilter, 70);
-  EXPECT_TRUE(s.UseMaxCount);
-  EXPECT_DOUBLE_EQ(s.Date1 - std::floor(s.Date1), TDatePicker::kTimeOfDay);
+  // A bound switched off is no bound, whatever its boxes hold.
+  const TSearchQuery q = w.ReadQuery();
+  EXPECT_EQ(q.Masks, "*");
+  EXPECT_FALSE(q.Size.has_value());
+  EXPECT_EQ(q.MaxCount, std::optional<int64_t>(1));
+}
+
+TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
+  const int32_t today = static_cast<int32_t>(SystemClock().Today());
+  struct Case {
+    const char* Name;
+    std::function<void(TTWMain&)> Set;        // applied to a new window
+    std::function<void(TSearchQuery&)> Expect;  // applied to the default query
+  } cases[] = {
+      {"as it starts", [](TTWMain&) {}, [](TSearchQuery&) {}},
+      {"names",
+       [](TTWMain& w) {
+         w.edtFileFilter->setEditText(QStringLiteral("*.c|*.h"));
+         w.chkNegativeFilter->setChecked(true);
+         w.chkNoExtention->setChecked(true);
+         w.chkAttrDirectory->setChecked(true);
+       },
+       [](TSearchQuery& q) {
+         q.Masks = "*.c|*.h";
+         q.Invert = q.NoExtension = q.Directories = true;
+       }},
+      {"minimum size",
+       [](TTWMain& w) {
+         w.chkUseSizeFilter->setChecked(true);
+         w.edtSizeFilter->SetValue(70);
+       },
+       [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Min, 70}; }},
+      {"maximum size",
+       [](TTWMain& w) {
+         w.chkUseSizeFilter->setChecked(true);
+         w.edtSizeFilterType->setCurrentIndex(1);
+       },
+       [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Max, 1}; }},
+      {"size kind not chosen",
+       [](TTWMain& w) {
+         w.chkUseSizeFilter->setChecked(true);
+         w.edtSizeFilterType->setCurrentIndex(-1);
+       },
+       [](TSearchQuery&) {}},
+      {"attribute classes",
+       [](TTWMain& w) {
+         w.chkAttrSystem->setChecked(false);
+         w.chkAttrArchive->setChecked(false);
+         w.chkAttrAnyFile->setChecked(false);
+       },
+       [](TSearchQuery& q) { q.Attributes = {false, true, true, false, false}; }},
+      {"between the pickers' days, no time of day",
+       [](TTWMain& w) {
+         w.chkUseDateFilter->setChecked(true);
+         w.edtDate1->SetDate(EncodeDate(2024, 3, 10));
+         w.edtDate2->SetDate(EncodeDate(2024, 3, 5));
+       },
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Modified, TDateBetween{static_cast<int32_t>(EncodeDate(2024, 3, 10)),
+                                                              static_cast<int32_t>(EncodeDate(2024, 3, 5))}};
+       }},
+      {"last days on the created time",
+       [](TTWMain& w) {
+         w.chkUseDateFilter->setChecked(true);
+         w.edtDateFilterType->setCurrentIndex(1);
+         w.chkDate->setChecked(true);
+         w.edtDateCount->SetValue(7);
+       },
+       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Created, TDateLastDays{7}}; }},
+      {"last months on the accessed time",
+       [](TTWMain& w) {
+         w.chkUseDateFilter->setChecked(true);
+         w.edtDateFilterType->setCurrentIndex(2);
+         w.chkMonth->setChecked(true);
+         w.edtMonthCount->SetValue(3);
+       },
+       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Accessed, TDateLastMonths{3}}; }},
+      {"unknown date",
+       [](TTWMain& w) {
+         w.chkUseDateFilter->setChecked(true);
+         w.chkCountNoDate->setChecked(true);
+       },
+       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateUnknown{}}; }},
+      {"the first checked mode decides",
+       [](TTWMain& w) {
+         w.chkUseDateFilter->setChecked(true);
+         for (QRadioButton* mode : {w.chkDateToDate, w.chkDate, w.chkMonth, w.chkCountNoDate})
+           mode->setAutoExclusive(false);
+         w.chkDateToDate->setChecked(false);
+         w.chkMonth->setChecked(true);
+         w.chkCountNoDate->setChecked(true);
+       },
+       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateLastMonths{1}}; }},
+      {"no mode checked: no date test",
+       [](TTWMain& w) {
+         w.chkUseDateFilter->setChecked(true);
+         w.chkDateToDate->setAutoExclusive(false);
+         w.chkDateToDate->setChecked(false);
+       },
+       [](TSearchQuery&) {}},
+      {"date test off", [](TTWMain& w) { w.chkDate->setChecked(true); }, [](TSearchQuery&) {}},
+      {"hit limit",
+       [](TTWMain& w) {
+         w.chkUseMaxCount->setChecked(true);
+         w.edtMaxCount->SetValue(25);
+       },
+       [](TSearchQuery& q) { q.MaxCount = 25; }},
+  };
+  for (const Case& c : cases) {
+    TTWMain& w = Create();
+    c.Set(w);
+    TSearchQuery expected;
+    c.Expect(expected);
+    const TSearchQuery q = w.ReadQuery();
+    EXPECT_EQ(q, expected) << c.Name;
+    if (!expected.Date && q.Date) ADD_FAILURE() << c.Name << ": a date test";
+  }
+  // The pickers start on today.
+  TTWMain& w = Create();
+  w.chkUseDateFilter->setChecked(true);
+  EXPECT_EQ(w.ReadQuery().Date, (TDateTest{TDateField::Modified, TDateBetween{today, today}}));
 }
 
 TEST_F(MainWindowTest, ChoosingAFolderSetsTheRootAndEnablesExecute) {
@@ -357,18 +473,18 @@ TEST_F(MainWindowTest, UneditedHistoryEntriesKeepTheirBytes) {
   const std::string history = "caf\xe9*\r\n*.txt\r\n\xff\xfe|*.c\r\n";
   Put(HistoryFilePath(), history);
   TTWMain& w = Create();
-  EXPECT_EQ(w.ReadSettings().FileFilter, "caf\xe9*");
+  EXPECT_EQ(w.ReadQuery().Masks, "caf\xe9*");
   w.show();
   EXPECT_TRUE(w.close());
   EXPECT_EQ(Slurp(HistoryFilePath()), history);
 
   TTWMain& again = Create();
   again.edtFileFilter->setCurrentIndex(2);
-  EXPECT_EQ(again.ReadSettings().FileFilter, "\xff\xfe|*.c");
+  EXPECT_EQ(again.ReadQuery().Masks, "\xff\xfe|*.c");
   again.mnuClearFileFilter->trigger();
-  EXPECT_EQ(again.ReadSettings().FileFilter, "\xff\xfe|*.c") << "the text kept by clearing";
+  EXPECT_EQ(again.ReadQuery().Masks, "\xff\xfe|*.c") << "the text kept by clearing";
   again.edtFileFilter->setEditText("*.h");
-  EXPECT_EQ(again.ReadSettings().FileFilter, "*.h");
+  EXPECT_EQ(again.ReadQuery().Masks, "*.h");
 }
 
 // FIFOs in the state files' places: the start-up does not wait for a

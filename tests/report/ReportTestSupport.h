@@ -11,7 +11,7 @@
 #include "report/Report.h"
 #include "search/BuildMaskList.h"
 #include "search/SearchSession.h"
-#include "search/SearchSettings.h"
+#include "search/SearchQuery.h"
 #include "walker/Trawler.h"
 
 namespace trawler::test {
@@ -19,10 +19,10 @@ namespace trawler::test {
 // Runs a search session over root (ending with "/") and hands its results
 // to the window as the Execute command does: totals, fitted columns, folder
 // sort.
-inline void FillFromSearch(TTWReport& report, const std::string& root, TSearchSettings settings = {}) {
+inline void FillFromSearch(TTWReport& report, const std::string& root, TSearchQuery settings = {}) {
   const CodePage codePage = CodePage::FromLocale();
-  const TMaskListResult masks = BuildMaskList(settings.FileFilter, {}, codePage);
-  settings.FileFilter = masks.Text;
+  const TMaskListResult masks = BuildMaskList(settings.Masks, {}, codePage);
+  settings.Masks = masks.Text;
   TSearchSession session(DefaultShellInfo(), "/", codePage);
   session.Start(settings, masks.MaskList, SystemClock());
   TTrawler walker;

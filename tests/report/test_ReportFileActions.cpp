@@ -30,7 +30,7 @@ class ReportFileActionsTest : public ::testing::Test {
  protected:
   void SetUp() override { QGuiApplication::setApplicationDisplayName(QStringLiteral("Trawler")); }
 
-  void Open(const TempTree& tree, TSearchSettings settings = {}) {
+  void Open(const TempTree& tree, TSearchQuery settings = {}) {
     test::FillFromSearch(Report, tree.Root(), settings);
     Report.show();
     Report.activateWindow();
@@ -115,8 +115,8 @@ class ReportDeleteTest : public ReportFileActionsTest {
  protected:
   void SetUp() override {
     ReportFileActionsTest::SetUp();
-    TSearchSettings settings;
-    settings.AttrDirectory = true;
+    TSearchQuery settings;
+    settings.Directories = true;
     Open(Tree, settings);
     // Files in an immutable folder cannot be unlinked, not even by root.
     ASSERT_EQ(std::system(("chattr +i '" + Tree.Path("locked") + "'").c_str()), 0);
@@ -187,8 +187,8 @@ TEST_F(ReportDeleteTest, DeletesFilesDropsDirectoryAndVanishedRowsAndReportsEach
 
 TEST_F(ReportFileActionsTest, DeleteNeverFollowsAFolderSwappedForALinkAfterTheSearch) {
   TempTree tree{{"tree/sub/victim.txt", 5}, {"tree/keep.txt", 1}, {"outside/victim.txt", 9}};
-  TSearchSettings settings;
-  settings.FileFilter = "victim.txt";
+  TSearchQuery settings;
+  settings.Masks = "victim.txt";
   test::FillFromSearch(Report, tree.Path("tree/"), settings);
   ASSERT_EQ(Report.Model()->rowCount(), 1);
   fs::rename(tree.Path("tree/sub"), tree.Path("tree/sub.old"));
@@ -313,8 +313,8 @@ TEST_F(ReportFileActionsTest, DetailLinesKeepTheirColumns) {
   const std::string name30 = "abcdefghijklmnopqrstuvwxyz.txt";
   const std::string wide = "日本語名.txt";  // 12 display columns, 16 bytes
   TempTree tree{{name25, 1234}, {name30, 5}, {wide, 99}, {"folder/"}};
-  TSearchSettings settings;
-  settings.AttrDirectory = true;
+  TSearchQuery settings;
+  settings.Directories = true;
   Open(tree, settings);
   Report.mnuSortNameClick();
   Report.mnuCopyFullInfoClick();

@@ -26,7 +26,7 @@ using test::TempTree;
 // The window over the rows of a real search of `tree`, shown and active.
 class ReportWindowTest : public ::testing::Test {
  protected:
-  void Open(const TempTree& tree, TSearchSettings settings = {}) {
+  void Open(const TempTree& tree, TSearchQuery settings = {}) {
     test::FillFromSearch(Report, tree.Root(), settings);
     Show();
   }

@@ -36,19 +36,19 @@ TSearchRec Rec(const std::string& name, int32_t attr = faArchive, int64_t size =
 }
 
 // Accepts everything unless a test narrows it.
-TSearchSettings Open() {
-  TSearchSettings s;
-  s.AttrDirectory = true;
-  return s;
+TSearchQuery Open() {
+  TSearchQuery q;
+  q.Directories = true;
+  return q;
 }
 
 struct TFixture {
   TFixedClock Clock{EncodeDate(2024, 3, 10) + 0.5};
   CodePage Utf8;
 
-  bool Accepts(const TSearchSettings& settings, TSearchRec rec, std::vector<std::string> masks = {"*"},
+  bool Accepts(const TSearchQuery& query, TSearchRec rec, std::vector<std::string> masks = {"*"},
                TMatchHit* hitOut = nullptr) {
-    TMatchFilter filter(settings, std::move(masks), Utf8, Clock);
+    TMatchFilter filter(query, std::move(masks), Utf8, Clock);
     TMatchHit hit;
     const bool result = filter.Matches(rec, hit);
     if (hitOut) *hitOut = hit;
@@ -58,36 +58,31 @@ struct TFixture {
 
 TEST(MatchFilter, DotNamesAreNeverHits) {
   TFixture f;
-  TSearchSettings s = Open();
-  s.NegativeFilter = true;
+  TSearchQuery q = Open();
+  q.Invert = true;
   for (const char* name : {".profile", ".", "..", ".git"}) {
-    EXPECT_FALSE(f.Accepts(s, Rec(name), {""})) << name;
+    EXPECT_FALSE(f.Accepts(q, Rec(name), {""})) << name;
     EXPECT_FALSE(f.Accepts(Open(), Rec(name, faDirectory))) << name;
   }
 }
 
-TEST(MatchFilter, SizeBoundsInKilobytesIncludeTheValue) {
+TEST(MatchFilter, TheSizeBoundDecidesAndTheHitKeepsTheSize) {
   struct Case {
-    int Type;
-    int V;
+    TSizeBound::TKind Kind;
     int64_t Size;
     bool Accepted;
   } cases[] = {
-      {0, 1, 1024, true},   {0, 1, 1023, false}, {0, 1, 0, false},
-      {1, 1, 1024, true},   {1, 1, 1025, false}, {1, 1, 0, true},  {0, 2, 2048, true}, {0, 2, 2047, false},
-      {2, 999, 0, true},    // another item index: no size test
-      // 64-bit sizes: 5 GiB is 5,242,880 K, never wrapped to a small value.
-      {1, 4194304, int64_t{5} << 30, false}, {0, 5242880, int64_t{5} << 30, true},
+      {TSizeBound::TKind::Min, 1024, true},
+      {TSizeBound::TKind::Min, 1023, false},
+      {TSizeBound::TKind::Max, 1025, false},
+      {TSizeBound::TKind::Max, 0, true},
   };
   TFixture f;
   for (const Case& c : cases) {
-    TSearchSettings s = Open();
-    s.UseSizeFilter = true;
-    s.SizeFilterType = c.Type;
-    s.SizeFilter = c.V;
+    TSearchQuery q = Open();
+    q.Size = TSizeBound{c.Kind, 1};
     TMatchHit hit;
-    EXPECT_EQ(f.Accepts(s, Rec("f.bin", faArchive, c.Size), {"*"}, &hit), c.Accepted)
-        << "type " << c.Type << " V " << c.V << " size " << c.Size;
+    EXPECT_EQ(f.Accepts(q, Rec("f.bin", faArchive, c.Size), {"*"}, &hit), c.Accepted) << c.Size;
     if (c.Accepted) {
       EXPECT_EQ(hit.Size, c.Size);
     }
@@ -96,86 +91,54 @@ TEST(MatchFilter, SizeBoundsInKilobytesIncludeTheValue) {
 
 TEST(MatchFilter, DirectoriesSkipSizeAndAttributes) {
   TFixture f;
-  TSearchSettings s = Open();
-  s.UseSizeFilter = true;
-  s.SizeFilter = 999;
-  s.AttrSystem = s.AttrHidden = s.AttrReadOnly = s.AttrArchive = s.AttrAnyFile = false;
+  TSearchQuery q = Open();
+  q.Size = TSizeBound{TSizeBound::TKind::Min, 999};
+  q.Attributes = {false, false, false, false, false};
   TMatchHit hit;
-  ASSERT_TRUE(f.Accepts(s, Rec("sub", faDirectory | faReadOnly | faArchive, 4096), {"*"}, &hit));
+  ASSERT_TRUE(f.Accepts(q, Rec("sub", faDirectory | faReadOnly | faArchive, 4096), {"*"}, &hit));
   EXPECT_TRUE(hit.IsDirectory);
   EXPECT_EQ(hit.Size, 0);
   EXPECT_EQ(hit.Letters, 0);
   // Every file is rejected by the empty attribute classes.
-  EXPECT_FALSE(f.Accepts(s, Rec("f", faArchive, 1 << 20)));
-  EXPECT_FALSE(f.Accepts(s, Rec("f", faNormal, 1 << 20)));
+  EXPECT_FALSE(f.Accepts(q, Rec("f", faArchive, 1 << 20)));
+  EXPECT_FALSE(f.Accepts(q, Rec("f", faNormal, 1 << 20)));
 
-  s.AttrDirectory = false;
-  EXPECT_FALSE(f.Accepts(s, Rec("sub", faDirectory)));
+  q.Directories = false;
+  EXPECT_FALSE(f.Accepts(q, Rec("sub", faDirectory)));
 }
 
-TEST(MatchFilter, AttributeClassesAndLetters) {
-  enum : int { S = 1, H = 2, R = 4, A = 8, N = 16 };  // checked boxes
-  struct Case {
-    int32_t Attr;
-    int Checked;
-    bool Accepted;
-    uint8_t Letters;
-  } cases[] = {
-      {faHidden | faSysFile, S, true, letterS | letterH},
-      {faHidden | faSysFile, R | A | N, false, letterS | letterH},
-      {faReadOnly | faHidden | faSysFile | faArchive, A, true, letterS | letterH | letterR | letterA},
-      {faArchive, S | H | R | N, false, letterA},
-      {faNormal, N, true, 0},
-      {faNormal, S | H | R | A, false, 0},
-      {2048, N, true, 0},          // compressed: the no-attribute class
-      {256 | 2048, S | H | R | A, false, 0},
-      {0, N, true, 0},
-  };
+TEST(MatchFilter, TheAttributeClassesDecideAndTheLettersReachTheHit) {
   TFixture f;
-  for (const Case& c : cases) {
-    TSearchSettings s = Open();
-    s.AttrSystem = c.Checked & S;
-    s.AttrHidden = c.Checked & H;
-    s.AttrReadOnly = c.Checked & R;
-    s.AttrArchive = c.Checked & A;
-    s.AttrAnyFile = c.Checked & N;
-    TMatchHit hit;
-    EXPECT_EQ(f.Accepts(s, Rec("f.txt", c.Attr), {"*"}, &hit), c.Accepted) << c.Attr << " " << c.Checked;
-    if (c.Accepted) {
-      EXPECT_EQ(hit.Letters, c.Letters) << c.Attr;
-    }
-  }
-  // The letters reach the row with every class checked, too.
+  TSearchQuery q = Open();
+  q.Attributes.Archive = q.Attributes.None = false;
+  EXPECT_FALSE(f.Accepts(q, Rec("f", faArchive)));
+  EXPECT_FALSE(f.Accepts(q, Rec("f", faNormal)));
   TMatchHit hit;
+  ASSERT_TRUE(f.Accepts(q, Rec("f", faHidden | faArchive), {"*"}, &hit));
+  EXPECT_EQ(hit.Letters, letterH | letterA);
+  // With every class accepted, too.
   ASSERT_TRUE(f.Accepts(Open(), Rec("f", faReadOnly | faArchive), {"*"}, &hit));
   EXPECT_EQ(hit.Letters, letterR | letterA);
 }
 
-TEST(MatchFilter, MasksInListOrderWithInversion) {
+TEST(MatchFilter, MasksApplyToFilesAndFolders) {
   struct Case {
     std::vector<std::string> Masks;
-    bool Negative;
+    bool Invert;
     const char* Name;
     bool Accepted;
   } cases[] = {
-      {{""}, false, "a.txt", false},
-      {{""}, true, "a.txt", true},
       {{"*.TXT"}, false, "readme.txt", true},
       {{"*.txt"}, true, "readme.txt", false},
-      {{"*.txt"}, true, "readme.doc", true},
-      {{"*.c", "*.h"}, false, "x.h", true},
       {{"*.c", "*.h"}, false, "x.cpp", false},
-      {{"*.c", "**"}, false, "x", true},
-      {{"*.c", "**"}, true, "x", false},
-      // The first match ends the trying: the malformed mask is never parsed.
       {{"*.txt", "["}, false, "a.txt", true},
   };
   TFixture f;
   for (const Case& c : cases) {
-    TSearchSettings s = Open();
-    s.NegativeFilter = c.Negative;
-    EXPECT_EQ(f.Accepts(s, Rec(c.Name), c.Masks), c.Accepted) << c.Name;
-    EXPECT_EQ(f.Accepts(s, Rec(c.Name, faDirectory), c.Masks), c.Accepted) << c.Name << " as a folder";
+    TSearchQuery q = Open();
+    q.Invert = c.Invert;
+    EXPECT_EQ(f.Accepts(q, Rec(c.Name), c.Masks), c.Accepted) << c.Name;
+    EXPECT_EQ(f.Accepts(q, Rec(c.Name, faDirectory), c.Masks), c.Accepted) << c.Name << " as a folder";
   }
   EXPECT_THROW(f.Accepts(Open(), Rec("b.dat"), {"*.txt", "["}), EMaskError);
 }
@@ -195,10 +158,9 @@ TEST(MatchFilter, MalformedMaskRaisesAtTheEntryThatFirstReachesIt) {
   // The size test comes before the masks: an empty b.dat is rejected by it and
   // never reaches the malformed mask; the 2 KiB c.dat does.
   TFixture f;
-  TSearchSettings s = Open();
-  s.UseSizeFilter = true;
-  s.SizeFilter = 1;
-  TMatchFilter filter(s, {"*.txt", "[a"}, f.Utf8, f.Clock);
+  TSearchQuery q = Open();
+  q.Size = TSizeBound{TSizeBound::TKind::Min, 1};
+  TMatchFilter filter(q, {"*.txt", "[a"}, f.Utf8, f.Clock);
   EXPECT_FALSE(filter.MasksFirst());
   TMatchHit hit;
   TSearchRec a = Rec("a.txt", faArchive, 2048), b = Rec("b.dat", faArchive, 0), c = Rec("c.dat", faArchive, 2048);
@@ -209,11 +171,10 @@ TEST(MatchFilter, MalformedMaskRaisesAtTheEntryThatFirstReachesIt) {
 
 TEST(MatchFilter, NamesRejectedByTheMasksCostNoMetadata) {
   TFixture f;
-  TSearchSettings s = Open();
-  s.UseSizeFilter = true;
-  s.SizeFilter = 1;
-  s.AttrReadOnly = false;
-  TMatchFilter filter(s, {"*.h"}, f.Utf8, f.Clock);
+  TSearchQuery q = Open();
+  q.Size = TSizeBound{TSizeBound::TKind::Min, 1};
+  q.Attributes.ReadOnly = false;
+  TMatchFilter filter(q, {"*.h"}, f.Utf8, f.Clock);
   ASSERT_TRUE(filter.MasksFirst());
   TCountingScan scan;
   TMatchHit hit;
@@ -227,7 +188,7 @@ TEST(MatchFilter, NamesRejectedByTheMasksCostNoMetadata) {
   EXPECT_EQ(hit.Size, 4096);
 
   // With a malformed mask the order is kept, so the size test reads metadata first.
-  TMatchFilter exact(s, {"*.h", "["}, f.Utf8, f.Clock);
+  TMatchFilter exact(q, {"*.h", "["}, f.Utf8, f.Clock);
   TSearchRec c2 = Rec("a.c");
   c2.SetPending(&scan);
   EXPECT_THROW(exact.Matches(c2, hit), EMaskError);
@@ -244,81 +205,18 @@ TEST(MatchFilter, NoExtension) {
       {"bin", faDirectory, true},    {"lib.old", faDirectory, false},
   };
   TFixture f;
-  TSearchSettings s = Open();
-  s.NoExtention = true;
-  for (const Case& c : cases) EXPECT_EQ(f.Accepts(s, Rec(c.Name, c.Attr)), c.Accepted) << c.Name;
-  // Without the box names with periods pass.
+  TSearchQuery q = Open();
+  q.NoExtension = true;
+  for (const Case& c : cases) EXPECT_EQ(f.Accepts(q, Rec(c.Name, c.Attr)), c.Accepted) << c.Name;
+  // Without the test names with periods pass.
   EXPECT_TRUE(f.Accepts(Open(), Rec("a.b")));
 }
 
-TSearchSettings DateSettings() {
-  TSearchSettings s = Open();
-  s.UseDateFilter = true;
-  s.DateToDate = s.Date = s.Month = s.CountNoDate = false;
-  return s;
-}
-
-TEST(MatchFilter, RangeModeTakesBothEndDaysInEitherOrder) {
-  // The pickers carry a time of day inside their day.
-  const TDateTime earlier = EncodeDate(2024, 3, 5) + 0.48152106481575174;
-  const TDateTime later = EncodeDate(2024, 3, 10) + 0.48152106481575174;
-  struct Case {
-    int Day;
-    bool Accepted;
-  } cases[] = {{4, false}, {5, true}, {7, true}, {10, true}, {11, false}};
+TEST(MatchFilter, TheDateTestReadsItsFieldAndTodayAnewForEveryEntry) {
   TFixture f;
-  for (bool swapped : {false, true}) {
-    TSearchSettings s = DateSettings();
-    s.DateToDate = true;
-    s.Date1 = swapped ? later : earlier;
-    s.Date2 = swapped ? earlier : later;
-    for (const Case& c : cases) {
-      for (int hour : {0, 23}) {
-        EXPECT_EQ(f.Accepts(s, Rec("f", faArchive, 0, LocalFileTime(2024, 3, c.Day, hour, 59))), c.Accepted)
-            << "day " << c.Day << " hour " << hour << (swapped ? " swapped" : "");
-      }
-    }
-  }
-}
-
-TEST(MatchFilter, DayAndMonthModesCountBackFromToday) {
-  struct Case {
-    TDateTime Today;
-    bool MonthMode;
-    int N;
-    FILETIME Time;
-    bool Accepted;
-  } cases[] = {
-      {EncodeDate(2024, 3, 10), false, 1, LocalFileTime(2024, 3, 10, 0, 0), true},
-      {EncodeDate(2024, 3, 10), false, 1, LocalFileTime(2024, 3, 9, 23, 59), false},
-      {EncodeDate(2024, 3, 10), false, 1, LocalFileTime(2024, 3, 12), true},  // after today
-      {EncodeDate(2024, 3, 10), false, 3, LocalFileTime(2024, 3, 8), true},
-      {EncodeDate(2024, 3, 10), false, 3, LocalFileTime(2024, 3, 7), false},
-      {EncodeDate(2023, 3, 31), true, 1, LocalFileTime(2023, 2, 28, 0, 0), true},
-      {EncodeDate(2023, 3, 31), true, 1, LocalFileTime(2023, 2, 27, 23, 59), false},
-      {EncodeDate(2024, 3, 31), true, 1, LocalFileTime(2024, 2, 29), true},
-      {EncodeDate(2024, 3, 31), true, 1, LocalFileTime(2024, 2, 28), false},
-      {EncodeDate(2024, 3, 15), true, 12, LocalFileTime(2023, 3, 15), true},
-      {EncodeDate(2024, 3, 15), true, 12, LocalFileTime(2023, 3, 14), false},
-  };
-  for (const Case& c : cases) {
-    TFixture f;
-    f.Clock.Set(c.Today + 0.75);
-    TSearchSettings s = DateSettings();
-    (c.MonthMode ? s.Month : s.Date) = true;
-    (c.MonthMode ? s.MonthCount : s.DateCount) = c.N;
-    TWDATETIME stamp;
-    FileTimeToTWDateTime(c.Time, stamp);
-    EXPECT_EQ(f.Accepts(s, Rec("f", faArchive, 0, c.Time)), c.Accepted)
-        << (c.MonthMode ? "months " : "days ") << c.N << " " << stamp.DisplayText;
-  }
-}
-
-TEST(MatchFilter, TodayIsTakenAnewForEveryEntry) {
-  TFixture f;
-  TSearchSettings s = DateSettings();
-  s.Date = true;
-  TMatchFilter filter(s, {"*"}, f.Utf8, f.Clock);
+  TSearchQuery q = Open();
+  q.Date = TDateTest{TDateField::Modified, TDateLastDays{1}};
+  TMatchFilter filter(q, {"*"}, f.Utf8, f.Clock);
   TMatchHit hit;
   TSearchRec rec = Rec("f", faArchive, 0, LocalFileTime(2024, 3, 10));
   EXPECT_TRUE(filter.Matches(rec, hit));
@@ -328,51 +226,36 @@ TEST(MatchFilter, TodayIsTakenAnewForEveryEntry) {
 }
 
 TEST(MatchFilter, UnknownTimeInEachMode) {
-  enum Mode { Off, Range, Days, Months, Unknown, NoneChecked };
+  enum Mode { Off, Range, Days, Months, Unknown };
   struct Case {
     Mode M;
-    int Field;
+    TDateField Field;
     bool ZeroTime;
     bool Accepted;
   } cases[] = {
-      {Off, 0, true, true},       {Range, 0, true, false}, {Days, 0, true, false},
-      {Months, 0, true, false},   {Unknown, 0, true, true}, {Unknown, 0, false, false},
-      {NoneChecked, 0, true, true},
-      {Unknown, 1, true, true},   {Unknown, 2, true, true},
-      {Unknown, 3, false, true},  // another field index reads as day 0
+      {Off, TDateField::Modified, true, true},       {Range, TDateField::Modified, true, false},
+      {Days, TDateField::Modified, true, false},     {Months, TDateField::Modified, true, false},
+      {Unknown, TDateField::Modified, true, true},   {Unknown, TDateField::Modified, false, false},
+      {Unknown, TDateField::Created, true, true},    {Unknown, TDateField::Accessed, true, true},
+      {Unknown, TDateField::Created, false, false},  {Range, TDateField::Accessed, false, true},
   };
   TFixture f;
   for (const Case& c : cases) {
-    TSearchSettings s = DateSettings();
-    s.UseDateFilter = c.M != Off;
-    s.DateFilterType = c.Field;
-    s.DateToDate = c.M == Range;
-    s.Date = c.M == Days;
-    s.Month = c.M == Months;
-    s.CountNoDate = c.M == Unknown;
-    s.Date1 = EncodeDate(2024, 1, 1) + 0.5;
-    s.Date2 = EncodeDate(2024, 12, 31) + 0.5;
-    s.DateCount = s.MonthCount = 999;
+    TSearchQuery q = Open();
+    const TDateMode modes[] = {TDateUnknown{},
+                               TDateBetween{static_cast<int32_t>(EncodeDate(2024, 1, 1)),
+                                            static_cast<int32_t>(EncodeDate(2024, 12, 31))},
+                               TDateLastDays{999}, TDateLastMonths{999}, TDateUnknown{}};
+    if (c.M != Off) q.Date = TDateTest{c.Field, modes[c.M]};
     // Only the selected field is zero, so a wrong field choice shows.
     TSearchRec rec = Rec("f", faArchive, 0, LocalFileTime(2024, 3, 10));
     if (c.ZeroTime) {
       FILETIME* fields[] = {&rec.FindData.ftLastWriteTime, &rec.FindData.ftCreationTime,
                             &rec.FindData.ftLastAccessTime};
-      *fields[c.Field < 3 ? c.Field : 0] = FILETIME{};
+      *fields[static_cast<int>(c.Field)] = FILETIME{};
     }
-    EXPECT_EQ(f.Accepts(s, rec), c.Accepted) << "mode " << c.M << " field " << c.Field;
+    EXPECT_EQ(f.Accepts(q, rec), c.Accepted) << "mode " << c.M << " field " << static_cast<int>(c.Field);
   }
-}
-
-TEST(MatchFilter, FirstCheckedModeDecides) {
-  TFixture f;
-  TSearchSettings s = DateSettings();
-  s.Date = true;  // last 1 day: 2024-03-10 passes
-  s.CountNoDate = true;
-  EXPECT_TRUE(f.Accepts(s, Rec("f", faArchive, 0, LocalFileTime(2024, 3, 10))));
-  s.DateToDate = true;  // now the range decides
-  s.Date1 = s.Date2 = EncodeDate(2020, 1, 1) + 0.5;
-  EXPECT_FALSE(f.Accepts(s, Rec("f", faArchive, 0, LocalFileTime(2024, 3, 10))));
 }
 
 }  // namespace

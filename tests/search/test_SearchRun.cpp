@@ -39,9 +39,9 @@ TSearchRec Rec(const std::string& name, int32_t attr, int64_t size = 0, FILETIME
   return rec;
 }
 
-TSearchSettings AllHits() {
-  TSearchSettings s;
-  s.AttrDirectory = true;
+TSearchQuery AllHits() {
+  TSearchQuery s;
+  s.Directories = true;
   return s;
 }
 
@@ -56,7 +56,7 @@ struct TFixture {
     Cache.SeedIconCache();
     Shell.Queries.clear();
   }
-  TSearchRun Run(const TSearchSettings& settings = AllHits(), std::vector<std::string> masks = {"*"}) {
+  TSearchRun Run(const TSearchQuery& settings = AllHits(), std::vector<std::string> masks = {"*"}) {
     return TSearchRun(settings, std::move(masks), CodePage(), Clock, &Cache, Results);
   }
 };
@@ -179,8 +179,8 @@ TEST(SearchRun, FolderTextsAreSharedAndDropTheSlash) {
 
 TEST(SearchRun, DotNamesAndRejectsLeaveNoTrace) {
   TFixture f;
-  TSearchSettings s = AllHits();
-  s.NegativeFilter = true;  // with an empty mask: everything passes the masks
+  TSearchQuery s = AllHits();
+  s.Invert = true;  // with an empty mask: everything passes the masks
   TSearchRun run = f.Run(s, {""});
   bool stop = false;
   TSearchRec profile = Rec(".profile", faArchive | faHidden, 10), dir = Rec(".git", faDirectory);
@@ -193,8 +193,7 @@ TEST(SearchRun, DotNamesAndRejectsLeaveNoTrace) {
 
 TEST(SearchRun, HitLimitStopsOnTheNthHit) {
   TFixture f;
-  TSearchSettings s = AllHits();
-  s.UseMaxCount = true;
+  TSearchQuery s = AllHits();
   s.MaxCount = 2;
   TSearchRun run = f.Run(s, {"*.c"});
   bool stop = false;
@@ -210,8 +209,7 @@ TEST(SearchRun, HitLimitStopsOnTheNthHit) {
 TEST(SearchRun, RealTreeWithHitLimitOneAndMaskErrorThroughTheWalker) {
   TempTree tree({{"a/one.txt", 1500, LocalTime(1999, 3, 5, 14, 7)}, {"a/two.txt", 10}, {"b.txt", 1}});
   TFixture f;
-  TSearchSettings s = AllHits();
-  s.UseMaxCount = true;
+  TSearchQuery s = AllHits();
   s.MaxCount = 1;
   TSearchRun run = f.Run(s, {"one.txt"});
   TTrawler walker;

@@ -36,9 +36,9 @@ TSearchRec Rec(const std::string& name, int32_t attr = faArchive, int64_t size =
   return rec;
 }
 
-TSearchSettings AllHits() {
-  TSearchSettings s;
-  s.AttrDirectory = true;
+TSearchQuery AllHits() {
+  TSearchQuery s;
+  s.Directories = true;
   return s;
 }
 
@@ -104,8 +104,7 @@ TEST(SearchSession, EveryStartBeginsAnEmptyRun) {
 
 TEST(SearchSession, TheHitLimitStopsTheWalk) {
   TFixture f;
-  TSearchSettings s = AllHits();
-  s.UseMaxCount = true;
+  TSearchQuery s = AllHits();
   s.MaxCount = 2;
   f.Session.Start(s, {"*"}, f.Clock);
   bool stop = false;

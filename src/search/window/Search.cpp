@@ -18,6 +18,7 @@
 #include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
 #include "search/BuildMaskList.h"
+#include "search/MatchTests.h"
 #include "search/window/FindAnimation.h"
 #include "search/window/ShortenDirectory.h"
 
@@ -172,7 +173,7 @@ void TTWSearch::FormActivate() {
   try {
     BuildMaskList();
     TW1.SetRoot(FHost.RootPath());
-    FSession.Start(FHost.ReadSettings(), FMaskList, SystemClock());
+    FSession.Start(FHost.ReadQuery(), FMaskList, SystemClock());
     FLastDirectory.clear();
     FDirectoryText = TW1.Root();
     lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
@@ -205,13 +206,13 @@ void TTWSearch::FormClose() {
 }
 
 void TTWSearch::BuildMaskList() {
-  TMaskListResult result = trawler::BuildMaskList(FHost.ReadSettings().FileFilter, FHost.FilterHistory(), FCodePage);
+  TMaskListResult result = trawler::BuildMaskList(FHost.ReadQuery().Masks, FHost.FilterHistory(), FCodePage);
   FHost.SetFilterHistory(result.History, result.Text);
   FMaskList = std::move(result.MaskList);
 }
 
 void TTWSearch::TW1FileFound(TTrawler&, const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
-  if (!SearchRec.Name.empty() && SearchRec.Name[0] == '.') return;
+  if (IsDotName(SearchRec.Name)) return;
   // The walker hands the same directory string to every entry of a folder,
   // so the label text is recomputed only when the folder changes.
   if (Directory != FLastDirectory) {

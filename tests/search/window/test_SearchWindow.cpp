@@ -38,13 +38,13 @@ using test::TempTree;
 class FakeHost : public ISearchHost {
  public:
   QWidget Window;
-  TSearchSettings Settings;
+  TSearchQuery Settings;
   std::string Root;
   std::vector<std::string> History;
   std::string FilterText;
 
   QWidget* HostWindow() override { return &Window; }
-  TSearchSettings ReadSettings() const override { return Settings; }
+  TSearchQuery ReadQuery() const override { return Settings; }
   std::string RootPath() const override { return Root; }
   std::vector<std::string> FilterHistory() const override { return History; }
   void SetFilterHistory(const std::vector<std::string>& items, const std::string& text) override {
@@ -73,7 +73,7 @@ class SearchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FDialogs.WhenDry = TDialogAnswer::No;
-    Host.Settings.FileFilter = "*.txt";
+    Host.Settings.Masks = "*.txt";
   }
   void TearDown() override {
     SetPumpHook({});
@@ -153,7 +153,7 @@ TEST_F(SearchWindowTest, FittedColumnsTakeTheWidestEntryOfAllRows) {
   const std::string longName = std::string(120, 'W') + ".txt";
   tree.Add({"subfolder-with-a-longer-name/" + longName, 5});
   Host.Root = tree.Root();
-  Host.Settings.FileFilter = "*";
+  Host.Settings.Masks = "*";
   int widths[kColumnCount] = {};
   int needed[kColumnCount] = {};
   QTimer watcher;
@@ -192,7 +192,7 @@ TEST_F(SearchWindowTest, EndingsWithoutHitsShowTheNoHitMessageAndNoResultWindow)
   for (const Case& c : cases) {
     FDialogs.Calls.clear();
     Host.Root = c.Root;
-    Host.Settings.FileFilter = c.Filter;
+    Host.Settings.Masks = c.Filter;
     const TShownReport shown = Run();
     EXPECT_FALSE(shown.Shown) << c.Name;
     EXPECT_EQ(FDialogs.Messages(), std::vector<QString>{kNoHit}) << c.Name;
@@ -254,7 +254,6 @@ TEST_F(SearchWindowTest, CancelThenYesBeforeAnyHitGivesTheNoHitMessage) {
 TEST_F(SearchWindowTest, TheHitLimitEndsTheRunLikeAFinishedWalk) {
   TempTree tree({{"a/1.txt"}, {"a/2.txt"}, {"b/3.txt"}, {"b/4.txt"}, {"c/5.txt"}});
   Host.Root = tree.Root();
-  Host.Settings.UseMaxCount = true;
   Host.Settings.MaxCount = 3;
   const TShownReport shown = Run();
 
@@ -271,7 +270,7 @@ TEST_F(SearchWindowTest, AMalformedMaskMidWalkFailsAndLeavesAUsableListOfEarlier
   // reaches the masks; the first name that reaches "[" is sub/c.dat.
   TempTree tree({{"a.txt", 7}, {"b.txt", 8}, {"sub/c.dat"}});
   Host.Root = tree.Root();
-  Host.Settings.FileFilter = "*.txt|[";
+  Host.Settings.Masks = "*.txt|[";
   const TShownReport shown = Run();
 
   EXPECT_EQ(FDialogs.Messages(), std::vector<QString>{kError});
