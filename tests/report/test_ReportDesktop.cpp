@@ -39,7 +39,7 @@ class ReportDesktopTest : public ::testing::Test {
     SetupIconTheme();
   }
 
-  void Open(const TempTree& tree, TSearchSettings settings = {}) {
+  void Open(const TempTree& tree, TSearchQuery settings = {}) {
     test::FillFromSearch(Report, tree.Root(), settings);
     Report.show();
     Report.activateWindow();
@@ -230,8 +230,8 @@ TEST_F(ReportDesktopTest, TrashMovesFilesIntoTheHomeTrashAndKeepsFolders) {
   const ScopedEnv homeEnv("HOME", home.Root());
   const ScopedEnv dataEnv("XDG_DATA_HOME", home.Path("data"));
   fs::create_directory(home.Path("data"));
-  TSearchSettings settings;
-  settings.AttrDirectory = true;
+  TSearchQuery settings;
+  settings.Directories = true;
   Open(tree, settings);
   const int64_t bytes = Report.TotalBytes();
   const int64_t count = Report.FileCount();
@@ -336,8 +336,8 @@ TEST_F(ReportDesktopTest, F2RenamesTheFocusedFileInPlace) {
 
 TEST_F(ReportDesktopTest, RenameRefusesBadNamesAndNeverOverwrites) {
   TempTree tree{{"a.txt", 5}, {"b.txt", 7}, {"sub/"}};
-  TSearchSettings settings;
-  settings.AttrDirectory = true;
+  TSearchQuery settings;
+  settings.Directories = true;
   Open(tree, settings);
   struct Case {
     QString Text;
