@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <thread>
 
 #include "platform/DateTime.h"
 #include "platform/FileOps.h"
@@ -583,10 +584,23 @@ std::string TTWReport::FullPath(int row) const { return FResults.FullPath(FModel
 void TTWReport::mnuOpenClick() {
   const std::vector<std::pair<int, int>> runs = SelectedRuns();
   if (runs.empty()) return;
-  if (!Opener(FullPath(runs.front().first))) {
-    Dialogs().MessageBox(this, QStringLiteral("ファイルをオープンできませんでした。"),
-                         QGuiApplication::applicationDisplayName(), TDialogStyle{});
-  }
+  // The opener may wait for the opened program (up to a couple of seconds
+  // without a desktop session): it runs on a thread of its own, with its own
+  // copies of what it needs, and a failure comes back to this thread, to
+  // the window if it is still there.
+  std::thread([opener = Opener, path = FullPath(runs.front().first), window = QPointer<TTWReport>(this)] {
+    if (opener(path)) return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    QMetaObject::invokeMethod(
+        application,
+        [window] {
+          if (!window) return;
+          Dialogs().MessageBox(window, QStringLiteral("ファイルをオープンできませんでした。"),
+                               QGuiApplication::applicationDisplayName(), TDialogStyle{});
+        },
+        Qt::QueuedConnection);
+  }).detach();
 }
 
 void TTWReport::mnuDeleteClick() {

@@ -118,7 +118,9 @@ class TTWReport : public QDialog {
   void RemoveSelectedRows(const std::function<bool(const TResultRow& row, const std::string& path)>& act,
                           const std::function<void(const TResultRow& row, const std::string& path)>& failed);
 
-  // Seams: the shell's "open" and the file drag. Tests replace them.
+  // Seams: the shell's "open" and the file drag. Tests replace them. The
+  // opener runs on a thread of its own and may take its time; false when it
+  // could not be started or reported failure.
   std::function<bool(const std::string& path)> Opener;
   std::function<void(QWidget* source, const std::vector<std::string>& paths)> FileDragger;
   // The file manager's ShowItems call: `done` gets whether it was taken.

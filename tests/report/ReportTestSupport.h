@@ -3,7 +3,12 @@
 // Shared by the result window's tests: rows from a real search of a
 // temporary tree.
 
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
@@ -39,5 +44,40 @@ inline void FillFromSearch(TTWReport& report, const std::string& root, TSearchQu
   report.SortAscending = true;
   report.ApplySort();
 }
+
+// A stand-in for the window's opener, which runs on a thread of its own:
+// records the paths it is handed and answers `succeeds`.
+class TRecordingOpener {
+ public:
+  explicit TRecordingOpener(bool succeeds = true) : FState(std::make_shared<TState>()) { FState->Succeeds = succeeds; }
+  std::function<bool(const std::string&)> Opener() const {
+    return [state = FState](const std::string& path) {
+      std::lock_guard<std::mutex> lock(state->Mutex);
+      state->Paths.push_back(path);
+      return state->Succeeds;
+    };
+  }
+  // Lets events run until `count` paths have come (or a few seconds pass).
+  std::vector<std::string> WaitFor(size_t count) const {
+    (void)QTest::qWaitFor([&] { return Paths().size() >= count; }, 5000);
+    return Paths();
+  }
+  std::vector<std::string> Paths() const {
+    std::lock_guard<std::mutex> lock(FState->Mutex);
+    return FState->Paths;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(FState->Mutex);
+    FState->Paths.clear();
+  }
+
+ private:
+  struct TState {
+    std::mutex Mutex;
+    std::vector<std::string> Paths;
+    bool Succeeds = true;
+  };
+  std::shared_ptr<TState> FState;
+};
 
 }  // namespace trawler::test

@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <gtest/gtest.h>
@@ -72,41 +73,68 @@ TEST_F(ReportFileActionsTest, OpenTakesTheSelectedRowNearestTheTop) {
   TempTree tree{{"a.txt"}, {"b.txt"}, {"c.txt"}, {"d.txt"}, {"e.txt"}};
   Open(tree);
   Report.mnuSortNameClick();
-  std::vector<std::string> opened;
-  Report.Opener = [&](const std::string& path) {
-    opened.push_back(path);
-    return true;
-  };
+  test::TRecordingOpener opener;
+  Report.Opener = opener.Opener();
   Select({"e.txt", "b.txt", "d.txt"});
   Report.ListView1()->selectionModel()->setCurrentIndex(Report.Model()->index(RowOf("e.txt"), 0),
                                                        QItemSelectionModel::NoUpdate);
   QTest::keyClick(Report.ListView1(), Qt::Key_Return);
-  EXPECT_EQ(opened, std::vector<std::string>{tree.Path("b.txt")});
+  EXPECT_EQ(opener.WaitFor(1), std::vector<std::string>{tree.Path("b.txt")});
+  QTest::qWait(20);
   EXPECT_TRUE(Boxes.Calls.empty());
 
   // A double click opens the row clicked, the first click having selected it alone.
-  opened.clear();
+  opener.Clear();
   const QRect rect = Report.ListView1()->visualRect(Report.Model()->index(RowOf("d.txt"), 0));
   QTest::mouseClick(Report.ListView1()->viewport(), Qt::LeftButton, {}, rect.center());
   QTest::mouseDClick(Report.ListView1()->viewport(), Qt::LeftButton, {}, rect.center());
-  EXPECT_EQ(opened, std::vector<std::string>{tree.Path("d.txt")});
+  EXPECT_EQ(opener.WaitFor(1), std::vector<std::string>{tree.Path("d.txt")});
 
-  opened.clear();
+  opener.Clear();
   Report.ListView1()->selectionModel()->clearSelection();
   Report.mnuOpenClick();
-  EXPECT_TRUE(opened.empty());
+  QTest::qWait(20);
+  EXPECT_TRUE(opener.Paths().empty());
 }
 
 TEST_F(ReportFileActionsTest, OpenFailureIsReportedWithTheApplicationTitle) {
   TempTree tree{{"no-program.zzz"}};
   Open(tree);
-  Report.Opener = [](const std::string&) { return false; };
+  test::TRecordingOpener opener(false);
+  Report.Opener = opener.Opener();
   Select({"no-program.zzz"});
   Report.mnuOpen->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Calls.empty(); }, 5000));
   ASSERT_EQ(Boxes.Calls.size(), 1u);
   EXPECT_EQ(Boxes.Calls[0].Text, QStringLiteral("ファイルをオープンできませんでした。"));
   EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("Trawler"));
   EXPECT_EQ(Boxes.Calls[0].Style, TDialogStyle{});
+}
+
+TEST_F(ReportFileActionsTest, OpenLeavesTheWindowLiveWhileTheOpenerRunsAndStillReportsItsFailure) {
+  // The desktop's opener stand-in waits until it is released, then fails.
+  TempTree tree{{"doc.zzz"}, {"bin/"}};
+  {
+    std::ofstream script(tree.Path("bin/xdg-open"));
+    script << "#!/bin/sh\n"
+              "touch '" << tree.Path("started") << "'\n"
+              "while [ ! -e '" << tree.Path("release") << "' ]; do sleep 0.01; done\n"
+              "exit 4\n";
+  }
+  fs::permissions(tree.Path("bin/xdg-open"), fs::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (tree.Path("bin") + ":" + oldPath).c_str(), 1);
+  Open(tree);
+  Select({"doc.zzz"});
+  Report.mnuOpenClick();
+  // The opener has started and waits; the window meanwhile takes its events.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(tree.Path("started")); }, 5000));
+  EXPECT_TRUE(Boxes.Calls.empty());
+  std::ofstream(tree.Path("release")).close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Boxes.Calls.empty(); }, 5000));
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_EQ(Boxes.Calls.size(), 1u);
+  EXPECT_EQ(Boxes.Calls[0].Text, QStringLiteral("ファイルをオープンできませんでした。"));
 }
 
 // --- Delete ----------------------------------------------------------------------

@@ -266,17 +266,14 @@ TEST_F(ReportWindowTest, SelectAllOnAnEmptyListOnlyRefreshesTheStatus) {
 TEST_F(ReportWindowTest, ShortcutsActAsCommandsWhileTheListHasTheFocus) {
   TempTree tree{{"a.txt", 10}, {"b.txt", 20}, {"c.txt", 30}, {"d.txt", 40}};
   Open(tree);
-  std::vector<std::string> opened;
-  Report.Opener = [&](const std::string& path) {
-    opened.push_back(path);
-    return true;
-  };
+  test::TRecordingOpener opener;
+  Report.Opener = opener.Opener();
   QTreeView* list = Report.ListView1();
   ASSERT_TRUE(list->hasFocus());
   SelectRows({1});
 
   QTest::keyClick(list, Qt::Key_Return);
-  EXPECT_EQ(opened, std::vector<std::string>{tree.Path(Report.Model()->Row(1).Name)});
+  EXPECT_EQ(opener.WaitFor(1), std::vector<std::string>{tree.Path(Report.Model()->Row(1).Name)});
 
   SetClipboardText(QString());
   QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
