@@ -1,7 +1,9 @@
 // The result window's desktop commands: show the files in the file manager,
 // move them to the trash, rename one in place, save the list as a table.
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +96,8 @@ void TTWReport::CreateDesktopCommands() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({csv, tsv});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dialog.selectFile(QStringLiteral("検索結果.csv"));
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, csv](const QString& filter) {
       dialog.setDefaultSuffix(filter == csv ? QStringLiteral("csv") : QStringLiteral("txt"));

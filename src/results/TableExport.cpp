@@ -14,7 +14,8 @@ void AppendTwoDigits(std::string& out, int value) {
 }
 
 // The column text as shown: the alignment fill of the size, stamp and
-// attribute texts is not part of the value.
+// attribute texts, and the blanks a type name may end with, are not part of
+// the value.
 std::string_view Shown(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -103,9 +104,8 @@ void AppendTableRecord(std::string& out, const TResultList& list, const TResultR
     text.clear();
     list.AppendText(text, row, column);
     // Names and folders are kept whole: their spaces are theirs.
-    const std::string_view value = column == colName || column == colFolder || column == colType
-                                       ? std::string_view(text)
-                                       : Shown(text);
+    const std::string_view value =
+        column == colName || column == colFolder ? std::string_view(text) : Shown(text);
     AppendField(out, ToUtf8(value, codePage), separator);
   }
   out += separator;

@@ -431,7 +431,9 @@ TEST_F(ReportDesktopTest, SaveAsWritesEveryRowInListOrderWithItsBytes) {
       ASSERT_EQ(record.size(), static_cast<size_t>(kTableColumnCount));
       EXPECT_EQ(record[colName], r.Name);
       EXPECT_EQ(record[colFolder], Report.Results().FolderText(r));
-      EXPECT_EQ(record[colType], Report.Results().TypeText(r));
+      std::string type = Report.Results().TypeText(r);
+      while (!type.empty() && type.back() == ' ') type.pop_back();
+      EXPECT_EQ(record[colType], type);
       EXPECT_EQ(QString::fromStdString(record[colModified]), Report.Model()->index(row, colModified).data().toString());
       EXPECT_EQ(record[kColumnCount], std::to_string(r.Size));
       EXPECT_EQ(record[kColumnCount + 1], StampIsoText(r.Modified));

@@ -27,7 +27,7 @@ class TableExportTest : public ::testing::Test {
     row.Accessed = kMarch5 + 1440 + 1;
     row.Letters = letterA | letterR;
     row.Folder = List.AddFolder(folder);
-    row.Type = List.AddType("Text");
+    row.Type = List.AddType("Text ");  // type names may end in a blank
     List.Rows.push_back(row);
     return List.Rows.back();
   }
