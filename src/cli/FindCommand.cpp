@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <chrono>
+#include <cstring>
 #include <exception>
+#include <numeric>
 
 #include "cli/Output.h"
 #include "cli/TerminalText.h"
@@ -55,10 +57,18 @@ class TProgress {
   std::chrono::steady_clock::time_point FLast;
 };
 
+// The reason of a failed read in the words of the system.
+std::string Reason(int error) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which may not be in the buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
 }  // namespace
 
 int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
             std::FILE* out, std::FILE* err) {
+  SetReadAheadThreads(options.Threads);
   std::unique_ptr<IDirScan> probe = DefaultDirEnumerator().Open(options.Folder, 63);
   if (!probe) {
     std::string folder = options.Folder;
@@ -75,40 +85,79 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
 
   TSearchSession session(shell, "/", codePage);
   session.Start(query, masks.MaskList, clock);
+  // Names and paths in the order of the name or folder column, or in walk
+  // order, show nothing that takes an entry's metadata.
+  const bool metadataShown = options.Format == TLineForm::Details || options.Csv ||
+                             (!options.Unsorted && options.SortColumn != colName && options.SortColumn != colFolder);
+  session.SetRowMetadata(metadataShown);
+  const TMetadataCheck check(*session.Filter());
   TProgress progress(err, codePage);
+  TOutput output(out, codePage);
+  const char separator = options.Print0 ? '\0' : '\n';
+  std::string line;
+  // --sort none: each row goes out as it is found, in walk order.
+  const bool streaming = options.Unsorted && !options.Csv;
 
   TTrawler walker;
   walker.SetRoot(options.Folder);
   walker.SetProcessMessages(false);
+  walker.SetEntryCheck(&check);
   const bool showProgress = options.Progress;
   walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
+    const size_t rows = session.Results().Rows.size();
     session.FileFound(directory, rec, stop);
+    if (streaming && session.Results().Rows.size() > rows) {
+      line.clear();
+      AppendLine(line, session.Results(), session.Results().Rows.back(), options.Format, codePage);
+      output.AppendNames(line);
+      output.Append(std::string_view(&separator, 1));
+      output.FlushSoon();
+    }
     if (showProgress) progress.Update(directory, session.FileCount());
+  };
+  walker.OnWalkError = [&](TTrawler&, const std::string& path, int error) {
+    if (!path.empty() && path.back() == '/') session.CountWalkError();
+    if (options.NoMessages) return;
+    std::string shown = path;
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    progress.Finish();
+    output.FlushSoon(true);
+    const std::string text = IsTerminal(err) ? EscapeForTerminal(shown, codePage) : shown;
+    std::fprintf(err, "trawler-find: %s: %s\n", text.c_str(), Reason(error).c_str());
   };
   try {
     walker.Execute();
   } catch (const EMaskError& e) {
     progress.Finish();
+    output.Finish();
     std::fprintf(err, "trawler-find: %s\n", e.what());
     return 2;
   } catch (const std::exception& e) {
     progress.Finish();
+    output.Finish();
     std::fprintf(err, "trawler-find: %s\n", e.what());
     return 2;
   }
   progress.Finish();
+  // grep's rule: a failure is told by the status whether anything was found or not.
+  const int status = walker.WalkErrors() > 0 ? 2 : 0;
 
   const TSearchResults found = session.TakeResults();
   const TResultList& results = found.List;
   if (results.Rows.empty()) {
     std::fprintf(err, "%s\n", Local("ファイルが見つかりませんでした。", codePage).c_str());
-    return 1;
+    return status == 2 ? 2 : 1;
   }
 
-  const std::vector<uint32_t> order = SortOrder(results, options.SortColumn, options.SortAscending);
-  TOutput output(out, codePage);
-  const char separator = options.Print0 ? '\0' : '\n';
-  std::string line;
+  // Rows already printed as found are not printed again; a table unsorted
+  // keeps walk order.
+  std::vector<uint32_t> order;
+  if (!options.Unsorted) {
+    order = SortOrder(results, options.SortColumn, options.SortAscending);
+  } else if (!streaming) {
+    order.resize(results.Rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+  }
   if (options.Csv) {
     output.Append(TableHeader(TTableForm::Csv));
     for (uint32_t index : order) {
@@ -117,7 +166,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
       output.AppendNames(line);
       if (output.Failed()) break;
     }
-    return FinishOutput(output, err, 0);
+    return FinishOutput(output, err, status);
   }
   for (uint32_t index : order) {
     line.clear();
@@ -131,7 +180,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
            FormatGrouped(results.TotalBytes) + " byte)\n";
     output.Append(line);
   }
-  return FinishOutput(output, err, 0);
+  return FinishOutput(output, err, status);
 }
 
 }  // namespace trawler

@@ -34,6 +34,8 @@ enum : int {
   optPrint0,
   optHelp,
   optVersion,
+  optThreads,
+  optNoMessages,
 };
 
 const option kLongOptions[] = {
@@ -56,6 +58,8 @@ const option kLongOptions[] = {
     {"print0", no_argument, nullptr, optPrint0},
     {"help", no_argument, nullptr, optHelp},
     {"version", no_argument, nullptr, optVersion},
+    {"threads", required_argument, nullptr, optThreads},
+    {"no-messages", no_argument, nullptr, optNoMessages},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -228,6 +232,8 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
         break;
       }
       case optSort:
+        options.Unsorted = arg == "none";
+        if (options.Unsorted) break;
         if (!ParseSort(arg, options.SortColumn, options.SortAscending)) {
           error = "--sort: " + Quoted(arg) +
                   " is not COLUMN or COLUMN,desc with COLUMN one of name, type, size, modified, created, "
@@ -252,6 +258,19 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
         break;
       case optProgress:
         options.Progress = true;
+        break;
+      case optThreads: {
+        int value = 0;
+        if (!ParsePositive(arg, value) || value > 1024) {
+          error = "--threads: " + Quoted(arg) + " is not a whole number from 1 to 1024";
+          return false;
+        }
+        // N threads in all: the walk's own and N - 1 listing ahead of it.
+        options.Threads = static_cast<unsigned>(value);
+        break;
+      }
+      case optNoMessages:
+        options.NoMessages = true;
         break;
       case '0':
       case optPrint0:
@@ -336,7 +355,8 @@ Date (one mode; giving it switches the date test on):
 Output:
   --max-count N         stop after N hits
   --sort COLUMN[,desc]  name, type, size, modified, created, accessed,
-                        attributes or folder; default folder
+                        attributes or folder; default folder; none: in the
+                        order found, each row printed at once
   --format FORM         names, paths or details (default), one line per row;
                         details ends with the totals; csv: a table for
                         spreadsheets (UTF-8 with BOM, a header, every column
@@ -344,13 +364,21 @@ Output:
   -0, --print0          end each name or path with a NUL byte instead of a line
                         feed (for xargs -0); only with --format names or paths
   --progress            show the folder being searched and the count on stderr
+  --threads N           walk with N threads (default: as many as the cores)
+  --no-messages         do not print the folders and entries that could not
+                        be read (the exit status still tells)
   --help                show this help and exit
   --version             show the version and exit
 
 On a terminal, control characters in names are shown escaped (\n, \033, ...);
 into a pipe or a file names are written as they are.
 
-Exit status: 0 when something was found, 1 when nothing was, 2 on an error.
+Each folder that cannot be opened or read and each entry whose details
+cannot be read is reported on stderr as "trawler-find: PATH: REASON"; the
+search goes on.
+
+Exit status: 0 when something was found, 1 when nothing was, 2 on an error
+(also when something was found but some folder or entry could not be read).
 )";
 }
 

@@ -14,6 +14,12 @@ struct TFindOptions {
   TSearchQuery Query;
   int SortColumn = colFolder;
   bool SortAscending = true;
+  // --sort none: rows in walk order, each printed as it is found.
+  bool Unsorted = false;
+  // --threads: workers listing ahead of the walk; 0 follows the cores.
+  unsigned Threads = 0;
+  // --no-messages: walk errors are not printed (they still set the status).
+  bool NoMessages = false;
   TLineForm Format = TLineForm::Details;
   bool Csv = false;                 // --format csv: a table instead of Format's lines
   bool Print0 = false;               // rows end with NUL instead of a line feed

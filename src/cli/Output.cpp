@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "cli/TerminalText.h"
@@ -40,6 +41,15 @@ void TOutput::Flush() {
     if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size()) FError = errno ? errno : EIO;
   }
   FBuffer.clear();
+}
+
+void TOutput::FlushSoon(bool now) {
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (!now && FLastFlushMs >= 0 && ms - FLastFlushMs < 10 && FBuffer.size() < kFlushAt) return;
+  FLastFlushMs = ms;
+  Flush();
+  if (FError == 0 && std::fflush(FFile) != 0) FError = errno ? errno : EIO;
 }
 
 bool TOutput::Finish() {

@@ -22,6 +22,10 @@ class TOutput {
   void Append(std::string_view text);
   // Text that holds names: escaped on a terminal.
   void AppendNames(std::string_view text);
+  // For rows printed as they are found: writes what is buffered at the first
+  // call, then every few milliseconds (or now when `now`), so a reader sees
+  // them soon without a write per line.
+  void FlushSoon(bool now = false);
   // Writes what is buffered and flushes the stream; false once any write
   // has failed.
   bool Finish();
@@ -38,6 +42,7 @@ class TOutput {
   bool FTerminal;
   int FError = 0;
   std::string FBuffer;
+  long long FLastFlushMs = -1;
 };
 
 // The exit status after the output: `status` when every write went through;

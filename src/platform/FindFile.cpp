@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <thread>
@@ -20,11 +23,9 @@
 
 namespace trawler {
 
-void TSearchRec::Complete() {
-  if (FSource == nullptr) return;
-  IDirScan* source = FSource;
-  FSource = nullptr;
-  source->Complete(*this);
+void TSearchRec::CompleteNow() {
+  FPending = false;
+  FError = FDirectory->ReadMetadata(*this);
 }
 
 namespace {
@@ -32,10 +33,15 @@ namespace {
 FILETIME StatxTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
   // Seconds from 1601-01-01 to 1970-01-01.
   constexpr int64_t kEpochDelta = 11644473600;
+  // The largest FILETIME the rest of the program takes (a signed 64-bit count).
+  constexpr uint64_t kMaxTicks = INT64_MAX;
   if (seconds == 0 && nanoseconds == 0) return FILETIME{};
   if (seconds < -kEpochDelta) return FILETIME{};
-  const uint64_t ticks = static_cast<uint64_t>(seconds + kEpochDelta) * 10000000u + nanoseconds / 100u;
-  return FILETIME::FromValue(ticks);
+  const uint64_t since1601 = static_cast<uint64_t>(seconds) + static_cast<uint64_t>(kEpochDelta);
+  // A time too far ahead for 100-ns ticks (2^62 seconds and the like) stays
+  // the latest one rather than wrapping round to some early date.
+  if (since1601 > (kMaxTicks - nanoseconds / 100u) / 10000000u) return FILETIME::FromValue(kMaxTicks);
+  return FILETIME::FromValue(since1601 * 10000000u + nanoseconds / 100u);
 }
 
 constexpr int32_t kExcludable = faHidden | faSysFile | faVolumeID | faDirectory;
@@ -106,84 +112,47 @@ int32_t TypeBitsOfMode(uint32_t mode) {
   return 0;
 }
 
-class PosixDirScan final : public IDirScan {
+// An open directory of the file system, with how it keeps DOS attributes.
+class PosixDirectory final : public IDirectory {
  public:
-  PosixDirScan(int fd, int32_t attrMask)
-      : FFd(fd), FAttrMask(attrMask), FBuffer(tBuffers.Take()), FDos(DosSourceOf(fd)) {
-    // Hidden and system bits kept by the file system are unknown until the
-    // entry is completed, so an exclusion on them has to complete every entry.
-    FEager = FDos != DosSource::None && (~attrMask & (faHidden | faSysFile)) != 0;
-  }
+  explicit PosixDirectory(int fd) : FFd(fd), FDos(DosSourceOf(fd)) {}
+  ~PosixDirectory() override { ::close(FFd); }
 
-  ~PosixDirScan() override {
-    ::close(FFd);
-    tBuffers.Give(std::move(FBuffer));
-  }
-
-  bool Next(TSearchRec& rec) override {
-    for (;;) {
-      if (FPos >= FEnd) {
-        if (FAtEnd) return false;
-        const long n = ::syscall(SYS_getdents64, FFd, FBuffer.data(), FBuffer.size());
-        if (n <= 0) {
-          // End of the entries or a failed read: either way the scan is over.
-          FAtEnd = true;
-          return false;
-        }
-        FPos = 0;
-        FEnd = static_cast<size_t>(n);
-      }
-      const auto* entry = reinterpret_cast<const LinuxDirent64*>(FBuffer.data() + FPos);
-      FPos += entry->d_reclen;
-
-      rec.Name.assign(entry->d_name);
-      rec.Size = 0;
-      rec.FindData = TWin32FindData{};
-      int32_t attr = TypeBitsOfDType(entry->d_type);
-      if (rec.Name[0] == '.') attr |= faHidden;
-      rec.Attr = attr;
-      const bool typeKnown = entry->d_type != DT_UNKNOWN;
-      if (!typeKnown || FEager) {
-        Fill(rec, typeKnown);
-        rec.SetPending(nullptr);
-      } else {
-        rec.SetPending(this);
-      }
-      if ((rec.Attr & kExcludable & ~FAttrMask) != 0) continue;
-      return true;
-    }
-  }
+  int Fd() const override { return FFd; }
+  DosSource Dos() const { return FDos; }
 
   // Only records delivered pending come here, and those had their type.
-  void Complete(TSearchRec& rec) override { Fill(rec, true); }
+  int ReadMetadata(TSearchRec& rec) const override { return Fill(rec, true); }
 
- private:
-  // Reads the metadata of rec on the open directory. Keeps the type bits
-  // rec already carries unless the entry's type was not known.
-  void Fill(TSearchRec& rec, bool typeKnown) {
+  // Reads the metadata of rec on the open directory. Keeps the type bits rec
+  // already carries unless the entry's type was not known.
+  int Fill(TSearchRec& rec, bool typeKnown) const {
     struct statx stx {};
-    int32_t attr = rec.Attr;
-    if (::statx(FFd, rec.Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, kStatxMask, &stx) == 0) {
-      if (!typeKnown && (stx.stx_mask & STATX_TYPE)) attr |= TypeBitsOfMode(stx.stx_mode);
-      if ((stx.stx_mask & STATX_MODE) && !S_ISLNK(stx.stx_mode) && (stx.stx_mode & S_IWUSR) == 0) {
-        attr |= faReadOnly;
-      }
-      if (stx.stx_mask & STATX_SIZE) rec.Size = static_cast<int64_t>(stx.stx_size);
-      if (stx.stx_mask & STATX_MTIME) {
-        rec.FindData.ftLastWriteTime = StatxTimeToFileTime(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
-      }
-      if (stx.stx_mask & STATX_ATIME) {
-        rec.FindData.ftLastAccessTime = StatxTimeToFileTime(stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec);
-      }
-      if (stx.stx_mask & STATX_BTIME) {
-        rec.FindData.ftCreationTime = StatxTimeToFileTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
-      }
-      if (FDos != DosSource::None && !S_ISLNK(stx.stx_mode)) attr |= DosAttributes(rec.Name);
+    if (::statx(FFd, rec.Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, kStatxMask, &stx) != 0) {
+      return errno != 0 ? errno : EIO;
     }
+    int32_t attr = rec.Attr;
+    if (!typeKnown && (stx.stx_mask & STATX_TYPE)) attr |= TypeBitsOfMode(stx.stx_mode);
+    if ((stx.stx_mask & STATX_MODE) && !S_ISLNK(stx.stx_mode) && (stx.stx_mode & S_IWUSR) == 0) {
+      attr |= faReadOnly;
+    }
+    if (stx.stx_mask & STATX_SIZE) rec.Size = static_cast<int64_t>(stx.stx_size);
+    if (stx.stx_mask & STATX_MTIME) {
+      rec.FindData.ftLastWriteTime = StatxTimeToFileTime(stx.stx_mtime.tv_sec, stx.stx_mtime.tv_nsec);
+    }
+    if (stx.stx_mask & STATX_ATIME) {
+      rec.FindData.ftLastAccessTime = StatxTimeToFileTime(stx.stx_atime.tv_sec, stx.stx_atime.tv_nsec);
+    }
+    if (stx.stx_mask & STATX_BTIME) {
+      rec.FindData.ftCreationTime = StatxTimeToFileTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
+    }
+    if (FDos != DosSource::None && !S_ISLNK(stx.stx_mode)) attr |= DosAttributes(rec.Name);
     if (attr == 0) attr = faNormal;
     rec.Attr = attr;
+    return 0;
   }
 
+ private:
   int32_t DosAttributes(const std::string& name) const {
     uint32_t value = 0;
     if (FDos == DosSource::FatIoctl) {
@@ -204,19 +173,103 @@ class PosixDirScan final : public IDirScan {
   }
 
   int FFd;
+  DosSource FDos;
+};
+
+class PosixDirScan final : public IDirScan {
+ public:
+  PosixDirScan(int fd, int32_t attrMask)
+      : FDirectory(std::make_shared<PosixDirectory>(fd)), FAttrMask(attrMask), FBuffer(tBuffers.Take()) {
+    // Hidden and system bits kept by the file system are unknown until the
+    // entry is completed, so an exclusion on them has to complete every entry.
+    FEager = FDirectory->Dos() != DosSource::None && (~attrMask & (faHidden | faSysFile)) != 0;
+    FRef = FDirectory;
+  }
+
+  ~PosixDirScan() override { tBuffers.Give(std::move(FBuffer)); }
+
+  bool Next(TSearchRec& rec) override {
+    for (;;) {
+      if (FPos >= FEnd) {
+        if (FAtEnd) return false;
+        const long n = ::syscall(SYS_getdents64, FDirectory->Fd(), FBuffer.data(), FBuffer.size());
+        if (n <= 0) {
+          // End of the entries or a failed read: either way the scan is over.
+          FError = n < 0 ? (errno != 0 ? errno : EIO) : 0;
+          FAtEnd = true;
+          return false;
+        }
+        FPos = 0;
+        FEnd = static_cast<size_t>(n);
+      }
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(FBuffer.data() + FPos);
+      FPos += entry->d_reclen;
+
+      rec.Name.assign(entry->d_name);
+      rec.Size = 0;
+      rec.FindData = TWin32FindData{};
+      rec.CheckMark = 0;
+      int32_t attr = TypeBitsOfDType(entry->d_type);
+      if (rec.Name[0] == '.') attr |= faHidden;
+      rec.Attr = attr;
+      const bool typeKnown = entry->d_type != DT_UNKNOWN;
+      if (!typeKnown || FEager) {
+        rec.SetDirectory(FRef, false);
+        const int error = FDirectory->Fill(rec, typeKnown);
+        if (error == ENOENT) continue;  // gone since it was listed
+        if (error != 0) {
+          if (rec.Attr == 0) rec.Attr = faNormal;
+          rec.SetCompleteError(error);
+        }
+      } else {
+        rec.SetDirectory(FRef, true);
+      }
+      if ((rec.Attr & kExcludable & ~FAttrMask) != 0) continue;
+      return true;
+    }
+  }
+
+  int Error() const override { return FError; }
+  TDirRef Handle() const override { return FRef; }
+
+ private:
+  std::shared_ptr<PosixDirectory> FDirectory;
+  TDirRef FRef;
   int32_t FAttrMask;
   std::vector<char> FBuffer;
-  DosSource FDos;
   bool FEager = false;
   bool FAtEnd = false;
+  int FError = 0;
   size_t FPos = 0;
   size_t FEnd = 0;
 };
 
+// A walk deep enough can hold more directories open than the soft limit
+// allows: the first time that happens the limit is raised to the hard one.
+int OpenDirectoryAt(int dirFd, const char* path, int flags) {
+  static std::atomic<bool> raised{false};
+  for (;;) {
+    const int fd = ::openat(dirFd, path, flags);
+    if (fd >= 0 || errno != EMFILE || raised.exchange(true)) return fd;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return fd;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return fd;
+  }
+}
+
 class PosixDirEnumerator final : public IDirEnumerator {
  public:
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = OpenDirectoryAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixDirScan>(fd, attrMask);
+  }
+
+  std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
+                                    int32_t attrMask) override {
+    if (!parent || parent->Fd() < 0) return Open(directory, attrMask);
+    const int fd = OpenDirectoryAt(parent->Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixDirScan>(fd, attrMask);
   }
@@ -229,12 +282,28 @@ IDirEnumerator& DirectDirEnumerator() {
   return enumerator;
 }
 
+namespace {
+std::atomic<unsigned> gReadAheadThreads{0};
+}  // namespace
+
+void SetReadAheadThreads(unsigned threads) { gReadAheadThreads.store(threads); }
+
+unsigned DefaultReadAheadWorkers(unsigned cores) {
+  // The walking thread takes one core. On two cores a worker's hand-over
+  // costs more than it saves on a warm cache, so the walk lists on its own;
+  // a cold disk gains little beyond eight.
+  if (cores <= 2) return 0;
+  return std::min(cores - 1, 8u);
+}
+
 IDirEnumerator& DefaultDirEnumerator() {
   // Never destroyed: a walk may still run on another thread while the process exits.
-  static IDirEnumerator* enumerator = [] () -> IDirEnumerator* {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores < 2) return &DirectDirEnumerator();
-    return new TReadAheadDirEnumerator(DirectDirEnumerator(), std::min(cores - 1, 4u));
+  static IDirEnumerator* enumerator = []() -> IDirEnumerator* {
+    const unsigned threads = gReadAheadThreads.load();
+    const unsigned workers =
+        threads == 0 ? DefaultReadAheadWorkers(std::thread::hardware_concurrency()) : threads - 1;
+    if (workers == 0) return &DirectDirEnumerator();
+    return new TReadAheadDirEnumerator(DirectDirEnumerator(), workers);
   }();
   return *enumerator;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,27 +36,69 @@ enum : int32_t {
   faReparsePoint = 1024,
 };
 
-class IDirScan;
+struct TSearchRec;
+
+// An open directory: the descriptor its subdirectories are opened from, and
+// what reads the metadata of its entries. Shared by the scan that lists it and
+// by every record listed from it, so the descriptor stays open exactly as long
+// as something may still need it. Safe to use from several threads at once.
+class IDirectory {
+ public:
+  virtual ~IDirectory() = default;
+  // The descriptor of the directory, for opens relative to it; -1 when there is none.
+  virtual int Fd() const { return -1; }
+  // Reads the metadata of rec, an entry of this directory, into rec: 0, or the
+  // errno of the failed read (ENOENT: the entry is gone).
+  virtual int ReadMetadata(TSearchRec& rec) const = 0;
+};
+using TDirRef = std::shared_ptr<const IDirectory>;
 
 // One enumerated entry. Name and the directory, hidden, system and link bits
-// of Attr are always set when the scan delivers the record; Size, the three
-// times and the rest of Attr may be read from the file system only when first
-// needed: call Complete() before reading them. Complete() is valid while the
-// entry's enumeration is open (during the entry event).
+// of Attr are always set when the scan delivers the record. A record may be
+// handed on pending, still lacking Size, the three times and the rest of Attr:
+// call Complete() before reading them. A pending record holds its directory
+// open, so it can be completed (and copied) at any time, also after the scan
+// that delivered it has closed.
 struct TSearchRec {
   std::string Name;
   int32_t Attr = 0;
   int64_t Size = 0;
   TWin32FindData FindData;
+  // Left by the walk's entry check on the worker that listed the entry (see
+  // IEntryCheck); 0 when no check ran.
+  uint32_t CheckMark = 0;
 
-  void Complete();
-  bool IsComplete() const { return FSource == nullptr; }
+  // Reads the metadata if it is still pending: 0 when the record has it, else
+  // the errno of the failed read (kept: the record then stays without it).
+  int Complete() {
+    if (FPending) CompleteNow();
+    return FError;
+  }
+  bool IsComplete() const { return !FPending; }
+  // The errno of a failed metadata read, 0 when none failed.
+  int CompleteError() const { return FError; }
+  // The directory the record was listed in; null for records made by hand.
+  const TDirRef& Directory() const { return FDirectory; }
 
-  // For enumerations: marks the record as still lacking its metadata.
-  void SetPending(IDirScan* source) { FSource = source; }
+  // For enumerations: the record's directory and whether its metadata is
+  // still to be read from it.
+  void SetDirectory(const TDirRef& directory, bool pending) {
+    if (FDirectory.get() != directory.get()) FDirectory = directory;
+    FPending = pending && directory != nullptr;
+    FError = 0;
+  }
+  // For enumerations: the metadata read failed with error.
+  void SetCompleteError(int error) {
+    FPending = false;
+    FError = error;
+  }
 
  private:
-  IDirScan* FSource = nullptr;
+  void CompleteNow();
+
+  TDirRef FDirectory;
+  bool FPending = false;
+  int FError = 0;
 };
 
 // An open enumeration of one directory (find first / find next / find close:
@@ -66,8 +109,38 @@ class IDirScan {
   virtual ~IDirScan() = default;
   // Fills rec with the next entry; false at the end or on any failure.
   virtual bool Next(TSearchRec& rec) = 0;
-  // Reads the metadata of rec, an entry this scan delivered.
-  virtual void Complete(TSearchRec& rec) = 0;
+  // After Next() returned false: the errno of the failed read, 0 at the end
+  // of the entries (or when the walk stopped while waiting for them).
+  virtual int Error() const { return 0; }
+  // The open directory, for opening its subdirectories; null when it has none.
+  virtual TDirRef Handle() const { return nullptr; }
+};
+
+// A step of the walk run for each listed entry on the worker thread that
+// listed it, ahead of the walk: it may read the entry's metadata
+// (rec.Complete()) and leave rec.CheckMark for the handler. Called from
+// several threads at once. A walk may also take an entry that no check saw
+// (one listed on the walking thread), so the handler must get the same
+// answer without it; the check only moves work off the walking thread.
+class IEntryCheck {
+ public:
+  virtual ~IEntryCheck() = default;
+  // directory ends with "/".
+  virtual void Check(const std::string& directory, TSearchRec& rec) const = 0;
+};
+
+// What one walk tells the enumeration before it starts.
+struct TWalkPlan {
+  // The excluded-attribute mask of every Open of the walk.
+  int32_t AttrMask = 63;
+  // Whether the walk enters subdirectories (else nothing below the root is read ahead).
+  bool SubFolders = true;
+  // Run on the workers for each listed entry; null: none. Must outlive the walk.
+  const IEntryCheck* Check = nullptr;
+  // Called on the walking thread every few milliseconds while it waits for a
+  // listing (the message pump); false ends the wait because the walk has
+  // stopped, and the scan waited on then reports no further entry.
+  std::function<bool()> Waiting;
 };
 
 class IDirEnumerator {
@@ -75,19 +148,36 @@ class IDirEnumerator {
   virtual ~IDirEnumerator() = default;
   // Opens the enumeration of directory (ending with "/") for every name,
   // skipping entries that carry any of the bits hidden, system, volume label
-  // or directory that attrMask lacks. nullptr when it cannot be opened.
+  // or directory that attrMask lacks. nullptr with errno set when it cannot
+  // be opened.
   virtual std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) = 0;
-  // Forgets whatever an enumeration that reads ahead has read: a walk calls it
-  // when it starts and when it ends, so it never sees listings older than itself.
-  virtual void DropReadAhead() {}
+  // The same for directory, the subdirectory name of the directory parent
+  // (the handle of its parent's scan; may be null): opened relative to the
+  // parent without following a link, so the length of directory is no limit.
+  virtual std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name,
+                                            const std::string& directory, int32_t attrMask) {
+    (void)parent;
+    (void)name;
+    return Open(directory, attrMask);
+  }
+  // A walk calls BeginWalk when it starts and EndWalk when it ends, however it
+  // ends; an enumeration that reads ahead forgets everything else then, so no
+  // walk sees listings older than itself.
+  virtual void BeginWalk(const TWalkPlan& plan) { (void)plan; }
+  virtual void EndWalk() {}
 };
 
-// The enumeration over open(O_DIRECTORY) + getdents64 + statx, on the calling
-// thread only.
+// The enumeration over openat(O_DIRECTORY) + getdents64 + statx, on the
+// calling thread only.
 IDirEnumerator& DirectDirEnumerator();
-// The same, with the subdirectories a depth-first walk will open next read
-// ahead on worker threads (the direct one on a single-core machine). Every
-// record it delivers is already complete.
+// The same, with the directories a depth-first walk will open next listed
+// ahead on worker threads (the direct one when there is a single worker).
 IDirEnumerator& DefaultDirEnumerator();
+// The threads a walk through the default enumeration uses, its own included
+// (so 1 lists on the walking thread alone): set before the enumeration's
+// first use (trawler-find --threads); 0 follows the machine's cores.
+void SetReadAheadThreads(unsigned threads);
+// The workers listing ahead for n cores when no thread count is set.
+unsigned DefaultReadAheadWorkers(unsigned cores);
 
 }  // namespace trawler

@@ -1,19 +1,19 @@
 #include "platform/FindFileReadAhead.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 namespace trawler {
 
 namespace {
 
 constexpr int32_t kExcludable = faHidden | faSysFile | faVolumeID | faDirectory;
-// How far ahead of the walk the workers may get, in entries.
-constexpr size_t kMaxAheadEntries = 256 * 1024;
 // Going to sleep and being woken costs more than most listings take, so both
 // sides look again for a while (some tens of microseconds) before they sleep.
 constexpr unsigned kSpins = 4000;
-// Entries a walk reads before it is judged on how many it completes.
-constexpr uint64_t kLearnEntries = 64;
+// How often a waiting walk calls the plan's Waiting (the pump throttles itself).
+constexpr auto kWaitSlice = std::chrono::milliseconds(2);
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,73 +21,150 @@ void Pause() {
 #endif
 }
 
-}  // namespace
+bool Excluded(const TSearchRec& rec, int32_t attrMask) { return (rec.Attr & kExcludable & ~attrMask) != 0; }
 
-// Hands out a finished listing, with the excluded-attribute rule of its own mask.
-class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
- public:
-  TListingScan(std::shared_ptr<TListing> listing, int32_t attrMask)
-      : FListing(std::move(listing)), FAttrMask(attrMask) {}
-
-  bool Next(TSearchRec& rec) override {
-    const std::vector<TSearchRec>& entries = FListing->Entries;
-    while (FNext < entries.size()) {
-      const TSearchRec& entry = entries[FNext++];
-      if ((entry.Attr & kExcludable & ~FAttrMask) != 0) continue;
-      rec.Name.assign(entry.Name);
-      rec.Attr = entry.Attr;
-      rec.Size = entry.Size;
-      rec.FindData = entry.FindData;
-      rec.SetPending(nullptr);
-      return true;
-    }
-    return false;
+// The walking thread takes the lock spinning: sleeping on it behind the
+// workers' short holds would cost it more than the holds themselves.
+std::unique_lock<std::mutex> LockSpinning(std::mutex& mutex) {
+  for (unsigned i = 0; i < kSpins; ++i) {
+    if (mutex.try_lock()) return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+    Pause();
   }
-  void Complete(TSearchRec&) override {}
+  return std::unique_lock<std::mutex>(mutex);
+}
 
- private:
-  std::shared_ptr<TListing> FListing;
-  int32_t FAttrMask;
-  size_t FNext = 0;
+// Looks again for a while before the caller goes to sleep on the listing.
+template <typename TListingT>
+void SpinWhile(const TListingT& listing, uint32_t seen) {
+  for (unsigned i = 0; i < kSpins && listing.Version.load(std::memory_order_acquire) == seen; ++i) Pause();
+}
+
+// A scan that reports nothing: the walk stopped before the directory came.
+class TStoppedScan final : public IDirScan {
+ public:
+  bool Next(TSearchRec&) override { return false; }
 };
 
-// A directory the workers did not read: enumerated directly, as it is read.
-// Once the walk is seen to complete its records, each subdirectory it reports
-// is queued for the workers right away.
+}  // namespace
+
+// Hands out a listing read ahead, piece by piece as its worker publishes them,
+// with the excluded-attribute rule of its own mask.
+class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
+ public:
+  // Made once the listing's directory is open.
+  TListingScan(TReadAheadDirEnumerator& owner, std::shared_ptr<TListing> listing, int32_t attrMask)
+      : FOwner(owner), FListing(std::move(listing)), FAttrMask(attrMask), FHandle(FListing->Handle) {}
+
+  bool Next(TSearchRec& rec) override {
+    for (;;) {
+      while (FNext < FChunk.Entries.size()) {
+        const TChunk::TEntry& entry = FChunk.Entries[FNext++];
+        if ((entry.Attr & kExcludable & ~FAttrMask) != 0) continue;
+        rec.Name.assign(FChunk.Names, entry.NameOffset, entry.NameLength);
+        rec.Attr = entry.Attr;
+        rec.Size = entry.Size;
+        rec.FindData = entry.FindData;
+        rec.CheckMark = entry.CheckMark;
+        rec.SetDirectory(FHandle, entry.Pending);
+        if (entry.Error != 0) rec.SetCompleteError(entry.Error);
+        return true;
+      }
+      if (FEnded || !TakeChunk()) {
+        FEnded = true;
+        return false;
+      }
+    }
+  }
+  ~TListingScan() override {
+    // A walk that leaves the directory early wants no more of it.
+    std::lock_guard<std::mutex> lock(FOwner.FMutex);
+    if (FListing->State != TListing::TState::Done) FOwner.DropLocked(*FListing);
+    FOwner.FBudgetFreed.notify_all();
+  }
+
+  int Error() const override { return FError; }
+  TDirRef Handle() const override { return FHandle; }
+
+ private:
+  // The next piece, waiting for it if need be; false at the end.
+  bool TakeChunk() {
+    TListing& listing = *FListing;
+    std::unique_lock<std::mutex> lock = LockSpinning(FOwner.FMutex);
+    bool spun = false;
+    for (;;) {
+      if (!listing.Chunks.empty()) {
+        FChunk = std::move(listing.Chunks.front());
+        listing.Chunks.pop_front();
+        const size_t bytes = std::min(FChunk.Bytes(), listing.Bytes);
+        listing.Bytes -= bytes;
+        FOwner.FBytes -= bytes;
+        FNext = 0;
+        FOwner.FBudgetFreed.notify_all();
+        return true;
+      }
+      if (listing.State == TListing::TState::Done) {
+        FError = listing.ReadError;
+        return false;
+      }
+      const uint32_t seen = listing.Version.load(std::memory_order_acquire);
+      if (!spun) {
+        spun = true;
+        lock.unlock();
+        SpinWhile(listing, seen);
+        lock = LockSpinning(FOwner.FMutex);
+        continue;
+      }
+      if (!FOwner.WaitLocked(lock, listing, seen)) return false;
+    }
+  }
+
+  TReadAheadDirEnumerator& FOwner;
+  std::shared_ptr<TListing> FListing;
+  int32_t FAttrMask;
+  TDirRef FHandle;
+  TChunk FChunk;
+  size_t FNext = 0;
+  bool FEnded = false;
+  int FError = 0;
+};
+
+// A directory the workers did not read: enumerated directly, as it is read,
+// with each subdirectory it reports queued for the workers right away.
 class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
  public:
   TStreamingScan(TReadAheadDirEnumerator& owner, std::unique_ptr<IDirScan> scan, std::shared_ptr<TListing> listing)
-      : FOwner(owner), FScan(std::move(scan)), FListing(std::move(listing)) {}
+      : FOwner(owner), FScan(std::move(scan)), FListing(std::move(listing)), FHandle(FScan->Handle()) {}
+
+  ~TStreamingScan() override { FOwner.Enqueue(FPending, FListing->Generation); }
 
   bool Next(TSearchRec& rec) override {
-    if (!FScan->Next(rec)) return false;
-    if (!rec.IsComplete()) {
-      FOwner.FStreamedEntries.fetch_add(1, std::memory_order_relaxed);
-      rec.SetPending(this);
+    if (!FScan->Next(rec)) {
+      FOwner.Enqueue(FPending, FListing->Generation);
+      return false;
     }
-    if ((rec.Attr & faDirectory) != 0 && rec.Name[0] != '.') {
-      const uint32_t index = FSubdirectories++;
-      if (FOwner.FReadingAhead.load(std::memory_order_relaxed)) {
-        std::vector<std::shared_ptr<TListing>> sub{FOwner.MakeSubdirectory(*FListing, index, rec.Name)};
-        FOwner.Enqueue(sub, FListing->Generation);
-      }
+    if (FOwner.WillEnter(rec)) {
+      FPending.push_back(FOwner.MakeSubdirectory(*FListing, FSubdirectories++, rec.Name, FHandle));
+      // The walk enters none of them before the scan ends, but a large
+      // directory's first ones are worth starting on early.
+      if (FPending.size() >= 64) FOwner.Enqueue(FPending, FListing->Generation);
     }
     return true;
   }
-  void Complete(TSearchRec& rec) override {
-    FOwner.NoteComplete();
-    FScan->Complete(rec);
-  }
+  int Error() const override { return FScan->Error(); }
+  TDirRef Handle() const override { return FHandle; }
 
  private:
   TReadAheadDirEnumerator& FOwner;
   std::unique_ptr<IDirScan> FScan;
   std::shared_ptr<TListing> FListing;  // path, walk position and generation only
+  TDirRef FHandle;
   uint32_t FSubdirectories = 0;
+  TListings FPending;
 };
 
-TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead)
-    : FDirect(direct), FMaxAhead(maxAhead) {
+TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead,
+                                                 size_t budgetBytes, size_t chunkEntries)
+    : FDirect(direct), FMaxAhead(maxAhead), FBudget(budgetBytes), FChunkEntries(std::max<size_t>(chunkEntries, 1)) {
   for (unsigned i = 0; i < workers; ++i) FThreads.emplace_back([this] { Work(); });
 }
 
@@ -95,130 +172,191 @@ TReadAheadDirEnumerator::~TReadAheadDirEnumerator() {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FQuit = true;
+    for (auto& [path, listing] : FAhead) DropLocked(*listing);
   }
   FWorkReady.notify_all();
+  FBudgetFreed.notify_all();
   for (std::thread& thread : FThreads) thread.join();
 }
 
-void TReadAheadDirEnumerator::List(TListing& listing) {
-  std::unique_ptr<IDirScan> scan = FDirect.Open(listing.Path, 63);
-  listing.Opened = scan != nullptr;
-  if (!scan) return;
-  TSearchRec rec;
-  while (scan->Next(rec)) {
-    rec.Complete();
-    listing.Entries.push_back(rec);
-  }
+size_t TReadAheadDirEnumerator::PeakBytes() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FPeakBytes;
 }
 
-std::unique_ptr<IDirScan> TReadAheadDirEnumerator::Open(const std::string& directory, int32_t attrMask) {
-  std::shared_ptr<TListing> listing;
-  bool listHere = false;
-  {
-    std::unique_lock<std::mutex> lock(FMutex);
-    auto it = FAhead.find(directory);
-    if (it != FAhead.end()) {
-      listing = std::move(it->second);
-      FAhead.erase(it);
-      if (listing->Counted) FAheadEntries -= listing->Entries.size();
-      if (listing->State == TListing::TState::Queued) {
-        // Not started yet: quicker to list it here than to wait for a worker.
-        FQueue.erase(listing);
-        FQueued.store(FQueue.size(), std::memory_order_release);
-        listing->State = TListing::TState::Working;
-        listHere = true;
-      } else if (listing->State == TListing::TState::Working) {
-        lock.unlock();
-        for (unsigned i = 0; i < kSpins && listing->State.load(std::memory_order_acquire) != TListing::TState::Done;
-             ++i) {
-          Pause();
-        }
-        lock.lock();
-        ++FWaiting;
-        FListingDone.wait(lock, [&] { return listing->State == TListing::TState::Done; });
-        --FWaiting;
-      }
-    }
-  }
-  if (!listing) {
-    listing = std::make_shared<TListing>();
-    listing->Path = directory;
-    std::lock_guard<std::mutex> lock(FMutex);
-    listing->Order.push_back(FNextOpenOrder--);
-    listing->Generation = FGeneration;
-    listHere = true;
-  }
-  FAttrMask.store(attrMask, std::memory_order_relaxed);
-  if (listHere) {
-    std::unique_ptr<IDirScan> scan = FDirect.Open(directory, attrMask);
-    if (!scan) return nullptr;
-    if (FThreads.empty()) return scan;
-    return std::make_unique<TStreamingScan>(*this, std::move(scan), std::move(listing));
-  }
-  if (!listing->Opened) return nullptr;
-  return std::make_unique<TListingScan>(std::move(listing), attrMask);
+bool TReadAheadDirEnumerator::WillEnter(const TSearchRec& rec) const {
+  // Read by workers of this walk only; BeginWalk waits for none to run.
+  return FPlan.SubFolders && (rec.Attr & faDirectory) != 0 && rec.Name[0] != '.' && !Excluded(rec, FPlan.AttrMask);
 }
 
-// The walk enters the subdirectories it is handed, except dot-named ones, in
-// the order they were listed, each right after its parent's entries. Queued
-// as soon as their parent is listed and taken in walk order, they keep the
-// workers ahead of the walk on exactly the directories it wants next.
-void TReadAheadDirEnumerator::ScheduleSubdirectories(const TListing& listing) {
-  if (FThreads.empty() || !listing.Opened) return;
-  const int32_t attrMask = FAttrMask.load(std::memory_order_relaxed);
-  std::vector<std::shared_ptr<TListing>> next;
-  for (const TSearchRec& entry : listing.Entries) {
-    if ((entry.Attr & faDirectory) == 0 || entry.Name[0] == '.') continue;
-    if ((entry.Attr & kExcludable & ~attrMask) != 0) continue;
-    next.push_back(MakeSubdirectory(listing, static_cast<uint32_t>(next.size()), entry.Name));
-  }
-  Enqueue(next, listing.Generation);
+void TReadAheadDirEnumerator::BeginWalk(const TWalkPlan& plan) {
+  EndWalk();
+  std::lock_guard<std::mutex> lock(FMutex);
+  FPlan = plan;
+  FWalking = true;
 }
 
-// Reading ahead pays when the walk wants the metadata of most entries; a walk
-// that reads names only goes fastest on its own thread, and so does one that
-// completes few, while the workers would take cores for statx it never needs.
-void TReadAheadDirEnumerator::NoteComplete() {
-  const uint64_t completed = FStreamedCompletes.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (FReadingAhead.load(std::memory_order_relaxed)) return;
-  const uint64_t streamed = FStreamedEntries.load(std::memory_order_relaxed);
-  if (streamed >= kLearnEntries && completed * 4 >= streamed) FReadingAhead.store(true, std::memory_order_relaxed);
+void TReadAheadDirEnumerator::EndWalk() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  ++FGeneration;
+  for (auto& [path, listing] : FAhead) DropLocked(*listing);
+  FAhead.clear();
+  FQueue.clear();
+  FQueued.store(0);
+  FNextOpenOrder = UINT32_MAX;
+  FBudgetFreed.notify_all();
+  // A worker may still be listing for the walk that ended, with its check:
+  // wait until none is, so the check can go once EndWalk returns.
+  FListingChanged.wait(lock, [this] { return FIdle + FWaiting >= FThreads.size() || FQuit; });
+  FWalking = false;
+  FPlan = TWalkPlan{};
 }
 
-std::shared_ptr<TReadAheadDirEnumerator::TListing> TReadAheadDirEnumerator::MakeSubdirectory(const TListing& parent,
-                                                                                           uint32_t index,
-                                                                                           const std::string& name) {
+void TReadAheadDirEnumerator::DropLocked(TListing& listing) {
+  listing.Dropped = true;
+  FBytes -= std::min(FBytes, listing.Bytes);
+  listing.Bytes = 0;
+  listing.Chunks.clear();
+  listing.Version.fetch_add(1, std::memory_order_release);
+}
+
+std::shared_ptr<TReadAheadDirEnumerator::TListing> TReadAheadDirEnumerator::MakeSubdirectory(
+    const TListing& parent, uint32_t index, const std::string& name, const TDirRef& handle) const {
   auto sub = std::make_shared<TListing>();
   sub->Order.reserve(parent.Order.size() + 1);
   sub->Order.assign(parent.Order.begin(), parent.Order.end());
   sub->Order.push_back(index);
   sub->Path.reserve(parent.Path.size() + name.size() + 1);
   sub->Path.append(parent.Path).append(name).push_back('/');
+  sub->Name = name;
+  sub->Parent = handle;
+  sub->Generation = parent.Generation;
   return sub;
 }
 
-void TReadAheadDirEnumerator::Enqueue(std::vector<std::shared_ptr<TListing>>& subdirectories, uint64_t generation) {
+void TReadAheadDirEnumerator::Enqueue(TListings& subdirectories, uint64_t generation) {
   if (subdirectories.empty()) return;
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(FMutex);
-    if (generation != FGeneration) return;
-    for (std::shared_ptr<TListing>& sub : subdirectories) {
-      sub->Generation = FGeneration;
-      if (FAhead.size() >= FMaxAhead || FAheadEntries >= kMaxAheadEntries) {
-        // Full: a listing the walk wants sooner than the last one queued
-        // takes that one's place.
-        if (FQueue.empty() || !TWalkOrder()(sub, *FQueue.rbegin())) break;
-        auto last = std::prev(FQueue.end());
-        FAhead.erase((*last)->Path);
-        FQueue.erase(last);
-      }
-      if (FAhead.emplace(sub->Path, sub).second) FQueue.insert(sub);
-    }
-    FQueued.store(FQueue.size(), std::memory_order_release);
+    std::unique_lock<std::mutex> lock = LockSpinning(FMutex);
+    EnqueueLocked(subdirectories, generation);
     wake = FIdle > 0;
   }
+  subdirectories.clear();
   if (wake) FWorkReady.notify_all();
+}
+
+void TReadAheadDirEnumerator::EnqueueLocked(TListings& subdirectories, uint64_t generation) {
+  if (generation != FGeneration || !FWalking) return;
+  for (std::shared_ptr<TListing>& sub : subdirectories) {
+    if (FAhead.size() >= FMaxAhead) {
+      // Full: a listing the walk wants sooner than the last one queued takes
+      // that one's place.
+      if (FQueue.empty() || !TWalkOrder()(sub, *FQueue.rbegin())) break;
+      auto last = std::prev(FQueue.end());
+      DropLocked(**last);
+      FAhead.erase((*last)->Path);
+      FQueue.erase(last);
+    }
+    if (FAhead.emplace(sub->Path, sub).second) FQueue.insert(sub);
+  }
+  FQueued.store(FQueue.size(), std::memory_order_release);
+}
+
+bool TReadAheadDirEnumerator::WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen) {
+  ++FWaiting;
+  for (;;) {
+    const bool changed = FListingChanged.wait_for(
+        lock, kWaitSlice, [&] { return listing.Version.load(std::memory_order_acquire) != seen; });
+    if (changed) break;
+    if (FPlan.Waiting) {
+      const std::function<bool()> waiting = FPlan.Waiting;
+      lock.unlock();
+      const bool goOn = waiting();
+      lock.lock();
+      if (!goOn) {
+        --FWaiting;
+        return false;
+      }
+    }
+  }
+  --FWaiting;
+  return true;
+}
+
+bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  // The walk learns that the directory is open with its first piece.
+  listing.Opened = true;
+  if (last) listing.State = TListing::TState::Done;
+  listing.Version.fetch_add(1, std::memory_order_release);
+  if (FWaiting > 0) FListingChanged.notify_all();
+  if (listing.Dropped) return false;
+  if (!chunk.Entries.empty()) {
+    const size_t bytes = chunk.Bytes();
+    listing.Chunks.push_back(std::move(chunk));
+    listing.Bytes += bytes;
+    FBytes += bytes;
+    FPeakBytes = std::max(FPeakBytes, FBytes);
+  }
+  EnqueueLocked(subdirectories, listing.Generation);
+  subdirectories.clear();
+  if (FIdle > 0 && FQueued.load(std::memory_order_relaxed) > 0) FWorkReady.notify_one();
+  if (last) return true;
+  chunk = TChunk{};
+  // Over the budget a worker waits for the walk to take what is listed. The
+  // listing the walk is reading always gets one piece more, so the walk never
+  // waits on a budget spent by listings it has not reached.
+  const auto mayGoOn = [&] {
+    return FBytes <= FBudget || listing.Dropped || FQuit || (listing.Taken && listing.Bytes == 0);
+  };
+  if (!mayGoOn()) {
+    ++FWaiting;
+    // EndWalk waits for every worker to be idle or waiting.
+    FListingChanged.notify_all();
+    FBudgetFreed.wait(lock, mayGoOn);
+    --FWaiting;
+  }
+  return !listing.Dropped;
+}
+
+void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check) {
+  std::unique_ptr<IDirScan> scan = FDirect.OpenSub(listing->Parent, listing->Name, listing->Path, FPlan.AttrMask);
+  if (!scan) {
+    const int openError = errno != 0 ? errno : EIO;
+    std::lock_guard<std::mutex> lock(FMutex);
+    listing->Parent.reset();
+    listing->OpenError = openError;
+    listing->State = TListing::TState::Done;
+    listing->Version.fetch_add(1, std::memory_order_release);
+    if (FWaiting > 0) FListingChanged.notify_all();
+    return;
+  }
+  // Only this worker touches these until the first piece is published.
+  listing->Parent.reset();
+  const TDirRef handle = scan->Handle();
+  listing->Handle = handle;
+  // Grown as needed: most directories are far smaller than a piece.
+  TChunk chunk;
+  TListings subdirectories;
+  uint32_t index = 0;
+  TSearchRec rec;
+  while (scan->Next(rec)) {
+    if (check) {
+      check->Check(listing->Path, rec);
+      if (rec.CompleteError() == ENOENT) continue;  // gone since it was listed
+    }
+    if (WillEnter(rec)) subdirectories.push_back(MakeSubdirectory(*listing, index++, rec.Name, handle));
+    chunk.Entries.push_back(TChunk::TEntry{static_cast<uint32_t>(chunk.Names.size()),
+                                           static_cast<uint32_t>(rec.Name.size()), rec.Attr, rec.CheckMark,
+                                           rec.Size, rec.FindData, rec.CompleteError(), !rec.IsComplete()});
+    chunk.Names.append(rec.Name);
+    if (chunk.Entries.size() >= FChunkEntries) {
+      if (!Publish(*listing, chunk, subdirectories, false)) return;
+    }
+  }
+  listing->ReadError = scan->Error();
+  Publish(*listing, chunk, subdirectories, true);
 }
 
 void TReadAheadDirEnumerator::Work() {
@@ -229,6 +367,8 @@ void TReadAheadDirEnumerator::Work() {
       for (unsigned i = 0; i < kSpins && FQueued.load(std::memory_order_acquire) == 0; ++i) Pause();
       lock.lock();
       ++FIdle;
+      // EndWalk waits for every worker to be idle.
+      FListingChanged.notify_all();
       FWorkReady.wait(lock, [this] { return FQuit || !FQueue.empty(); });
       --FIdle;
     }
@@ -236,34 +376,83 @@ void TReadAheadDirEnumerator::Work() {
     std::shared_ptr<TListing> listing = *FQueue.begin();
     FQueue.erase(FQueue.begin());
     FQueued.store(FQueue.size(), std::memory_order_release);
-    if (listing->State != TListing::TState::Queued) continue;
+    if (listing->State != TListing::TState::Queued || listing->Dropped) continue;
     listing->State = TListing::TState::Working;
+    const IEntryCheck* check = FPlan.Check;
     lock.unlock();
-    List(*listing);
-    ScheduleSubdirectories(*listing);
+    List(listing, check);
     lock.lock();
-    // Counted only while the walk may still take it.
-    auto it = FAhead.find(listing->Path);
-    if (it != FAhead.end() && it->second == listing) {
-      FAheadEntries += listing->Entries.size();
-      listing->Counted = true;
+    if (listing->State != TListing::TState::Done) {
+      // Left early: no walk wants the rest.
+      listing->State = TListing::TState::Done;
+      listing->Version.fetch_add(1, std::memory_order_release);
     }
-    listing->State.store(TListing::TState::Done, std::memory_order_release);
-    if (FWaiting > 0) FListingDone.notify_all();
+    if (FWaiting > 0) FListingChanged.notify_all();
   }
 }
 
-void TReadAheadDirEnumerator::DropReadAhead() {
-  std::lock_guard<std::mutex> lock(FMutex);
-  ++FGeneration;
-  FAhead.clear();
-  FQueue.clear();
-  FQueued.store(0);
-  FAheadEntries = 0;
-  FNextOpenOrder = UINT32_MAX;
-  FReadingAhead.store(false, std::memory_order_relaxed);
-  FStreamedEntries.store(0, std::memory_order_relaxed);
-  FStreamedCompletes.store(0, std::memory_order_relaxed);
+std::unique_ptr<IDirScan> TReadAheadDirEnumerator::Open(const std::string& directory, int32_t attrMask) {
+  return OpenListed(nullptr, std::string(), directory, attrMask);
+}
+
+std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenSub(const TDirRef& parent, const std::string& name,
+                                                           const std::string& directory, int32_t attrMask) {
+  return OpenListed(parent, name, directory, attrMask);
+}
+
+std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& parent, const std::string& name,
+                                                              const std::string& directory, int32_t attrMask) {
+  std::shared_ptr<TListing> listing;
+  {
+    std::unique_lock<std::mutex> lock = LockSpinning(FMutex);
+    auto it = FAhead.find(directory);
+    if (it != FAhead.end()) {
+      listing = std::move(it->second);
+      FAhead.erase(it);
+      if (listing->State == TListing::TState::Queued) {
+        // Not started yet: quicker to list it here than to wait for a worker.
+        FQueue.erase(listing);
+        FQueued.store(FQueue.size(), std::memory_order_release);
+        listing->State = TListing::TState::Done;
+        listing->Parent.reset();
+      } else {
+        // A worker that has not handed over a first piece of it after a short
+        // look is not waited for (on a busy machine it may not even be
+        // running): the directory is listed here and the worker's copy
+        // dropped, so a walk never goes slower than its own listing would.
+        if (!listing->Opened && listing->State != TListing::TState::Done) {
+          const uint32_t seen = listing->Version.load(std::memory_order_acquire);
+          lock.unlock();
+          SpinWhile(*listing, seen);
+          lock = LockSpinning(FMutex);
+        }
+        if (!listing->Opened && listing->State != TListing::TState::Done) {
+          DropLocked(*listing);
+          listing = std::make_shared<TListing>();
+          listing->Path = directory;
+          listing->Order.push_back(FNextOpenOrder--);
+          listing->Generation = FGeneration;
+        } else {
+          listing->Taken = true;
+          FBudgetFreed.notify_all();
+          if (!listing->Opened) {
+            errno = listing->OpenError != 0 ? listing->OpenError : ENOENT;
+            return nullptr;
+          }
+          return std::make_unique<TListingScan>(*this, listing, attrMask);
+        }
+      }
+    } else {
+      listing = std::make_shared<TListing>();
+      listing->Path = directory;
+      listing->Order.push_back(FNextOpenOrder--);
+      listing->Generation = FGeneration;
+    }
+  }
+  std::unique_ptr<IDirScan> scan = FDirect.OpenSub(parent, name, directory, attrMask);
+  if (!scan) return nullptr;
+  if (FThreads.empty()) return scan;
+  return std::make_unique<TStreamingScan>(*this, std::move(scan), std::move(listing));
 }
 
 }  // namespace trawler

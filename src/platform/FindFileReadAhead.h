@@ -3,9 +3,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <set>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -15,37 +16,82 @@
 
 namespace trawler {
 
-// An enumeration that lists and completes, on worker threads, the
-// subdirectories a depth-first walk is about to open, so that the walking
-// thread mostly takes finished listings. It does so only for a walk that
-// completes most of its records; others run as the direct enumeration. Behaves as the enumeration it wraps:
-// the same entries in the same order, every record complete. A directory is
-// read ahead only after its parent was listed, and DropReadAhead() forgets
-// everything listed or being listed before it, so no walk sees another's listings.
+// An enumeration that lists, on worker threads, the directories a depth-first
+// walk will open next, in the order the walk will want them, from its root on.
+// Each worker runs the walk's entry check on what it lists, so the metadata
+// the walk needs is read ahead and no other. A directory is handed over in
+// pieces as it is read, so the walk never waits for a whole folder, and while
+// it waits it keeps calling the plan's Waiting. What is listed ahead and not
+// yet taken stays within one budget in bytes, whatever the size of a single
+// directory.
+//
+// Behaves as the enumeration it wraps: the same entries in the same order
+// under each Open's own mask; records come complete where the check completed
+// them and pending otherwise. A directory is listed ahead only once its parent
+// has been read (it is opened relative to the parent's descriptor), and a
+// walk's EndWalk forgets everything listed or being listed for it.
 class TReadAheadDirEnumerator final : public IDirEnumerator {
  public:
-  // At most maxAhead listings are kept ahead of the walk.
-  TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead = 512);
+  static constexpr size_t kDefaultBudgetBytes = 16u << 20;
+  // At most maxAhead directories are kept ahead of the walk; chunkEntries
+  // entries make one piece.
+  TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead = 256,
+                          size_t budgetBytes = kDefaultBudgetBytes, size_t chunkEntries = 1024);
   ~TReadAheadDirEnumerator() override;
 
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override;
-  void DropReadAhead() override;
+  std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
+                                    int32_t attrMask) override;
+  void BeginWalk(const TWalkPlan& plan) override;
+  void EndWalk() override;
+
+  // The most bytes held ahead at once since the enumeration was made.
+  size_t PeakBytes() const;
 
  private:
+  // Entries listed ahead, packed: their names in one buffer, so a piece costs
+  // two allocations whatever its size and the walk frees nothing per entry.
+  struct TChunk {
+    struct TEntry {
+      uint32_t NameOffset;
+      uint32_t NameLength;
+      int32_t Attr;
+      uint32_t CheckMark;
+      int64_t Size;
+      TWin32FindData FindData;
+      int Error;
+      bool Pending;
+    };
+    std::string Names;
+    std::vector<TEntry> Entries;
+    size_t Bytes() const { return Names.capacity() + Entries.capacity() * sizeof(TEntry); }
+  };
   struct TListing {
     enum class TState { Queued, Working, Done };
     std::string Path;
+    std::string Name;
+    // The parent's open directory, until this one is opened from it.
+    TDirRef Parent;
+    // This one's, once it is open.
+    TDirRef Handle;
     // Position in the walk: the parent's position and the entry's index among
     // its parent's subdirectories, so that lexicographic order is walk order.
     std::vector<uint32_t> Order;
-    // Written under the mutex; read without it by a walk waiting for the listing.
-    std::atomic<TState> State{TState::Queued};
-    bool Opened = false;
-    // Its entries are in FAheadEntries.
-    bool Counted = false;
-    // The DropReadAhead() count when it was made.
     uint64_t Generation = 0;
-    std::vector<TSearchRec> Entries;
+    // The rest is guarded by the mutex.
+    TState State = TState::Queued;
+    // A scan of the walk reads it.
+    bool Taken = false;
+    // No walk will take it: its worker stops listing it.
+    bool Dropped = false;
+    bool Opened = false;
+    int OpenError = 0;
+    int ReadError = 0;
+    // Pieces listed and not yet taken by the walk, and their size.
+    std::deque<TChunk> Chunks;
+    size_t Bytes = 0;
+    // Raised whenever the listing changes, for a walk spinning on it.
+    std::atomic<uint32_t> Version{0};
   };
   class TListingScan;
   class TStreamingScan;
@@ -54,40 +100,55 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
       return a->Order < b->Order;
     }
   };
+  using TListings = std::vector<std::shared_ptr<TListing>>;
 
-  void List(TListing& listing);
-  void ScheduleSubdirectories(const TListing& listing);
-  void NoteComplete();
-  static std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name);
-  // Queues subdirectories in walk order, unless a DropReadAhead() came since
-  // their parent was made.
-  void Enqueue(std::vector<std::shared_ptr<TListing>>& subdirectories, uint64_t generation);
   void Work();
+  void List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check);
+  // Hands over a piece and the subdirectories found with it; waits while the
+  // budget is spent. False when the listing is no longer wanted.
+  // The last piece also ends the listing.
+  bool Publish(TListing& listing, TChunk& chunk, TListings& subdirectories,
+               bool last);
+  // Queues subdirectories in walk order, unless their walk is over. Under the mutex.
+  void EnqueueLocked(TListings& subdirectories, uint64_t generation);
+  void Enqueue(TListings& subdirectories, uint64_t generation);
+  // Whether the walk will enter an entry listed in a directory.
+  bool WillEnter(const TSearchRec& rec) const;
+  std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name,
+                                             const TDirRef& handle) const;
+  void DropLocked(TListing& listing);
+  // Waits for the listing to change, calling the plan's Waiting every few
+  // milliseconds; false when the walk stopped meanwhile. Under the mutex.
+  bool WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen);
+  std::unique_ptr<IDirScan> OpenListed(const TDirRef& parent, const std::string& name, const std::string& directory,
+                                       int32_t attrMask);
 
   IDirEnumerator& FDirect;
   const size_t FMaxAhead;
-  std::mutex FMutex;
+  const size_t FBudget;
+  const size_t FChunkEntries;
+  mutable std::mutex FMutex;
   std::condition_variable FWorkReady;
-  std::condition_variable FListingDone;
-  // Listings read ahead or being read, by path; the queue holds the ones not
-  // started yet in the order the walk will want them.
+  std::condition_variable FListingChanged;
+  std::condition_variable FBudgetFreed;
+  // Listings read ahead or being read and not taken yet, by path; the queue
+  // holds the ones not started yet in the order the walk will want them.
   std::unordered_map<std::string, std::shared_ptr<TListing>> FAhead;
   std::set<std::shared_ptr<TListing>, TWalkOrder> FQueue;
-  // Directories the walk opens without having them read ahead (its root)
-  // come before everything read ahead earlier.
+  // Directories the walk opens without having them read ahead come before
+  // everything read ahead earlier.
   uint32_t FNextOpenOrder = UINT32_MAX;
   uint64_t FGeneration = 0;
-  size_t FAheadEntries = 0;
+  // The plan of the walk running now (its check and wait are read by the
+  // walking thread and, under the mutex, by workers starting a listing).
+  TWalkPlan FPlan;
+  bool FWalking = false;
+  size_t FBytes = 0;
+  size_t FPeakBytes = 0;
   unsigned FIdle = 0;
   unsigned FWaiting = 0;
   // FQueue.size(), for idle workers looking for work without the mutex.
   std::atomic<size_t> FQueued{0};
-  // The excluded-attribute mask of the walk, which decides what it will enter.
-  std::atomic<int32_t> FAttrMask{63};
-  // Whether this walk reads ahead, judged from the entries it took directly.
-  std::atomic<bool> FReadingAhead{false};
-  std::atomic<uint64_t> FStreamedEntries{0};
-  std::atomic<uint64_t> FStreamedCompletes{0};
   bool FQuit = false;
   std::vector<std::thread> FThreads;
 };

@@ -22,11 +22,24 @@ bool TMatchFilter::MatchesName(const std::string& name) const {
 
 bool TMatchFilter::MatchesFile(TSearchRec& SearchRec, TMatchHit& hit) const {
   if (!FSize.Active() && !FAttributes.CanReject()) return true;
-  SearchRec.Complete();
+  // An entry whose metadata cannot be read is no hit (the walk tells why).
+  if (SearchRec.Complete() != 0) return false;
   if (!FSize.Matches(SearchRec.Size)) return false;
   bool accepted = false;
   hit.Letters = FAttributes.Letters(SearchRec.Attr, accepted);
   return accepted;
+}
+
+bool TMatchFilter::NeedsMetadata(const TSearchRec& SearchRec) const {
+  if (SearchRec.IsComplete()) return false;
+  const std::string& name = SearchRec.Name;
+  if (name.empty() || IsDotName(name)) return false;
+  const bool isDirectory = (SearchRec.Attr & faDirectory) != 0;
+  if (isDirectory && !FQuery.Directories) return false;
+  const bool fileTests = !isDirectory && (FSize.Active() || FAttributes.CanReject());
+  // A malformed mask raises where it is tried, which only the walk may do.
+  if (MasksFirst() && !MatchesName(name)) return false;
+  return fileTests || FRowMetadata || FDate.has_value();
 }
 
 bool TMatchFilter::Matches(TSearchRec& SearchRec, TMatchHit& hit) const {
@@ -47,7 +60,12 @@ bool TMatchFilter::Matches(TSearchRec& SearchRec, TMatchHit& hit) const {
     if (!MatchesName(name)) return false;
   }
 
-  SearchRec.Complete();
+  if (!FRowMetadata && !FDate) {
+    // The row shows none of it, and the tests that needed it have run.
+    if (!hit.IsDirectory && SearchRec.IsComplete()) hit.Size = SearchRec.Size;
+    return true;
+  }
+  if (SearchRec.Complete() != 0) return false;
   if (!hit.IsDirectory) {
     hit.Size = SearchRec.Size;
     bool accepted = false;

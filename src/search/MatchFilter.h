@@ -38,6 +38,16 @@ class TMatchFilter {
   // is the first to reach a malformed mask.
   bool Matches(TSearchRec& SearchRec, TMatchHit& hit) const;
 
+  // Whether Matches would read this entry's metadata: it passes the name
+  // tests (or they cannot go first) and a test or the row needs the size, the
+  // attributes or the times. Never throws; safe on several threads at once.
+  bool NeedsMetadata(const TSearchRec& SearchRec) const;
+  // Whether a hit's row gets its size, times and attribute letters (true
+  // unless set otherwise): a listing of names or paths sorted by name or
+  // folder needs none of them, and its hits then cost no metadata read.
+  bool RowMetadata() const { return FRowMetadata; }
+  void SetRowMetadata(bool value) { FRowMetadata = value; }
+
   const TSearchQuery& Query() const { return FQuery; }
   const std::vector<std::string>& MaskList() const { return FMaskList; }
   // True when every mask is well-formed, so the mask and no-extension tests
@@ -57,6 +67,20 @@ class TMatchFilter {
   TSizeTest FSize;
   TAttributeTest FAttributes;
   std::optional<TDateRangeTest> FDate;
+  bool FRowMetadata = true;
+};
+
+// The walk's entry check for a search: reads ahead, on the walk's workers,
+// the metadata of exactly the entries the filter will want it of.
+class TMetadataCheck final : public IEntryCheck {
+ public:
+  explicit TMetadataCheck(const TMatchFilter& filter) : FFilter(filter) {}
+  void Check(const std::string&, TSearchRec& SearchRec) const override {
+    if (FFilter.NeedsMetadata(SearchRec)) SearchRec.Complete();
+  }
+
+ private:
+  const TMatchFilter& FFilter;
 };
 
 }  // namespace trawler

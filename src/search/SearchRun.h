@@ -29,6 +29,8 @@ class TSearchRun {
   void FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop);
 
   const TMatchFilter& Filter() const { return FFilter; }
+  // See TMatchFilter::SetRowMetadata.
+  void SetRowMetadata(bool value) { FFilter.SetRowMetadata(value); }
   TResultList& Results() { return FResults; }
 
  private:

@@ -40,6 +40,13 @@ class TSearchSession {
     FRun->FileFound(Directory, SearchRec, Stop);
   }
 
+  // The filter of the run, for the walk's entry check; null between runs.
+  const TMatchFilter* Filter() const { return FRun ? &FRun->Filter() : nullptr; }
+  // See TMatchFilter::SetRowMetadata; for the run started last.
+  void SetRowMetadata(bool value) {
+    if (FRun) FRun->SetRowMetadata(value);
+  }
+
   // A folder the walk could not read.
   void CountWalkError() { ++FWalkErrors; }
   int64_t WalkErrorCount() const { return FWalkErrors; }

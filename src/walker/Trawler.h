@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/FindFile.h"
 
@@ -18,6 +19,9 @@ class TTrawler {
   using TFileFoundEvent =
       std::function<void(TTrawler& Sender, const std::string& Directory, TSearchRec& SearchRec, bool& Stop)>;
   using TNotifyEvent = std::function<void(TTrawler& Sender)>;
+  // A folder that could not be opened or read (Path ends with "/"), or an
+  // entry whose metadata could not be read; Error is the errno. The walk goes on.
+  using TWalkErrorEvent = std::function<void(TTrawler& Sender, const std::string& Path, int Error)>;
 
   explicit TTrawler(IDirEnumerator& enumerator = DefaultDirEnumerator());
   ~TTrawler();
@@ -35,16 +39,34 @@ class TTrawler {
   const std::string& FileFilter() const { return FFileFilter; }
   void SetFileFilter(const std::string& value) { FFileFilter = value; }
 
+  // Run on the enumeration's workers for each entry they list ahead of the
+  // walk (see IEntryCheck); null: none. Must outlive Execute.
+  const IEntryCheck* EntryCheck() const { return FEntryCheck; }
+  void SetEntryCheck(const IEntryCheck* value) { FEntryCheck = value; }
+
   TFileFoundEvent OnFileFound;
   TNotifyEvent OnStop;
+  // Raised for every failure the walk met, in walk order; unassigned: the
+  // walk skips them silently.
+  TWalkErrorEvent OnWalkError;
   // The message pump run after every entry while ProcessMessages is true.
   std::function<void()> MessagePump;
 
   void Execute();
   void StopSearch() { FStopped = true; }
 
+  // Folders the last walk could not open or read.
+  int64_t UnreadableFolders() const { return FUnreadableFolders; }
+  // Every failure of the last walk: those folders and the entries whose
+  // metadata could not be read.
+  int64_t WalkErrors() const { return FWalkErrors; }
+
  private:
-  void SearchDir(const std::string& Directory);
+  void SearchDir(const std::string& Directory, TDirRef parent);
+  // Steps 1 to 4 of a level: reports the entries of Directory and collects its
+  // subdirectories; returns the open directory they are opened from.
+  TDirRef ListDir(const std::string& Directory, TDirRef parent, std::vector<std::string>& subDirs, bool& Stop);
+  void WalkError(const std::string& path, int error, bool folder);
 
   IDirEnumerator& FEnumerator;
   int32_t FFileAttr = 63;
@@ -53,6 +75,9 @@ class TTrawler {
   bool FProcessMessages = true;
   std::string FFileFilter = "*.*";
   bool FStopped = false;
+  const IEntryCheck* FEntryCheck = nullptr;
+  int64_t FUnreadableFolders = 0;
+  int64_t FWalkErrors = 0;
 };
 
 }  // namespace trawler

@@ -143,15 +143,15 @@ TEST(MatchFilter, MasksApplyToFilesAndFolders) {
   EXPECT_THROW(f.Accepts(Open(), Rec("b.dat"), {"*.txt", "["}), EMaskError);
 }
 
-// An IDirScan that only counts how often an entry's metadata is read.
-class TCountingScan : public IDirScan {
+// A directory that only counts how often an entry's metadata is read.
+class TCountingDirectory : public IDirectory {
  public:
-  bool Next(TSearchRec&) override { return false; }
-  void Complete(TSearchRec& rec) override {
+  int ReadMetadata(TSearchRec& rec) const override {
     ++Completions;
     rec.Size = 4096;
+    return 0;
   }
-  int Completions = 0;
+  mutable int Completions = 0;
 };
 
 TEST(MatchFilter, MalformedMaskRaisesAtTheEntryThatFirstReachesIt) {
@@ -176,11 +176,12 @@ TEST(MatchFilter, NamesRejectedByTheMasksCostNoMetadata) {
   q.Attributes.ReadOnly = false;
   TMatchFilter filter(q, {"*.h"}, f.Utf8, f.Clock);
   ASSERT_TRUE(filter.MasksFirst());
-  TCountingScan scan;
+  auto dir = std::make_shared<TCountingDirectory>();
+  const TCountingDirectory& scan = *dir;
   TMatchHit hit;
   TSearchRec c = Rec("a.c"), h = Rec("a.h");
-  c.SetPending(&scan);
-  h.SetPending(&scan);
+  c.SetDirectory(dir, true);
+  h.SetDirectory(dir, true);
   EXPECT_FALSE(filter.Matches(c, hit));
   EXPECT_EQ(scan.Completions, 0);
   EXPECT_TRUE(filter.Matches(h, hit));
@@ -190,7 +191,7 @@ TEST(MatchFilter, NamesRejectedByTheMasksCostNoMetadata) {
   // With a malformed mask the order is kept, so the size test reads metadata first.
   TMatchFilter exact(q, {"*.h", "["}, f.Utf8, f.Clock);
   TSearchRec c2 = Rec("a.c");
-  c2.SetPending(&scan);
+  c2.SetDirectory(dir, true);
   EXPECT_THROW(exact.Matches(c2, hit), EMaskError);
   EXPECT_EQ(scan.Completions, 2);
 }

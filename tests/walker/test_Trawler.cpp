@@ -72,7 +72,6 @@ class FakeEnumerator : public IDirEnumerator {
       rec = FEntries[FNext++];
       return true;
     }
-    void Complete(TSearchRec&) override {}
 
    private:
     FakeEnumerator& FOwner;

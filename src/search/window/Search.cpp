@@ -105,6 +105,11 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
   };
   TW1.OnStop = [this](TTrawler& sender) { TW1Stop(sender); };
   TW1.MessagePump = [] { ProcessMessages(); };
+  // The window skips what cannot be read without a word; the session keeps
+  // the count of the folders.
+  TW1.OnWalkError = [this](TTrawler&, const std::string& path, int) {
+    if (!path.empty() && path.back() == '/') FSession.CountWalkError();
+  };
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(500);
@@ -174,6 +179,8 @@ void TTWSearch::FormActivate() {
     BuildMaskList();
     TW1.SetRoot(FHost.RootPath());
     FSession.Start(FHost.ReadQuery(), FMaskList, SystemClock());
+    FEntryCheck = std::make_unique<TMetadataCheck>(*FSession.Filter());
+    TW1.SetEntryCheck(FEntryCheck.get());
     FLastDirectory.clear();
     FDirectoryText = TW1.Root();
     lblDirectory->setText(FCodePage.ToQString(FDirectoryText));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -87,6 +89,8 @@ class TTWSearch : public QDialog {
   bool FRunning = false;
   std::vector<std::string> FMaskList;
   TSearchSession FSession;  // the rows, IconKeys and TypeNames of the run
+  // Reads ahead on the walk's workers the metadata the run's filter will want.
+  std::unique_ptr<TMetadataCheck> FEntryCheck;
   std::string FLastDirectory;   // the directory whose label text is shown
   std::string FDirectoryText;   // lblDirectory's text, as bytes
 };
