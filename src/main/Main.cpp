@@ -26,6 +26,7 @@
 #include "main/ExecuteSearch.h"
 #include "main/FilterHistoryBox.h"
 #include "main/SpinEdit.h"
+#include "main/UiText.h"
 #include "main/VersionCheck.h"
 #include "platform/DateTime.h"
 #include "platform/StatePaths.h"
@@ -41,8 +42,6 @@ TTWMain* TWMain = nullptr;
 namespace {
 
 const char* const kMainSection = "MainWindow";
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 

@@ -14,13 +14,12 @@
 #include "main/DatePicker.h"
 #include "main/Main.h"
 #include "main/SpinEdit.h"
+#include "main/UiText.h"
 #include "platform/gui/FolderTreeView.h"
 
 namespace trawler {
 
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 void Place(QWidget* widget, int left, int top, int width, int height) {
   const QWidget* form = widget->window();

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/AsciiText.h"
+
 namespace trawler {
 
 namespace {
@@ -182,7 +184,7 @@ std::string CodePage::UpperAscii(std::string_view s) const {
   std::string out(s);
   for (size_t i = 0; i < out.size();) {
     const size_t length = CharLength(out, i);
-    if (length == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    if (length == 1) out[i] = static_cast<char>(Upper(static_cast<unsigned char>(out[i])));
     i += length;
   }
   return out;

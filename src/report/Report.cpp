@@ -24,6 +24,7 @@
 #include "platform/DateTime.h"
 #include "platform/FileOps.h"
 #include "platform/FormatSettings.h"
+#include "platform/gui/ActiveHighlight.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
@@ -235,11 +236,7 @@ void TTWReport::FormCreate() {
   FListView1->setSortingEnabled(false);
   FListView1->setIconSize(QSize(16, 16));
   FListView1->setTextElideMode(Qt::ElideRight);
-  QPalette palette = FListView1->palette();
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   palette.color(QPalette::Active, QPalette::HighlightedText));
-  FListView1->setPalette(palette);
+  KeepHighlightWhenInactive(*FListView1);
   QHeaderView* header = FListView1->header();
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);

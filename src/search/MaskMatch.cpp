@@ -3,14 +3,14 @@
 #include <QString>
 #include <cstring>
 
+#include "platform/AsciiText.h"
+
 namespace trawler {
 
 namespace {
 
 // The 30-run limit: more runs of "*" than this make a mask malformed.
 constexpr int kMaxStarRuns = 30;
-
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
 unsigned char ByteAt(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 

@@ -1,14 +1,10 @@
 #include "search/MaskPattern.h"
 
+#include "platform/AsciiText.h"
+
 namespace trawler {
 
 namespace {
-
-bool IsAscii(std::string_view s) {
-  unsigned char any = 0;
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
 
 bool IsStarRun(std::string_view s) {
   if (s.empty() || s[0] != '*') return false;
@@ -19,8 +15,6 @@ bool IsStarRun(std::string_view s) {
 }
 
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?[") != std::string_view::npos; }
-
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
 std::string UpperEveryByte(std::string_view s) {
   std::string out(s);

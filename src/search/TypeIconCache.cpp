@@ -2,18 +2,14 @@
 
 #include <QString>
 
+#include "platform/AsciiText.h"
+
 namespace trawler {
 
 namespace {
 
 // A name no program registers, answered with the unknown-type icon.
 constexpr const char* kUnknownName = "abc.defg0123";
-
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
 
 }  // namespace
 

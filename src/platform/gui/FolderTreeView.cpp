@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/CodePage.h"
+#include "platform/gui/ActiveHighlight.h"
 
 namespace trawler {
 
@@ -151,10 +152,7 @@ TFolderTreeView::TFolderTreeView(QWidget* parent) : QTreeWidget(parent) {
   setDragEnabled(false);
   setSelectionMode(QAbstractItemView::SingleSelection);
   // The chosen folder stays marked while the focus is in the settings panel.
-  QPalette p = palette();
-  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
-  setPalette(p);
+  KeepHighlightWhenInactive(*this);
 
   auto* top = new QTreeWidgetItem(this, QStringList(QString::fromUtf8("コンピュータ")));
   top->setIcon(0, QIcon::fromTheme("computer", QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)));

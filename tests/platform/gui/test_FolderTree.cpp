@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QPalette>
 #include <QSignalSpy>
 #include <filesystem>
 
@@ -56,6 +58,20 @@ TEST_F(FolderTreeTest, TopNodeHoldsRootAndHomeAndReportsNoName) {
   EXPECT_EQ(spy[0][0].value<std::string>(), "/");
   EXPECT_EQ(spy[1][0].value<std::string>(), "");
   EXPECT_EQ(FView.SelectedAbsoluteIndex(), 0);
+}
+
+TEST(FolderTreeLook, TheChosenFolderStaysMarkedWithoutTheFocus) {
+  const QPalette saved = QApplication::palette();
+  QPalette dim = saved;
+  dim.setColor(QPalette::Inactive, QPalette::Highlight, Qt::gray);
+  dim.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+  dim.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
+  dim.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+  QApplication::setPalette(dim);
+  const TFolderTreeView view;
+  QApplication::setPalette(saved);
+  EXPECT_EQ(view.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::blue));
+  EXPECT_EQ(view.palette().color(QPalette::Inactive, QPalette::HighlightedText), QColor(Qt::white));
 }
 
 TEST_F(FolderTreeTest, ListsFoldersOneLevelAtATimeSortedWithHiddenOnes) {
