@@ -14,10 +14,7 @@ namespace trawler {
 namespace {
 
 // 1899-12-30 counted from 1970-01-01.
-constexpr int64_t kEpochDayOffset = -25569;
-// Seconds from 1601-01-01 to 1970-01-01.
-constexpr int64_t kFileTimeToUnixSeconds = 11644473600LL;
-constexpr int64_t kFileTimeTicksPerSecond = 10000000LL;
+constexpr int64_t kEpochDayOffset = -kUnixEpochDayNumber;
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t DaysFromCivil(int64_t y, int m, int d) {
@@ -94,9 +91,13 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
   return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / 86400000.0;
 }
 
+void DecodeDayNumber(int64_t dayNumber, int& year, int& month, int& day) {
+  CivilFromDays(dayNumber + kEpochDayOffset, year, month, day);
+}
+
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
   // The whole part is the day on both sides of day 0; the fraction is the time.
-  CivilFromDays(static_cast<int64_t>(std::trunc(value)) + kEpochDayOffset, year, month, day);
+  DecodeDayNumber(static_cast<int64_t>(std::trunc(value)), year, month, day);
 }
 
 TDateTime IncMonth(TDateTime value, int months) {
@@ -114,7 +115,7 @@ TDateTime IncMonth(TDateTime value, int months) {
 bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out) {
   const uint64_t ticks = ft.Value();
   if (ticks == 0) return false;
-  const time_t seconds = static_cast<time_t>(static_cast<int64_t>(ticks / kFileTimeTicksPerSecond) - kFileTimeToUnixSeconds);
+  const time_t seconds = static_cast<time_t>(FileTimeToUnixSeconds(ft));
   tm local{};
   if (localtime_r(&seconds, &local) == nullptr) return false;
   out.Year = local.tm_year + 1900;
@@ -141,10 +142,14 @@ int LocalUtcOffsetMinutes(const TLocalTime& t) {
 
 FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
   // Before 1601 there is no FILETIME; such a time is unknown.
-  if (seconds < -kFileTimeToUnixSeconds) return FILETIME{};
-  const uint64_t ticks = static_cast<uint64_t>(seconds + kFileTimeToUnixSeconds) * kFileTimeTicksPerSecond +
-                         nanoseconds / 100;
-  return FILETIME::FromValue(ticks);
+  if (seconds < -kFileTimeEpochSeconds) return FILETIME{};
+  // The largest FILETIME the rest of the program takes (a signed 64-bit
+  // count): a time too far ahead stays the latest one rather than wrapping
+  // round to some early date.
+  constexpr uint64_t kMaxTicks = INT64_MAX;
+  const uint64_t since1601 = static_cast<uint64_t>(seconds) + static_cast<uint64_t>(kFileTimeEpochSeconds);
+  if (since1601 > (kMaxTicks - nanoseconds / 100u) / kFileTimeTicksPerSecond) return FILETIME::FromValue(kMaxTicks);
+  return FILETIME::FromValue(since1601 * kFileTimeTicksPerSecond + nanoseconds / 100u);
 }
 
 void AppendDateYMD(std::string& out, const TLocalTime& t) {

@@ -11,7 +11,13 @@ namespace trawler {
 // day as the fraction.
 using TDateTime = double;
 
+// The day number of 1970-01-01.
+inline constexpr int64_t kUnixEpochDayNumber = 25569;
+
 TDateTime EncodeDate(int year, int month, int day);
+// The civil date of a day number (proleptic Gregorian); the one calendar
+// conversion of the program, DecodeDate's included.
+void DecodeDayNumber(int64_t dayNumber, int& year, int& month, int& day);
 TDateTime EncodeTime(int hour, int minute, int second = 0, int millisecond = 0);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 // The same day of the month `months` months later (earlier when negative),
@@ -24,7 +30,17 @@ struct TLocalTime {
 };
 // False for the unknown time (FILETIME 0) or a time localtime_r cannot convert.
 bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out);
+// FILETIME and Unix time: 100-ns ticks since 1601-01-01 UTC, seconds since
+// 1970-01-01 UTC.
+inline constexpr int64_t kFileTimeEpochSeconds = 11644473600;  // 1601-01-01 to 1970-01-01
+inline constexpr uint64_t kFileTimeTicksPerSecond = 10000000;
+// A time before 1601 is the unknown time (FILETIME 0); one too late for
+// 63-bit ticks is the latest FILETIME.
 FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds = 0);
+// Whole seconds, the ticks of a part second dropped.
+inline int64_t FileTimeToUnixSeconds(const FILETIME& ft) {
+  return static_cast<int64_t>(ft.Value() / kFileTimeTicksPerSecond) - kFileTimeEpochSeconds;
+}
 
 // The offset from UTC, in minutes, of a local time in the process's time
 // zone (mktime's reading of it); 0 when it cannot be converted.

@@ -1,5 +1,6 @@
 #include "platform/FindFile.h"
 
+#include "platform/DateTime.h"
 #include "platform/FindFileReadAhead.h"
 
 #include <dirent.h>
@@ -31,17 +32,9 @@ void TSearchRec::CompleteNow() {
 namespace {
 
 FILETIME StatxTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
-  // Seconds from 1601-01-01 to 1970-01-01.
-  constexpr int64_t kEpochDelta = 11644473600;
-  // The largest FILETIME the rest of the program takes (a signed 64-bit count).
-  constexpr uint64_t kMaxTicks = INT64_MAX;
+  // A zero time is one the file system does not keep.
   if (seconds == 0 && nanoseconds == 0) return FILETIME{};
-  if (seconds < -kEpochDelta) return FILETIME{};
-  const uint64_t since1601 = static_cast<uint64_t>(seconds) + static_cast<uint64_t>(kEpochDelta);
-  // A time too far ahead for 100-ns ticks (2^62 seconds and the like) stays
-  // the latest one rather than wrapping round to some early date.
-  if (since1601 > (kMaxTicks - nanoseconds / 100u) / 10000000u) return FILETIME::FromValue(kMaxTicks);
-  return FILETIME::FromValue(since1601 * 10000000u + nanoseconds / 100u);
+  return UnixTimeToFileTime(seconds, nanoseconds);
 }
 
 constexpr int32_t kExcludable = faHidden | faSysFile | faVolumeID | faDirectory;

@@ -87,15 +87,4 @@ std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, cons
   return text;
 }
 
-std::string ListText(const TResultList& list, const std::vector<uint32_t>& order, TLineForm form, TLineEnd end,
-                     const CodePage& codePage) {
-  std::string text;
-  const char* lineEnd = end == TLineEnd::CrLf ? "\r\n" : "\n";
-  for (uint32_t index : order) {
-    AppendLine(text, list, list.Rows[index], form, codePage);
-    text.append(lineEnd);
-  }
-  return text;
-}
-
 }  // namespace trawler

@@ -31,11 +31,9 @@ void AppendDetailLine(std::string& out, const TResultList& list, const TResultRo
 void AppendLine(std::string& out, const TResultList& list, const TResultRow& row, TLineForm form,
                 const CodePage& codePage = CodePage());
 
-// Every row in list order (or in `order`, indices into list.Rows), each line
-// followed by the line end, the last one included; no rows give "".
+// Every row in list order, each line followed by the line end, the last
+// one included; no rows give "".
 std::string ListText(const TResultList& list, TLineForm form, TLineEnd end,
                      const CodePage& codePage = CodePage());
-std::string ListText(const TResultList& list, const std::vector<uint32_t>& order, TLineForm form,
-                     TLineEnd end, const CodePage& codePage = CodePage());
 
 }  // namespace trawler

@@ -21,19 +21,8 @@ TLocalTime StampToLocalTime(TStamp stamp) {
     minuteOfDay += kMinutesPerDay;
     --days;
   }
-  // Civil date from days since 1970-01-01 (proleptic Gregorian).
-  const int64_t z = days - 25569 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
   TLocalTime t;
-  t.Year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-  t.Month = static_cast<int>(month);
-  t.Day = static_cast<int>(day);
+  DecodeDayNumber(days, t.Year, t.Month, t.Day);
   t.Hour = static_cast<int>(minuteOfDay / 60);
   t.Minute = static_cast<int>(minuteOfDay % 60);
   return t;
@@ -161,8 +150,8 @@ std::string TResultList::FullPath(const TResultRow& row) const {
 
 void TResultList::SetCodePage(const CodePage& codePage) {
   FCodePage = codePage;
-  FUnknownStamp = codePage.FromQString(QString::fromUtf8("<不明>          "));
-  FUnknownDate = codePage.FromQString(QString::fromUtf8("<不明>    "));
+  FUnknownStamp = codePage.FromQString(QString::fromUtf8(kUnknownStampText));
+  FUnknownDate = codePage.FromQString(QString::fromUtf8(kUnknownDateText));
 }
 
 void TResultList::Clear() {

@@ -28,12 +28,17 @@ inline constexpr int kColumnCount = 8;
 struct TWDATETIME {
   double DateValue = 0;      // local day number; 0 for the unknown time
   double TimeValue = 0;      // (hour * 60 + minute) / 1440; 0 for the unknown time
-  std::string DisplayText;   // "yyyy/MM/dd HH:mm", or "<不明>" and ten spaces
+  std::string DisplayText;   // "yyyy/MM/dd HH:mm", or kUnknownStampText
 };
 
 // A timestamp as a row keeps it: local minutes since 1899-12-30 00:00.
 using TStamp = int32_t;
 inline constexpr TStamp kUnknownStamp = INT32_MIN;
+
+// The texts of an unknown time, in UTF-8: "<不明>" filled with spaces to the
+// width of a stamp ("yyyy/MM/dd HH:mm") and of the access date.
+inline constexpr const char* kUnknownStampText = "<不明>          ";
+inline constexpr const char* kUnknownDateText = "<不明>    ";
 
 // Attribute letters of a row, as a bit set.
 enum : uint8_t { letterS = 1, letterH = 2, letterR = 4, letterA = 8 };
@@ -97,8 +102,8 @@ class TResultList {
 
  private:
   CodePage FCodePage;
-  std::string FUnknownStamp = "<不明>          ";
-  std::string FUnknownDate = "<不明>    ";
+  std::string FUnknownStamp = kUnknownStampText;
+  std::string FUnknownDate = kUnknownDateText;
   // The access date text of the last day formatted: rows of one search
   // mostly share a handful of access days, and the short date picture is
   // costly to apply.

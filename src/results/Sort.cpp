@@ -223,56 +223,12 @@ std::vector<uint32_t> OrderByName(const TResultList& list, bool ascending, const
   return order;
 }
 
-int Sign(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
-
 }  // namespace
 
 QCollator RowCollator(const QLocale& locale) {
   QCollator collator(locale);
   collator.setCaseSensitivity(Qt::CaseSensitive);
   return collator;
-}
-
-int CompareAscending(const TResultList& list, const TResultRow& a, const TResultRow& b, int column,
-                     const QCollator& collator) {
-  const CodePage& cp = list.GetCodePage();
-  auto compareTexts = [&](const std::string& x, const std::string& y) {
-    const int c = collator.compare(cp.ToQString(x), cp.ToQString(y));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-  };
-  switch (column) {
-    case colName:
-      return compareTexts(a.Name, b.Name);
-    case colType:
-      return a.Type == b.Type ? 0 : compareTexts(list.TypeText(a), list.TypeText(b));
-    case colFolder:
-      return a.Folder == b.Folder ? 0 : compareTexts(list.FolderText(a), list.FolderText(b));
-    case colAttributes:
-      return a.Letters == b.Letters ? 0 : compareTexts(LettersText(a.Letters), LettersText(b.Letters));
-    case colSize: {
-      if (a.IsDirectory && b.IsDirectory) return 0;
-      if (!a.IsDirectory && !b.IsDirectory) return Sign(a.Size, b.Size);
-      const int64_t boundary = DirectorySizeBoundary(collator, cp);
-      // The directory stands just below the boundary size.
-      if (a.IsDirectory) return b.Size >= boundary ? -1 : 1;
-      return a.Size >= boundary ? 1 : -1;
-    }
-    case colModified:
-    case colCreated:
-    case colAccessed: {
-      const TStamp x = StampOf(a, column), y = StampOf(b, column);
-      if ((x == kUnknownStamp) == (y == kUnknownStamp)) return Sign(x, y);
-      const bool unknownFirst = UnknownStampFirst(list, column, collator);
-      return (x == kUnknownStamp) == unknownFirst ? -1 : 1;
-    }
-    default:
-      return 0;
-  }
-}
-
-int CompareDescending(const TResultList& list, const TResultRow& a, const TResultRow& b, int column,
-                      const QCollator& collator) {
-  return -CompareAscending(list, a, b, column, collator);
 }
 
 std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascending, const QCollator& collator) {

@@ -12,8 +12,7 @@ namespace trawler {
 // The collation of the text columns: the locale's rules, case-sensitive.
 QCollator RowCollator(const QLocale& locale = QLocale::system());
 
-// Order of two rows on a column (0..7): negative when a goes first, positive
-// when b does, 0 when either order will do. Name, type, attributes and folder
+// The order of rows on a column (0..7): name, type, attributes and folder
 // compare their texts with the collator; size and the three stamps compare
 // values (which is their text order wherever the texts keep it, and stays
 // right for sizes past 13 columns and any short date format), with
@@ -22,12 +21,7 @@ QCollator RowCollator(const QLocale& locale = QLocale::system());
 // usual collations a space sorts before "<" and "<" before digits, so
 // directories come after the files below 1,000,000,000 bytes and before the
 // larger ones, and unknown stamps before every known one.
-// One comparison at a time: for whole lists use SortOrder.
-int CompareAscending(const TResultList& list, const TResultRow& a, const TResultRow& b, int column,
-                     const QCollator& collator);
-int CompareDescending(const TResultList& list, const TResultRow& a, const TResultRow& b, int column,
-                      const QCollator& collator);
-
+//
 // The rows' new order as indices into list.Rows: entry i is the row that
 // goes to position i. Keys are prepared once per call (a sort key per name,
 // a rank per distinct folder, type and letter set); long name lists are

@@ -6,20 +6,16 @@
 
 namespace trawler {
 
-const char* const kUnknownDisplayText = "<不明>          ";
-
 namespace {
 
 // Days from 1899-12-30 to the civil date: whole, so exact in a double.
 int64_t DayNumber(int year, int month, int day) { return static_cast<int64_t>(EncodeDate(year, month, day)); }
 
-constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01
-constexpr int64_t kFileTimeToUnixSeconds = 11644473600;
 
 bool LocalSeconds(int64_t unixSeconds, int64_t& localSeconds) {
   TLocalTime local;
   if (!FileTimeToLocalTime(UnixTimeToFileTime(unixSeconds), local)) return false;
-  localSeconds = (DayNumber(local.Year, local.Month, local.Day) - kUnixEpochDay) * 86400 + local.Hour * 3600 +
+  localSeconds = (DayNumber(local.Year, local.Month, local.Day) - kUnixEpochDayNumber) * 86400 + local.Hour * 3600 +
                  local.Minute * 60 + local.Second;
   return true;
 }
@@ -69,8 +65,8 @@ void FileTimeToTWDateTime(const FILETIME& fileTime, TWDATETIME& dateTime, const 
     dateTime.DateValue = 0;
     dateTime.TimeValue = 0;
     dateTime.DisplayText = codePage.GetKind() == CodePage::Kind::Utf8
-                               ? std::string(kUnknownDisplayText)
-                               : codePage.FromQString(QString::fromUtf8(kUnknownDisplayText));
+                               ? std::string(kUnknownStampText)
+                               : codePage.FromQString(QString::fromUtf8(kUnknownStampText));
     return;
   }
   dateTime.DateValue = static_cast<double>(DayNumber(local.Year, local.Month, local.Day));
@@ -81,14 +77,13 @@ void FileTimeToTWDateTime(const FILETIME& fileTime, TWDATETIME& dateTime, const 
 }
 
 TStamp FileTimeToStamp(const FILETIME& fileTime) {
-  const uint64_t value = fileTime.Value();
-  if (value == 0) return kUnknownStamp;
+  if (fileTime.Value() == 0) return kUnknownStamp;
   thread_local TOffsetCache cache;
-  const int64_t unixSeconds = static_cast<int64_t>(value / 10000000) - kFileTimeToUnixSeconds;
+  const int64_t unixSeconds = FileTimeToUnixSeconds(fileTime);
   int64_t offset = 0;
   if (cache.Offset(unixSeconds, offset)) {
     const int64_t local = unixSeconds + offset;
-    const int64_t minutes = (local >= 0 ? local / 60 : (local - 59) / 60) + kUnixEpochDay * 1440;
+    const int64_t minutes = (local >= 0 ? local / 60 : (local - 59) / 60) + kUnixEpochDayNumber * 1440;
     return ClampStamp(minutes);
   }
   TLocalTime local;

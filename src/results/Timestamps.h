@@ -6,10 +6,6 @@
 
 namespace trawler {
 
-// The display text of an unknown time, in UTF-8: "<不明>" and ten spaces, as
-// wide as "yyyy/MM/dd HH:mm".
-extern const char* const kUnknownDisplayText;
-
 // DateValue and TimeValue come from the local time's fields (never from a
 // round trip through formatted text), so they cannot fail on any locale.
 // FILETIME 0, or a time the local conversion cannot take, is the unknown

@@ -69,6 +69,26 @@ TEST_F(DateTimeTest, IncMonthClampsTheDay) {
   }
 }
 
+TEST_F(DateTimeTest, UnixTimeAndFileTimeBothWays) {
+  struct TCase {
+    int64_t Seconds;
+    uint32_t Nanoseconds;
+    uint64_t Ticks;
+  } cases[] = {
+      {0, 0, 11644473600ULL * 10000000ULL},
+      {-11644473600LL, 0, 0},                // 1601-01-01 itself
+      {-11644473601LL, 999999999, 0},        // before 1601: unknown
+      {1700000000, 123456789, (1700000000ULL + 11644473600ULL) * 10000000ULL + 1234567},
+      {INT64_MAX / 2, 0, uint64_t{INT64_MAX}},  // far too late: the latest time, not a wrap
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(UnixTimeToFileTime(c.Seconds, c.Nanoseconds).Value(), c.Ticks) << c.Seconds;
+    if (c.Ticks != 0 && c.Seconds < INT64_MAX / 4) {
+      EXPECT_EQ(FileTimeToUnixSeconds(FILETIME::FromValue(c.Ticks)), c.Seconds);
+    }
+  }
+}
+
 TEST_F(DateTimeTest, FileTimeToLocalTime) {
   // 1999-03-05 14:07:09 in Tokyo is 05:07:09 UTC.
   const int64_t unixSeconds = 920610429;

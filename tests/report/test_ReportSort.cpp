@@ -11,6 +11,7 @@
 #include "ReportTestSupport.h"
 #include "report/ResultModel.h"
 #include "results/Sort.h"
+#include "support/SortOracle.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -53,7 +54,7 @@ class ReportSortTest : public ::testing::Test {
     const QCollator collator = RowCollator();
     const TResultList& list = Report.Results();
     for (int row = 0; row + 1 < Report.Model()->rowCount(); ++row) {
-      const int order = CompareAscending(list, Report.Model()->Row(row), Report.Model()->Row(row + 1), column, collator);
+      const int order = test::CompareByTexts(list, Report.Model()->Row(row), Report.Model()->Row(row + 1), column, collator);
       EXPECT_TRUE(ascending ? order <= 0 : order >= 0) << "rows " << row << " and " << row + 1 << " on column " << column;
     }
   }

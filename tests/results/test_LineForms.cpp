@@ -93,7 +93,6 @@ TEST_F(LineFormsTest, ListTextEndsEveryLineTheLastIncluded) {
   Add("b.txt", "Text", 2);
   EXPECT_EQ(ListText(List, TLineForm::Names, TLineEnd::CrLf), "a.txt\r\nb.txt\r\n");
   EXPECT_EQ(ListText(List, TLineForm::FullPaths, TLineEnd::Lf), "/d/a.txt\n/d/b.txt\n");
-  EXPECT_EQ(ListText(List, {1, 0}, TLineForm::Names, TLineEnd::Lf), "b.txt\na.txt\n");
   const std::string details = ListText(List, TLineForm::Details, TLineEnd::CrLf, Utf8);
   EXPECT_EQ(details, DetailLine(List, List.Rows[0], Utf8) + "\r\n" + DetailLine(List, List.Rows[1], Utf8) + "\r\n");
 }

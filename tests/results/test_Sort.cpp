@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "support/SortOracle.h"
+
 namespace trawler {
 namespace {
 
@@ -107,8 +109,8 @@ TEST_F(SortTest, SortOrderAgreesWithTheComparison) {
       for (size_t i = 1; i < order.size(); ++i) {
         const TResultRow& a = List.Rows[order[i - 1]];
         const TResultRow& b = List.Rows[order[i]];
-        const int c = ascending ? CompareAscending(List, a, b, column, Collator)
-                                : CompareDescending(List, a, b, column, Collator);
+        const int c = ascending ? test::CompareByTexts(List, a, b, column, Collator)
+                                : -test::CompareByTexts(List, a, b, column, Collator);
         ASSERT_LE(c, 0) << "column " << column << (ascending ? " ascending" : " descending") << " at " << i << ": "
                         << List.Text(a, column) << " / " << List.Text(b, column);
       }
@@ -124,7 +126,7 @@ TEST_F(SortTest, SortOrderAgreesWithTheComparison) {
       if (x.size() > 13 && column == colSize) continue;
       if (y.size() > 13 && column == colSize) continue;
       const int text = Collator.compare(QString::fromStdString(x), QString::fromStdString(y));
-      const int value = CompareAscending(List, a, b, column, Collator);
+      const int value = test::CompareByTexts(List, a, b, column, Collator);
       if (text != 0) {
         ASSERT_EQ(text < 0, value < 0) << x << " / " << y;
       }
@@ -144,7 +146,7 @@ TEST_F(SortTest, ALongListIsOrderedCompletely) {
     for (uint32_t i : order) seen.at(i) = true;
     ASSERT_EQ(std::count(seen.begin(), seen.end(), true), long(order.size()));
     for (size_t i = 1; i < order.size(); ++i) {
-      const int c = CompareAscending(List, List.Rows[order[i - 1]], List.Rows[order[i]], colName, Collator);
+      const int c = test::CompareByTexts(List, List.Rows[order[i - 1]], List.Rows[order[i]], colName, Collator);
       ASSERT_TRUE(ascending ? c <= 0 : c >= 0) << i;
     }
   }

@@ -7,19 +7,12 @@
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
 #include "search/MaskMatch.h"
+#include "support/FixedClock.h"
 
 namespace trawler {
 namespace {
 
-class TFixedClock : public IClock {
- public:
-  explicit TFixedClock(TDateTime now) : FNow(now) {}
-  TDateTime Now() const override { return FNow; }
-  void Set(TDateTime now) { FNow = now; }
-
- private:
-  TDateTime FNow;
-};
+using test::TFixedClock;
 
 TStamp StampOf(int year, int month, int day, int hour = 12, int minute = 0) {
   return static_cast<TStamp>(EncodeDate(year, month, day)) * 1440 + hour * 60 + minute;

@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/DateTime.h"
+#include "support/FixedClock.h"
 
 namespace trawler {
 namespace {
 
-class TFixedClock : public IClock {
- public:
-  TDateTime Now() const override { return EncodeDate(2024, 3, 10) + 0.5; }
-};
 
 // Answers every type with its own icon name; ".NOICON" with none at all.
 class TNamingShell : public IShellInfo {
@@ -43,7 +40,7 @@ TSearchQuery AllHits() {
 }
 
 struct TFixture {
-  TFixedClock Clock;
+  test::TFixedClock Clock{EncodeDate(2024, 3, 10) + 0.5};
   TNamingShell Shell;
   TSearchSession Session{Shell, "/opt/trawler", CodePage()};
 
