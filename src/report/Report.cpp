@@ -116,9 +116,9 @@ void TTWReport::FormCreate() {
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   mnuFile = MainMenu1->addMenu(QStringLiteral("ファイル(&F)"));
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  makeAction(mnuOpen, "mnuOpen", "オープン(&O)", QKeySequence(Qt::Key_Return), &TTWReport::mnuOpenClick);
-  // The keypad's Enter opens as well.
-  mnuOpen->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  makeAction(mnuOpen, "mnuOpen", "オープン(&O)", QKeySequence(Qt::Key_Enter), &TTWReport::mnuOpenClick);
+  // Both Enter keys open; the menu shows the first, named "Enter".
+  mnuOpen->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
   makeAction(mnuSelectAll, "mnuSelectAll", "全選択・解除(&A)", QKeySequence(Qt::CTRL | Qt::Key_A),
              &TTWReport::mnuSelectAllClick);
   makeAction(mnuDelete, "mnuDelete", "ファイル削除(&D)", QKeySequence(Qt::Key_Delete), &TTWReport::mnuDeleteClick);

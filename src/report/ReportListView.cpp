@@ -2,10 +2,27 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStyleOptionHeader>
 
 namespace trawler {
 
-TReportListView::TReportListView(QWidget* parent) : QTreeView(parent) {}
+void TReportHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+  QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+  if (option->sortIndicator == QStyleOptionHeader::SortDown) {
+    option->sortIndicator = QStyleOptionHeader::SortUp;
+  } else if (option->sortIndicator == QStyleOptionHeader::SortUp) {
+    option->sortIndicator = QStyleOptionHeader::SortDown;
+  }
+}
+
+TReportListView::TReportListView(QWidget* parent) : QTreeView(parent) {
+  auto* header = new TReportHeader(this);
+  // What the view's own header would start with.
+  header->setSectionsMovable(true);
+  header->setStretchLastSection(true);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setHeader(header);
+}
 
 void TReportListView::ArmDrag(const QPoint& pressPosition) {
   FDragArmed = true;

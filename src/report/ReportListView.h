@@ -1,9 +1,22 @@
 #pragma once
 
+#include <QHeaderView>
 #include <QPoint>
 #include <QTreeView>
 
 namespace trawler {
+
+// ListView1's header. Its sort arrow points up for ascending and down for
+// descending, as the tool bar's pictures do; the toolkit's own header draws
+// them the other way round.
+class TReportHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  explicit TReportHeader(QWidget* parent = nullptr) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+};
 
 // ListView1's control: a list-form tree view that reports presses, clicks and
 // key releases as the result window's handlers expect, and runs a file drag

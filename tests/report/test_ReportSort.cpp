@@ -1,6 +1,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <optional>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -86,6 +89,38 @@ class ReportSortTest : public ::testing::Test {
 TEST_F(ReportSortTest, OpensSortedByFolderAscending) {
   ExpectMarks(colFolder, true);
   ExpectSorted(colFolder, true);
+}
+
+// The header's arrow points as the tool bar's direction pictures do: up for
+// ascending, down for descending. Read from the drawn header: the arrow's
+// first row of dark pixels is its narrow tip when it points up.
+TEST_F(ReportSortTest, TheHeadersArrowPointsUpForAscending) {
+  QHeaderView* header = Report.ListView1()->header();
+  auto arrowPointsUp = [&]() -> std::optional<bool> {
+    const QImage picture = header->grab().toImage();
+    const int left = header->sectionViewportPosition(colName);
+    const int width = header->sectionSize(colName);
+    const QColor background = picture.pixelColor(left + width - 2, 2);
+    std::vector<int> rowWidths;
+    for (int y = 0; y < picture.height(); ++y) {
+      int dark = 0;
+      // The right half of the section: the caption stands at the left.
+      for (int x = left + width / 2; x < left + width - 1; ++x) {
+        if (picture.pixelColor(x, y).lightness() + 60 < background.lightness()) ++dark;
+      }
+      // A row dark all along is the header's edge.
+      if (dark > 0 && dark < width / 4) rowWidths.push_back(dark);
+    }
+
+    if (rowWidths.size() < 2 || rowWidths.front() == rowWidths.back()) return std::nullopt;
+    return rowWidths.front() < rowWidths.back();
+  };
+  Report.mnuSortNameClick();
+  header->resizeSection(colName, 200);
+  EXPECT_EQ(arrowPointsUp(), std::optional<bool>(true));
+  Report.mnuSortDecsending->trigger();
+  EXPECT_EQ(arrowPointsUp(), std::optional<bool>(false));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder) << "the header's state keeps its meaning";
 }
 
 TEST_F(ReportSortTest, EveryColumnCommandSortsByItsColumnFromMenuButtonAndShortcut) {

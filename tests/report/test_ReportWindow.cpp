@@ -97,7 +97,7 @@ TEST_F(ReportWindowTest, MenusCarryTheirCaptionsShortcutsAndRadioGroups) {
     QKeySequence Shortcut;
   };
   const TItem items[] = {
-      {Report.mnuOpen, "オープン(&O)", QKeySequence(Qt::Key_Return)},
+      {Report.mnuOpen, "オープン(&O)", QKeySequence(Qt::Key_Enter)},
       {Report.mnuSelectAll, "全選択・解除(&A)", QKeySequence(Qt::CTRL | Qt::Key_A)},
       {Report.mnuDelete, "ファイル削除(&D)", QKeySequence(Qt::Key_Delete)},
       {Report.mnuClose, "終了(&X)", QKeySequence(Qt::ALT | Qt::Key_F4)},
@@ -120,6 +120,9 @@ TEST_F(ReportWindowTest, MenusCarryTheirCaptionsShortcutsAndRadioGroups) {
     EXPECT_EQ(item.Action->shortcut(), item.Shortcut) << item.Caption;
     EXPECT_EQ(item.Action->shortcutContext(), Qt::WindowShortcut) << item.Caption;
   }
+  // Both Enter keys open, and the menu names the key "Enter".
+  EXPECT_TRUE(Report.mnuOpen->shortcuts().contains(QKeySequence(Qt::Key_Return)));
+  EXPECT_EQ(Report.mnuOpen->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Enter"));
   const QList<QAction*> menus = Report.MainMenu1->actions();
   ASSERT_EQ(menus.size(), 3);
   EXPECT_EQ(menus[0]->text(), QStringLiteral("ファイル(&F)"));
