@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionHeader>
 
 namespace trawler {
@@ -15,7 +17,35 @@ void TReportHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logi
   }
 }
 
+namespace {
+
+// The focus frame of the current row is a frame only: the toolkit's style
+// fills it with a tint of the highlight, which makes the current row of an
+// empty selection look selected.
+class TFocusFrameStyle : public QProxyStyle {
+ public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_FrameFocusRect) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    painter->save();
+    QPen pen(option->palette.color(QPalette::Active, QPalette::Highlight).darker(130));
+    pen.setWidth(1);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+  }
+};
+
+}  // namespace
+
 TReportListView::TReportListView(QWidget* parent) : QTreeView(parent) {
+  auto* style = new TFocusFrameStyle;
+  style->setParent(this);
+  setStyle(style);
   auto* header = new TReportHeader(this);
   // What the view's own header would start with.
   header->setSectionsMovable(true);

@@ -3,6 +3,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <cstdlib>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -224,6 +227,39 @@ TEST_F(ReportWindowTest, StatusPanelsShowSelectionAndTotals) {
   EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 1個"));
   QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 2個"));
+}
+
+// With nothing selected the current row shows a focus frame only, never the
+// fill of a selected row.
+TEST_F(ReportWindowTest, TheCurrentRowOfAnEmptySelectionIsNotFilled) {
+  TempTree tree({{"a.txt"}, {"b.txt"}, {"c.txt"}});
+  Open(tree);
+  QTreeView* list = Report.ListView1();
+  list->setCurrentIndex(Report.Model()->index(1, 0));
+  // Keys move the focus frame, as the arrow keys with Ctrl do.
+  QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+  QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
+  list->selectionModel()->clearSelection();
+  ASSERT_EQ(list->currentIndex().row(), 1);
+  ASSERT_EQ(Report.SelectedCount(), 0);
+  const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+  // The empty left part of the size cell, inside the row's edges.
+  auto filled = [&](int row) {
+    const QImage picture = list->viewport()->grab().toImage();
+    const QRect rect = list->visualRect(Report.Model()->index(row, colSize));
+    const QColor base = list->palette().color(QPalette::Active, QPalette::Base);
+    int other = 0, all = 0;
+    for (int y = rect.top() + 3; y < rect.bottom() - 2; ++y) {
+      for (int x = rect.left() + 3; x < rect.left() + rect.width() / 3; ++x) {
+        ++all;
+        if (picture.pixelColor(x, y) != base) ++other;
+      }
+    }
+    return other * 2 > all;
+  };
+  EXPECT_FALSE(filled(1)) << "the current row of an empty selection";
+  list->selectionModel()->select(Report.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(filled(1)) << "a selected row";
 }
 
 TEST_F(ReportWindowTest, SelectionCountUsesDigitGroups) {
