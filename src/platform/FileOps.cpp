@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +32,34 @@ bool DeleteFile(const std::string& path) {
     return false;
   }
   return unlink(path.c_str()) == 0;
+}
+
+std::optional<std::string> ReadFileStartKeepingAccessTime(const std::string& path, size_t limit) {
+  if (path.empty()) return std::nullopt;
+  // Without O_NOATIME the read would set the access time; a reader that may
+  // not ask for it reads nothing rather than change it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOATIME | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> data;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const size_t want = std::min(limit, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+    data.emplace(want, '\0');
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(fd, data->data() + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        data.reset();
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (data) data->resize(got);
+  }
+  ::close(fd);
+  return data;
 }
 
 TListedFileDeleter::~TListedFileDeleter() { CloseFrom(0); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,15 @@ namespace trawler {
 bool FileExists(const std::string& path);
 // Unlinks that name; never a directory, never the target of a link.
 bool DeleteFile(const std::string& path);
+
+// Up to `limit` bytes from the start of the regular file at path, read
+// without changing its access time, so that looking at a file never changes
+// what a search by access date finds. The file is opened with O_NOATIME,
+// which the kernel allows only to the file's owner (or a process that may
+// change any file's times); where it refuses, nothing is read. Nothing as
+// well for anything but a regular file (a FIFO does not block) or when it
+// cannot be read.
+std::optional<std::string> ReadFileStartKeepingAccessTime(const std::string& path, size_t limit);
 
 // Which file a name stood for when it was listed: device and inode number.
 // An inode of 0 means not known.

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "platform/CodePage.h"
+#include "platform/FileOps.h"
 
 namespace trawler {
 
@@ -69,16 +70,12 @@ class TMimeShellInfo : public IShellInfo {
   }
 
   // Reads the file's first bytes through its own path bytes, so that a name
-  // that does not decode is still read.
+  // that does not decode is still read, and without changing its access
+  // time; a file that cannot be read so is answered from its name.
   QMimeType FileType(const std::string& path) {
-    QByteArray data;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-      data.resize(kSniffBytes);
-      const ssize_t got = ::read(fd, data.data(), kSniffBytes);
-      data.resize(got > 0 ? got : 0);
-      ::close(fd);
-    }
+    const std::optional<std::string> start = ReadFileStartKeepingAccessTime(path, kSniffBytes);
+    if (!start) return NameType(path);
+    const QByteArray data(start->data(), static_cast<qsizetype>(start->size()));
     return FDatabase.mimeTypeForFileNameAndData(FCodePage.ToQString(BaseName(path)), data);
   }
 

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,65 @@ TEST(FileOps, DeleteUnlinksTheNameNeverADirectoryOrALinkTarget) {
   EXPECT_FALSE(DeleteFile(tree.Path("locked/kept")));
   std::system(("chattr -i '" + tree.Path("locked") + "'").c_str());
   EXPECT_TRUE(FileExists(tree.Path("locked/kept")));
+}
+
+timespec AccessTime(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_atim;
+}
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Access and modification times in 2001: any read on a relatime mount sets
+// the access time again.
+void AgeTimes(const std::string& path) {
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(ReadFileStartKeepingAccessTime, ReadsTheFirstBytesAndLeavesTheAccessTime) {
+  TempTree tree{{"empty"}, {"dir/"}, {"control", 10}};
+  const std::string content("MZ\x90\x00 the rest of it", 19);
+  std::ofstream(tree.Path("file"), std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+  ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+  for (const char* name : {"file", "empty", "control"}) AgeTimes(tree.Path(name));
+  const timespec before = AccessTime(tree.Path("file"));
+
+  EXPECT_EQ(ReadFileStartKeepingAccessTime(tree.Path("file"), 4), content.substr(0, 4));
+  EXPECT_EQ(ReadFileStartKeepingAccessTime(tree.Path("file"), 1000), content);
+  EXPECT_EQ(ReadFileStartKeepingAccessTime(tree.Path("empty"), 10), std::string());
+  EXPECT_EQ(ReadFileStartKeepingAccessTime(tree.Path("fifo"), 10), std::nullopt);
+  EXPECT_EQ(ReadFileStartKeepingAccessTime(tree.Path("dir"), 10), std::nullopt);
+  EXPECT_EQ(ReadFileStartKeepingAccessTime(tree.Path("missing"), 10), std::nullopt);
+  EXPECT_TRUE(AccessTime(tree.Path("file")) == before);
+  EXPECT_TRUE(AccessTime(tree.Path("empty")) == before);
+
+  // The file system does set access times: an ordinary read moves it.
+  std::ifstream(tree.Path("control")).get();
+  EXPECT_FALSE(AccessTime(tree.Path("control")) == before);
+}
+
+TEST(ReadFileStartKeepingAccessTime, ReadsNothingWhereTheAccessTimeCannotBeKept) {
+  // A thread that checks file access as another user, without root's
+  // capabilities: it may read the file but not open it with O_NOATIME.
+  TempTree tree{{"not-mine.exe", 64}};
+  chmod(tree.Root().c_str(), 0755);
+  chmod(tree.Path("not-mine.exe").c_str(), 0644);
+  AgeTimes(tree.Path("not-mine.exe"));
+  const timespec before = AccessTime(tree.Path("not-mine.exe"));
+  std::optional<std::string> read = std::string("unset");
+  bool ordinaryReadWorks = false;
+  std::thread other([&] {
+    setfsuid(65534);
+    read = ReadFileStartKeepingAccessTime(tree.Path("not-mine.exe"), 16);
+    const int fd = open(tree.Path("not-mine.exe").c_str(), O_RDONLY);
+    ordinaryReadWorks = fd >= 0;
+    if (fd >= 0) close(fd);
+  });
+  other.join();
+  ASSERT_TRUE(ordinaryReadWorks);
+  EXPECT_EQ(read, std::nullopt);
+  EXPECT_TRUE(AccessTime(tree.Path("not-mine.exe")) == before);
 }
 
 TFileIdentity IdentityOf(const std::string& path) {

@@ -1,7 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
@@ -12,6 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
@@ -90,6 +96,64 @@ TEST_F(ReportWindowTest, TakenResultsReplaceTheRowsAndIconsHeldBefore) {
   ASSERT_FALSE(unknownPicture.isNull());
   EXPECT_EQ(picture(1), unknownPicture);
   EXPECT_FALSE(picture(0).isNull());
+}
+
+TEST_F(ReportWindowTest, ASearchAndItsIconsLeaveEveryAccessTimeAsItWas) {
+  // The five kinds of file whose type and icon are read from the file
+  // itself, two of each, beside an ordinary one.
+  SetupIconTheme();
+  TempTree tree;
+  QImage red(16, 16, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  QByteArray ico;
+  QBuffer buffer(&ico);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(red.save(&buffer, "ICO"));
+  QByteArray cur = ico;
+  cur[2] = 2;  // the same pictures as a cursor file
+  const std::pair<std::string, QByteArray> files[] = {
+      {"a.exe", QByteArray("MZ\x90\0", 4)}, {"b.EXE", QByteArray("MZ\x90\0", 4)},
+      {"c.lnk", QByteArray("L\0\0\0", 4)},  {"sub/d.lnk", QByteArray("L\0\0\0", 4)},
+      {"e.ico", ico},                         {"sub/f.ico", ico},
+      {"g.cur", cur},                         {"h.cur", cur},
+      {"i.ani", QByteArray("RIFF\0\0\0\0ACON", 12)}, {"j.ani", QByteArray("RIFF\0\0\0\0ACON", 12)},
+      {"k.txt", QByteArray("text")},          {"control.txt", QByteArray("text")},
+  };
+  auto accessTime = [&](const std::string& name) {
+    struct stat st {};
+    lstat(tree.Path(name).c_str(), &st);
+    return std::pair<time_t, long>(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+  };
+  // Times in 2001: any read on a relatime mount (strictatime alike) sets the
+  // access time again.
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};
+  for (const auto& [name, bytes] : files) {
+    tree.Add({name});
+    std::ofstream(tree.Path(name), std::ios::binary).write(bytes.constData(), bytes.size());
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(name).c_str(), old, 0), 0);
+  }
+  std::map<std::string, std::pair<time_t, long>> before;
+  for (const auto& [name, bytes] : files) before[name] = accessTime(name);
+
+  test::FillFromSearch(Report, tree.Root());
+  ASSERT_EQ(Report.Model()->rowCount(), 12);
+  for (int row = 0; row < Report.Model()->rowCount(); ++row) {
+    Report.Model()->index(row, colName).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16);
+  }
+  for (const auto& [name, bytes] : files) {
+    if (name != "control.txt") {
+      EXPECT_EQ(accessTime(name), before[name]) << name;
+    }
+  }
+  // An icon file still shows its own picture.
+  int icoRow = 0;
+  while (Report.Model()->Row(icoRow).Name != "e.ico") ++icoRow;
+  const QImage picture =
+      Report.Model()->index(icoRow, colName).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+  EXPECT_EQ(picture.pixelColor(8, 8), QColor(Qt::red));
+  // The file system does set access times: an ordinary read moves it.
+  std::ifstream(tree.Path("control.txt")).get();
+  EXPECT_NE(accessTime("control.txt"), before["control.txt"]);
 }
 
 TEST_F(ReportWindowTest, MenusCarryTheirCaptionsShortcutsAndRadioGroups) {

@@ -1,8 +1,15 @@
 #include "platform/gui/ImageList.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStandardPaths>
+#include <optional>
+
+#include "platform/FileOps.h"
 
 namespace trawler {
 
@@ -14,12 +21,28 @@ QIcon ThemeIcon(const std::string& name) {
   return icon.isNull() ? QIcon() : icon;
 }
 
+// Icon and cursor files hold a few small pictures; anything larger is not
+// one this list shows.
+constexpr size_t kIconFileBytes = 4 << 20;
+
 QIcon FileIcon(const std::string& path) {
-  // The path is a byte string; QFile names go through the local 8-bit codec.
-  const QString name = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-  QIcon icon(name);
-  // A QIcon made from a file that cannot be read is not null, so ask for pixels.
-  if (icon.pixmap(16, 16).isNull()) return QIcon();
+  // Read through the path's own bytes, and without changing the file's
+  // access time: making the icons of a search must not change what a search
+  // by access date finds.
+  const std::optional<std::string> bytes = ReadFileStartKeepingAccessTime(path, kIconFileBytes);
+  if (!bytes || bytes->empty()) return QIcon();
+  QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  QIcon icon;
+  QImage image;
+  // Every picture of an icon file, so the icon can choose its size.
+  for (int i = 0; i < 64 && reader.read(&image); ++i) {
+    icon.addPixmap(QPixmap::fromImage(image));
+    if (reader.format() != "ico") break;
+  }
+  if (icon.isNull() || icon.pixmap(16, 16).isNull()) return QIcon();
   return icon;
 }
 
