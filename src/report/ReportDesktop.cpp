@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QToolBar>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "platform/AtomicWrite.h"
 #include "platform/FileOps.h"
@@ -202,10 +204,23 @@ void TTWReport::ShowItemsOfFolders(std::vector<TFolderItems> groups, size_t next
   if (next >= groups.size()) return;
   const std::vector<std::string> uris = groups[next].Uris;
   FolderShower(uris, [this, groups = std::move(groups), next](bool shown) mutable {
-    if (!shown && !Opener(groups[next].Folder)) {
-      // No file manager took the call, and the opener could not open the folder.
-      Dialogs().MessageBox(this, FCodePage.ToQString(groups[next].Folder) + QStringLiteral(" を開けませんでした。"),
-                           QGuiApplication::applicationDisplayName(), kErrorBox);
+    // No file manager took the call: the folder goes to the opener, on a
+    // thread of its own as Open does, and its failure comes back here.
+    if (!shown) {
+      const QString failure = FCodePage.ToQString(groups[next].Folder) + QStringLiteral(" を開けませんでした。");
+      std::thread([opener = Opener, folder = groups[next].Folder, failure, window = QPointer<TTWReport>(this)] {
+        if (opener(folder)) return;
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) return;
+        QMetaObject::invokeMethod(
+            application,
+            [window, failure] {
+              if (window) {
+                Dialogs().MessageBox(window, failure, QGuiApplication::applicationDisplayName(), kErrorBox);
+              }
+            },
+            Qt::QueuedConnection);
+      }).detach();
     }
     ShowItemsOfFolders(std::move(groups), next + 1);
   });

@@ -10,7 +10,9 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -159,8 +161,15 @@ TEST_F(ReportDesktopTest, OpenFolderShowsTheSelectedRowsOfEachFolderTogether) {
     calls.push_back(uris);
     done(true);
   };
+  // The opener runs on a thread of its own.
+  std::mutex lock;
   std::vector<std::string> opened;
+  auto openedSoFar = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return opened;
+  };
   Report.Opener = [&](const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock);
     opened.push_back(path);
     return true;
   };
@@ -173,7 +182,8 @@ TEST_F(ReportDesktopTest, OpenFolderShowsTheSelectedRowsOfEachFolderTogether) {
   EXPECT_EQ(calls[0], (std::vector<std::string>{FileUri(root + "/a.txt"), FileUri(root + "/c.txt")}));
   EXPECT_EQ(calls[1], (std::vector<std::string>{FileUri(root + "/sub/b.txt"), FileUri(root + "/sub/d e%.txt")}));
   EXPECT_NE(calls[1][1].find("d%20e%25.txt"), std::string::npos);
-  EXPECT_TRUE(opened.empty());
+  QTest::qWait(20);
+  EXPECT_TRUE(openedSoFar().empty());
 
   // Without a file manager each folder goes to the opener instead.
   calls.clear();
@@ -183,12 +193,16 @@ TEST_F(ReportDesktopTest, OpenFolderShowsTheSelectedRowsOfEachFolderTogether) {
   };
   Report.mnuOpenFolderClick();
   EXPECT_EQ(calls.size(), 2u);
-  EXPECT_EQ(opened, (std::vector<std::string>{root, root + "/sub"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openedSoFar().size() == 2; }));
+  std::vector<std::string> folders = openedSoFar();
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{root, root + "/sub"}));
   EXPECT_TRUE(Boxes.Calls.empty());
 
   Report.Opener = [](const std::string&) { return false; };
   Select({"a.txt"});
   Report.mnuOpenFolderClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Calls.empty(); }));
   ASSERT_EQ(Boxes.Calls.size(), 1u);
   EXPECT_EQ(Boxes.Calls[0].Text, QString::fromStdString(root) + QStringLiteral(" を開けませんでした。"));
 
