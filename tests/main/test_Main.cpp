@@ -20,11 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <memory>
-#include <sstream>
 
 #include "main/DatePicker.h"
 #include "main/SpinEdit.h"
@@ -40,20 +38,14 @@
 namespace trawler {
 namespace {
 
+using test::Put;
+using test::Slurp;
+
 int gSearches = 0;
 void FakeSearch(ISearchHost&) { ++gSearches; }
 std::string gSearchedFilter;
 void RecordingSearch(ISearchHost& host) { gSearchedFilter = host.ReadQuery().Masks; }
 void FailingSearch(ISearchHost&) { throw std::runtime_error("/x/trawler.ini に書き込めません"); }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class MainWindowTest : public ::testing::Test {
  protected:

@@ -6,9 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -20,14 +18,8 @@
 namespace trawler {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using test::Put;
+using test::Slurp;
 
 bool IsLink(const std::string& path) {
   struct stat st {};

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/TempTree.h"
@@ -11,12 +9,7 @@
 namespace trawler {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::Slurp;
 
 TEST(StringList, SplitsAtEveryLineBreakAndStopsAtNul) {
   using Items = std::vector<std::string>;

@@ -3,27 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/DateTime.h"
+#include "support/CountingShell.h"
 #include "support/FixedClock.h"
 
 namespace trawler {
 namespace {
-
-
-// Answers every type with its own icon name; ".NOICON" with none at all.
-class TNamingShell : public IShellInfo {
- public:
-  SHFILEINFO TypeOfName(const std::string& name) override { return Answer(name); }
-  SHFILEINFO TypeOfFile(const std::string& path) override { return Answer(path); }
-
- private:
-  static SHFILEINFO Answer(const std::string& path) {
-    SHFILEINFO info;
-    if (path.find("NOICON") != std::string::npos) return info;
-    info.IconName = "icon:" + path;
-    info.TypeName = "type:" + path;
-    return info;
-  }
-};
 
 TSearchRec Rec(const std::string& name, int32_t attr = faArchive, int64_t size = 0) {
   TSearchRec rec;
@@ -41,8 +25,14 @@ TSearchQuery AllHits() {
 
 struct TFixture {
   test::TFixedClock Clock{EncodeDate(2024, 3, 10) + 0.5};
-  TNamingShell Shell;
+  test::TCountingShell Shell;
   TSearchSession Session{Shell, "/opt/trawler", CodePage()};
+
+  // Every type its own icon; *.TXT a type name; *.NOICON no icon at all.
+  TFixture() {
+    Shell.TypeNames["*.TXT"] = "type:*.TXT";
+    Shell.NoIcon = {"*.NOICON"};
+  }
 
   void Walk(std::initializer_list<TSearchRec> recs) {
     bool stop = false;

@@ -34,6 +34,11 @@ class TempTree {
   std::string FRoot;
 };
 
+// A whole file's bytes ("" when it cannot be read), and a file made to hold
+// exactly these bytes.
+std::string Slurp(const std::string& path);
+void Put(const std::string& path, const std::string& bytes);
+
 // Local wall-clock time as time_t (through mktime, so the process's TZ applies).
 time_t LocalTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
