@@ -37,7 +37,6 @@ FILETIME StatxTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
   return UnixTimeToFileTime(seconds, nanoseconds);
 }
 
-constexpr int32_t kExcludable = faHidden | faSysFile | faVolumeID | faDirectory;
 constexpr int32_t kDosBits = faReadOnly | faHidden | faSysFile | faArchive;
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
 constexpr size_t kBufferSize = 128 * 1024;
@@ -203,7 +202,7 @@ class PosixDirScan final : public IDirScan {
       rec.FindData = TWin32FindData{};
       rec.CheckMark = 0;
       int32_t attr = TypeBitsOfDType(entry->d_type);
-      if (rec.Name[0] == '.') attr |= faHidden;
+      if (IsDotName(rec.Name)) attr |= faHidden;
       rec.Attr = attr;
       const bool typeKnown = entry->d_type != DT_UNKNOWN;
       if (!typeKnown || FEager) {
@@ -217,7 +216,7 @@ class PosixDirScan final : public IDirScan {
       } else {
         rec.SetDirectory(FRef, true);
       }
-      if ((rec.Attr & kExcludable & ~FAttrMask) != 0) continue;
+      if (ExcludedByAttrMask(rec.Attr, FAttrMask)) continue;
       return true;
     }
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace trawler {
 
@@ -35,6 +36,15 @@ enum : int32_t {
   faNormal = 128,
   faReparsePoint = 1024,
 };
+
+// The classes an enumeration leaves out unless its attribute mask asks for
+// them: an entry with any of these bits outside the mask is not reported.
+inline constexpr int32_t kExcludableAttr = faHidden | faSysFile | faVolumeID | faDirectory;
+inline bool ExcludedByAttrMask(int32_t attr, int32_t attrMask) { return (attr & kExcludableAttr & ~attrMask) != 0; }
+
+// A name beginning with "." is hidden; the search never lists it, and the
+// walk never enters a folder so named.
+inline bool IsDotName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
 struct TSearchRec;
 

@@ -8,7 +8,6 @@ namespace trawler {
 
 namespace {
 
-constexpr int32_t kExcludable = faHidden | faSysFile | faVolumeID | faDirectory;
 // Going to sleep and being woken costs more than most listings take, so both
 // sides look again for a while (some tens of microseconds) before they sleep.
 constexpr unsigned kSpins = 4000;
@@ -20,8 +19,6 @@ void Pause() {
   __builtin_ia32_pause();
 #endif
 }
-
-bool Excluded(const TSearchRec& rec, int32_t attrMask) { return (rec.Attr & kExcludable & ~attrMask) != 0; }
 
 // The walking thread takes the lock spinning: sleeping on it behind the
 // workers' short holds would cost it more than the holds themselves.
@@ -59,7 +56,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
     for (;;) {
       while (FNext < FChunk.Entries.size()) {
         const TChunk::TEntry& entry = FChunk.Entries[FNext++];
-        if ((entry.Attr & kExcludable & ~FAttrMask) != 0) continue;
+        if (ExcludedByAttrMask(entry.Attr, FAttrMask)) continue;
         rec.Name.assign(FChunk.Names, entry.NameOffset, entry.NameLength);
         rec.Attr = entry.Attr;
         rec.Size = entry.Size;
@@ -186,7 +183,8 @@ size_t TReadAheadDirEnumerator::PeakBytes() const {
 
 bool TReadAheadDirEnumerator::WillEnter(const TSearchRec& rec) const {
   // Read by workers of this walk only; BeginWalk waits for none to run.
-  return FPlan.SubFolders && (rec.Attr & faDirectory) != 0 && rec.Name[0] != '.' && !Excluded(rec, FPlan.AttrMask);
+  return FPlan.SubFolders && (rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name) &&
+         !ExcludedByAttrMask(rec.Attr, FPlan.AttrMask);
 }
 
 void TReadAheadDirEnumerator::BeginWalk(const TWalkPlan& plan) {

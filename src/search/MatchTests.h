@@ -16,10 +16,6 @@ namespace trawler {
 // The small tests an entry must pass, each on the one value it reads. The
 // match filter combines them in their order.
 
-// Names beginning with "." are never listed, and folders so named are never
-// entered.
-inline bool IsDotName(const std::string& name) { return !name.empty() && name[0] == '.'; }
-
 // The name masks in list order, the first match deciding; inverted, the
 // names that match none. A malformed mask raises EMaskError on every name
 // that reaches it.

@@ -66,7 +66,7 @@ __attribute__((noinline)) TDirRef TTrawler::ListDir(const std::string& Directory
   while (found && !FStopped && !Stop) {
     // Listed before the event sees the entry: the handler cannot keep the
     // walk out of it other than by stopping.
-    if ((rec.Attr & faDirectory) != 0 && rec.Name[0] != '.') {
+    if ((rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name)) {
       std::string& path = subDirs.emplace_back();
       path.reserve(Directory.size() + rec.Name.size() + 1);
       path.append(Directory).append(rec.Name).push_back('/');

@@ -59,6 +59,26 @@ class KindsTest : public ::testing::Test {
   test::TempTree tree;
 };
 
+TEST(FindFileRules, DotNamesAreNamesBeginningWithADot) {
+  for (const char* name : {".profile", ".", "..", ".git", ".a.b"}) EXPECT_TRUE(IsDotName(name)) << name;
+  for (const char* name : {"", "a", "a.", "a.b", " .x"}) EXPECT_FALSE(IsDotName(name)) << name;
+}
+
+TEST(FindFileRules, TheMaskLetsThroughTheExcludableClassesItNames) {
+  struct TCase {
+    int32_t Attr;
+    int32_t Mask;
+    bool Excluded;
+  } cases[] = {
+      {faArchive | faReadOnly, 0, false},  // never excludable
+      {faHidden, 0, true},           {faHidden, faHidden, false},
+      {faSysFile, faHidden, true},   {faDirectory, 0, true},
+      {faDirectory, faDirectory, false}, {faVolumeID, 63 & ~faVolumeID, true},
+      {faHidden | faDirectory, faDirectory, true}, {faHidden | faDirectory, 63, false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ExcludedByAttrMask(c.Attr, c.Mask), c.Excluded) << c.Attr << " " << c.Mask;
+}
+
 TEST_F(KindsTest, AttributeWordOfEachKind) {
   const std::map<std::string, int32_t> expected{
       {".", faDirectory | faHidden},

@@ -18,11 +18,6 @@ TStamp StampOf(int year, int month, int day, int hour = 12, int minute = 0) {
   return static_cast<TStamp>(EncodeDate(year, month, day)) * 1440 + hour * 60 + minute;
 }
 
-TEST(DotNames, AreNamesBeginningWithADot) {
-  for (const char* name : {".profile", ".", "..", ".git", ".a.b"}) EXPECT_TRUE(IsDotName(name)) << name;
-  for (const char* name : {"", "a", "a.", "a.b", " .x"}) EXPECT_FALSE(IsDotName(name)) << name;
-}
-
 TEST(SizeTest, BoundsInKilobytesIncludeTheValue) {
   using K = TSizeBound::TKind;
   struct Case {

@@ -12,13 +12,13 @@
 #include <stdexcept>
 
 #include "platform/DateTime.h"
+#include "platform/FindFile.h"
 #include "platform/StatePaths.h"
 #include "platform/ShellInfo.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
 #include "search/BuildMaskList.h"
-#include "search/MatchTests.h"
 #include "search/window/FindAnimation.h"
 #include "search/window/ShortenDirectory.h"
 
