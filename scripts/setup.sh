@@ -10,6 +10,7 @@ packages=(
   shared-mime-info breeze-icon-theme fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libuchardet-dev pkgconf
   xvfb xauth xdg-utils dbus
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
