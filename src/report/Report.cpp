@@ -264,6 +264,8 @@ void TTWReport::FormCreate() {
   connect(FListView1, &TReportListView::KeyUp, this, &TTWReport::ListView1KeyUp);
   connect(FListView1, &TReportListView::RowDoubleClicked, this, &TTWReport::mnuOpenClick);
   connect(FListView1, &TReportListView::MouseDown, this, &TTWReport::ListView1MouseDown);
+  FListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FListView1, &QWidget::customContextMenuRequested, this, &TTWReport::ListView1ContextPopup);
   connect(FListView1, &TReportListView::DragRequested, this, [this] {
     // The paths are gathered when the drag really starts, not at every
     // press: with every row selected that would cost a click dearly. The
@@ -739,6 +741,32 @@ void TTWReport::mnuCopyFullInfoClick() { CopyList(TLineForm::Details); }
 void TTWReport::ListView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint& position) {
   if (button != Qt::LeftButton) return;
   if (FListView1->selectionModel()->hasSelection()) FListView1->ArmDrag(position);
+}
+
+void TTWReport::ListView1ContextPopup(const QPoint& position) {
+  // The press has already made the row under the pointer part of the
+  // selection (or kept the selection it belongs to).
+  if (!FListView1->indexAt(position).isValid()) return;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("RowMenu"));
+  menu->setFont(font());
+  // The same actions as the menu bar's, so their captions, keys and
+  // enabling stay one; commands added to those menus appear here too. Only
+  // closing the window is no row's command. The menu drops separators that
+  // would stand first, last or twice.
+  for (QMenu* source : {mnuFile, Edit1}) {
+    if (!menu->actions().isEmpty()) menu->addSeparator();
+    for (QAction* action : source->actions()) {
+      if (action == mnuClose || !action->isVisible()) continue;
+      if (action->isSeparator()) {
+        menu->addSeparator();
+      } else {
+        menu->addAction(action);
+      }
+    }
+  }
+  menu->popup(FListView1->viewport()->mapToGlobal(position));
 }
 
 }  // namespace trawler

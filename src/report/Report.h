@@ -100,6 +100,9 @@ class TTWReport : public QDialog {
   void mnuCopyFullPathClick();
   void mnuCopyFullInfoClick();
   void ListView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& position);
+  // The row menu at a position of the list's viewport: the File and Edit
+  // menus' commands that act on rows, as they stand in those menus.
+  void ListView1ContextPopup(const QPoint& position);
   // Desktop commands (ReportDesktop.cpp).
   void mnuOpenFolderClick();
   void mnuTrashClick();

@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <cstdlib>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QContextMenuEvent>
+#include <algorithm>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -324,6 +327,61 @@ TEST_F(ReportWindowTest, TheCurrentRowOfAnEmptySelectionIsNotFilled) {
   EXPECT_FALSE(filled(1)) << "the current row of an empty selection";
   list->selectionModel()->select(Report.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   EXPECT_TRUE(filled(1)) << "a selected row";
+}
+
+// A right click on a row selects it and opens the menu of the File and Edit
+// menus' row commands, the very actions of the menu bar, a command added to
+// those menus later included; a right click on a selected row keeps the
+// selection.
+TEST_F(ReportWindowTest, ARightClickOnARowOpensItsCommands) {
+  TempTree tree({{"a.txt"}, {"b.txt"}, {"c.txt"}});
+  Open(tree);
+  auto* later = new QAction(QStringLiteral("後から加えた項目"), &Report);
+  Report.Edit1->addAction(later);
+  QTreeView* list = Report.ListView1();
+  auto rightClick = [&](int row) -> QMenu* {
+    const QPoint at = list->visualRect(Report.Model()->index(row, colName)).center();
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+
+  QMenu* menu = rightClick(1);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Report.SelectedCount(), 1);
+  EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {}));
+  std::vector<QAction*> expected;
+  for (QMenu* source : {Report.mnuFile, Report.Edit1}) {
+    for (QAction* action : source->actions()) {
+      if (!action->isSeparator() && action != Report.mnuClose) expected.push_back(action);
+    }
+  }
+  std::vector<QAction*> shown;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) shown.push_back(action);
+  }
+  EXPECT_EQ(shown, expected);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), Report.mnuOpen), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), Report.mnuCopyFullInfo), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), later), shown.end());
+  EXPECT_FALSE(menu->actions().front()->isSeparator());
+
+  // Its items are the menu bar's commands themselves.
+  Report.Opener = [](const std::string&) { return true; };
+  QSignalSpy opened(Report.mnuOpen, &QAction::triggered);
+  menu->setActiveAction(Report.mnuOpen);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(opened.count(), 1);
+  QTest::qWait(10);
+
+  // On a row of a larger selection, the selection stays.
+  SelectRows({0, 2});
+  menu = rightClick(2);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Report.SelectedCount(), 2);
+  menu->close();
 }
 
 TEST_F(ReportWindowTest, SelectionCountUsesDigitGroups) {
