@@ -11,11 +11,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -148,6 +150,8 @@ void TTWMain::YieldAccessKeysToMenus() {
 
 void TTWMain::ConnectSettingsPanel() {
   connect(Tree1, &TFolderTreeView::OnChange, this, &TTWMain::Tree1Change);
+  Tree1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Tree1, &QWidget::customContextMenuRequested, this, &TTWMain::Tree1ContextPopup);
   connect(btnExecute, &QPushButton::clicked, this, &TTWMain::mnuExecuteClick);
   // A check box reports every change of its mark, by the user or by code; a
   // radio button only when it becomes checked; a fixed list only when the
@@ -236,6 +240,19 @@ void TTWMain::Tree1Change(const std::string& folderName) {
     mnuExecute->setEnabled(false);
     btnExecute->setEnabled(false);
   }
+}
+
+void TTWMain::Tree1ContextPopup(const QPoint& position) {
+  QTreeWidgetItem* item = Tree1->itemAt(position);
+  if (!item) return;
+  // The folder clicked becomes the chosen one, so the command runs on it;
+  // on the top node the command stays disabled, as it is in the menu bar.
+  Tree1->setCurrentItem(item);
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("FolderMenu"));
+  menu->addAction(mnuExecute);
+  menu->popup(Tree1->viewport()->mapToGlobal(position));
 }
 
 void TTWMain::mnuExecuteClick() {

@@ -56,6 +56,9 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void FormClose();
   void FormDestroy();
   void Tree1Change(const std::string& folderName);
+  // The folder menu at a position of the tree's viewport: 検索実行 for the
+  // folder there, which the right click has chosen.
+  void Tree1ContextPopup(const QPoint& position);
   void mnuExecuteClick();
   void mnuCloseClick();
   void mnuVersionClick();

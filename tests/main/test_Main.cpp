@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QApplication>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QTreeWidgetItem>
 #include <QLineEdit>
 #include <QCompleter>
 #include <QPushButton>
@@ -392,6 +394,42 @@ TEST_F(MainWindowTest, AltWithAMenusLetterOpensThatMenu) {
   // Letters no menu uses still reach their controls.
   QTest::keyClick(w.windowHandle(), Qt::Key_N, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.chkNoExtention->isChecked(); }, 1000));
+}
+
+// A right click on a folder of the tree chooses it and offers 検索実行 for
+// it; on the top node the command is offered disabled.
+TEST_F(MainWindowTest, ARightClickOnAFolderOffersTheSearchOfThatFolder) {
+  test::TempTree tree({{"Data/Sub/"}, {"Other/"}});
+  TTWMain& w = Create();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(w.Tree1->SelectPath(tree.Path("Other")));
+  ASSERT_TRUE(w.Tree1->SelectPath(tree.Path("Data")));
+  w.Tree1->currentItem()->setExpanded(true);
+  QTreeWidgetItem* sub = w.Tree1->currentItem()->child(0);
+  ASSERT_NE(sub, nullptr);
+  auto rightClick = [&](QTreeWidgetItem* item) -> QMenu* {
+    w.Tree1->scrollToItem(item);
+    const QPoint at = w.Tree1->visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.Tree1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.Tree1->viewport(), &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+
+  QMenu* menu = rightClick(sub);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions(), QList<QAction*>{w.mnuExecute});
+  EXPECT_EQ(w.RootPath(), tree.Path("Data/Sub/"));
+  EXPECT_TRUE(w.mnuExecute->isEnabled());
+  menu->setActiveAction(w.mnuExecute);
+  QTest::keyClick(menu, Qt::Key_Return);
+  EXPECT_EQ(gSearches, 1);
+  QTest::qWait(10);
+
+  menu = rightClick(w.Tree1->TopNode());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(w.mnuExecute->isEnabled());
+  menu->close();
 }
 
 TEST_F(MainWindowTest, LoadsTheHistoryFileByItsLineRules) {
