@@ -1,6 +1,8 @@
 #include "results/TableExport.h"
 
 #include <QString>
+#include <climits>
+#include <unordered_map>
 
 namespace trawler {
 
@@ -46,6 +48,32 @@ void AppendField(std::string& out, std::string_view field, char separator) {
 
 char Separator(TTableForm form) { return form == TTableForm::Csv ? ',' : '\t'; }
 
+// The offset from UTC of a stamp's local time. Asking the time zone costs a
+// conversion, and a large list has three stamps a row: the offset of a day
+// whose first and last minute agree holds for the whole day (a change of
+// summer time falls between them), and is kept.
+int OffsetOf(TStamp stamp, const TLocalTime& t) {
+  constexpr int64_t kMinutesPerDay = 1440;
+  thread_local std::unordered_map<int64_t, int> dayOffsets;
+  constexpr int kMixed = INT32_MIN;
+  const int64_t day = (static_cast<int64_t>(stamp) - ((stamp % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay) /
+                      kMinutesPerDay;
+  auto found = dayOffsets.find(day);
+  if (found == dayOffsets.end()) {
+    if (dayOffsets.size() > 100000) dayOffsets.clear();
+    TLocalTime first = t;
+    first.Hour = first.Minute = first.Second = 0;
+    TLocalTime last = t;
+    last.Hour = 23;
+    last.Minute = 59;
+    last.Second = 0;
+    const int a = LocalUtcOffsetMinutes(first);
+    const int b = LocalUtcOffsetMinutes(last);
+    found = dayOffsets.emplace(day, a == b ? a : kMixed).first;
+  }
+  return found->second != kMixed ? found->second : LocalUtcOffsetMinutes(t);
+}
+
 }  // namespace
 
 const char* TableCaption(int column) {
@@ -72,7 +100,7 @@ std::string StampIsoText(TStamp stamp) {
   AppendTwoDigits(text, t.Hour);
   text += ':';
   AppendTwoDigits(text, t.Minute);
-  int offset = LocalUtcOffsetMinutes(t);
+  int offset = OffsetOf(stamp, t);
   if (offset == 0) {
     text += 'Z';
     return text;
