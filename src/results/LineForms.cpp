@@ -16,18 +16,7 @@ void AppendField(std::string& line, size_t& columns, const std::string& text, co
   columns += codePage.DisplayWidth(text);
 }
 
-}  // namespace
-
-std::string NameLine(const TResultList&, const TResultRow& row) { return row.Name; }
-
-std::string FullPathLine(const TResultList& list, const TResultRow& row) { return list.FullPath(row); }
-
-std::string DetailLine(const TResultList& list, const TResultRow& row, const CodePage& codePage) {
-  std::string line;
-  AppendDetailLine(line, list, row, codePage);
-  return line;
-}
-
+// The details form of AppendLine.
 void AppendDetailLine(std::string& out, const TResultList& list, const TResultRow& row, const CodePage& codePage) {
   // Widths count from the start of this line, not of `out`.
   size_t columns = 0;
@@ -50,6 +39,8 @@ void AppendDetailLine(std::string& out, const TResultList& list, const TResultRo
   }
 }
 
+}  // namespace
+
 void AppendLine(std::string& out, const TResultList& list, const TResultRow& row, TLineForm form,
                 const CodePage& codePage) {
   switch (form) {
@@ -63,18 +54,6 @@ void AppendLine(std::string& out, const TResultList& list, const TResultRow& row
       AppendDetailLine(out, list, row, codePage);
       return;
   }
-}
-
-std::string LineText(const TResultList& list, const TResultRow& row, TLineForm form, const CodePage& codePage) {
-  switch (form) {
-    case TLineForm::Names:
-      return NameLine(list, row);
-    case TLineForm::FullPaths:
-      return FullPathLine(list, row);
-    case TLineForm::Details:
-      return DetailLine(list, row, codePage);
-  }
-  return std::string();
 }
 
 std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, const CodePage& codePage) {

@@ -13,21 +13,12 @@ namespace trawler {
 enum class TLineForm { Names, FullPaths, Details };
 enum class TLineEnd { CrLf, Lf };
 
-// The caption.
-std::string NameLine(const TResultList& list, const TResultRow& row);
-// Folder, "/" and caption.
-std::string FullPathLine(const TResultList& list, const TResultRow& row);
-// Caption filled to 25 display columns, two spaces, type with the line filled
-// to 60, two spaces, the size text widened to 13, then two spaces before each
-// of modified, created, accessed, attributes and folder. Nothing is cut: a
-// longer text shifts what follows.
-std::string DetailLine(const TResultList& list, const TResultRow& row, const CodePage& codePage = CodePage());
-
-std::string LineText(const TResultList& list, const TResultRow& row, TLineForm form,
-                     const CodePage& codePage = CodePage());
-// The same lines appended to `out`, for building many of them.
-void AppendDetailLine(std::string& out, const TResultList& list, const TResultRow& row,
-                      const CodePage& codePage = CodePage());
+// The line of a row in a form, appended to `out`. Names: the caption.
+// Full paths: folder, "/" and caption. Details: the caption filled to 25
+// display columns, two spaces, type with the line filled to 60, two spaces,
+// the size text widened to 13, then two spaces before each of modified,
+// created, accessed, attributes and folder; nothing is cut: a longer text
+// shifts what follows.
 void AppendLine(std::string& out, const TResultList& list, const TResultRow& row, TLineForm form,
                 const CodePage& codePage = CodePage());
 

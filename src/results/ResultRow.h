@@ -24,13 +24,6 @@ enum TColumn : int {
 };
 inline constexpr int kColumnCount = 8;
 
-// A timestamp as two numbers and a display text.
-struct TWDATETIME {
-  double DateValue = 0;      // local day number; 0 for the unknown time
-  double TimeValue = 0;      // (hour * 60 + minute) / 1440; 0 for the unknown time
-  std::string DisplayText;   // "yyyy/MM/dd HH:mm", or kUnknownStampText
-};
-
 // A timestamp as a row keeps it: local minutes since 1899-12-30 00:00.
 using TStamp = int32_t;
 inline constexpr TStamp kUnknownStamp = INT32_MIN;

@@ -1,7 +1,5 @@
 #include "results/Timestamps.h"
 
-#include <QString>
-
 #include "platform/DateTime.h"
 
 namespace trawler {
@@ -58,23 +56,6 @@ TStamp ClampStamp(int64_t minutes) {
 }
 
 }  // namespace
-
-void FileTimeToTWDateTime(const FILETIME& fileTime, TWDATETIME& dateTime, const CodePage& codePage) {
-  TLocalTime local;
-  if (!FileTimeToLocalTime(fileTime, local)) {
-    dateTime.DateValue = 0;
-    dateTime.TimeValue = 0;
-    dateTime.DisplayText = codePage.GetKind() == CodePage::Kind::Utf8
-                               ? std::string(kUnknownStampText)
-                               : codePage.FromQString(QString::fromUtf8(kUnknownStampText));
-    return;
-  }
-  dateTime.DateValue = static_cast<double>(DayNumber(local.Year, local.Month, local.Day));
-  dateTime.TimeValue = (local.Hour * 60 + local.Minute) / 1440.0;
-  dateTime.DisplayText = FormatDateYMD(local);
-  dateTime.DisplayText += ' ';
-  dateTime.DisplayText += FormatTimeHM(local);
-}
 
 TStamp FileTimeToStamp(const FILETIME& fileTime) {
   if (fileTime.Value() == 0) return kUnknownStamp;

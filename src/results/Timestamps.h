@@ -6,14 +6,10 @@
 
 namespace trawler {
 
-// DateValue and TimeValue come from the local time's fields (never from a
-// round trip through formatted text), so they cannot fail on any locale.
-// FILETIME 0, or a time the local conversion cannot take, is the unknown
-// time: 0, 0 and the placeholder (in codePage).
-void FileTimeToTWDateTime(const FILETIME& fileTime, TWDATETIME& dateTime, const CodePage& codePage = CodePage());
-
 // The time as a row keeps it: local minutes since 1899-12-30 00:00, seconds
-// dropped; kUnknownStamp for the unknown time. Saturates at the ends of the
+// dropped, from the local time's fields (never from a round trip through
+// formatted text); kUnknownStamp for FILETIME 0 or a time the local
+// conversion cannot take. Saturates at the ends of the
 // 32-bit range.
 TStamp FileTimeToStamp(const FILETIME& fileTime);
 

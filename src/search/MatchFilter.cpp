@@ -4,12 +4,11 @@
 
 namespace trawler {
 
-TMatchFilter::TMatchFilter(const TSearchQuery& query, std::vector<std::string> maskList,
+TMatchFilter::TMatchFilter(const TSearchQuery& query, const std::vector<std::string>& maskList,
                            const CodePage& codePage, const IClock& clock)
     : FQuery(query),
-      FMaskList(std::move(maskList)),
       FCodePage(codePage),
-      FMasks(FMaskList, query.Invert, codePage),
+      FMasks(maskList, query.Invert, codePage),
       FSize(query.Size),
       FAttributes(query.Attributes) {
   if (query.Date) FDate.emplace(*query.Date, clock);

@@ -29,7 +29,7 @@ struct TMatchHit {
 // entry to the next.
 class TMatchFilter {
  public:
-  TMatchFilter(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
+  TMatchFilter(const TSearchQuery& query, const std::vector<std::string>& maskList, const CodePage& codePage,
                const IClock& clock);
 
   // Runs the tests on one entry; true when it is a hit, with the row's values
@@ -49,7 +49,6 @@ class TMatchFilter {
   void SetRowMetadata(bool value) { FRowMetadata = value; }
 
   const TSearchQuery& Query() const { return FQuery; }
-  const std::vector<std::string>& MaskList() const { return FMaskList; }
   // True when every mask is well-formed, so the mask and no-extension tests
   // may run before the tests that need the entry's metadata.
   bool MasksFirst() const { return FMasks.WellFormed(); }
@@ -61,7 +60,6 @@ class TMatchFilter {
   bool MatchesFile(TSearchRec& SearchRec, TMatchHit& hit) const;
 
   TSearchQuery FQuery;
-  std::vector<std::string> FMaskList;
   CodePage FCodePage;
   TNameMaskTest FMasks;
   TSizeTest FSize;

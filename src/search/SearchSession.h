@@ -49,12 +49,10 @@ class TSearchSession {
 
   // A folder the walk could not read.
   void CountWalkError() { ++FWalkErrors; }
-  int64_t WalkErrorCount() const { return FWalkErrors; }
 
   bool Running() const { return FRun != nullptr; }
   const TResultList& Results() const { return FResults.List; }
   int64_t FileCount() const { return FResults.List.FileCount; }
-  const TTypeIconCache& TypeCache() const { return FTypeCache; }
 
   // Ends the run and hands its results over; the session is left empty.
   TSearchResults TakeResults();

@@ -63,16 +63,4 @@ std::string ExtensionKey(std::string_view path, const CodePage& codePage = CodeP
 // .LNK .EXE .ICO .CUR .ANI, compared byte for byte.
 bool IsPerFileKey(std::string_view key);
 
-// An image list for runs that show no icons (the command line): stores
-// nothing and answers increasing indices, so the cache behaves as with icons.
-class TNullImageList : public IImageList {
- public:
-  int AddIcon(const SHFILEINFO&) override { return FCount++; }
-  void Clear() override { FCount = 0; }
-  int Count() const override { return FCount; }
-
- private:
-  int FCount = 0;
-};
-
 }  // namespace trawler

@@ -31,6 +31,12 @@ class LineFormsTest : public ::testing::Test {
   TResultList List;
   const CodePage Utf8;
 
+  static std::string DetailLine(const TResultList& list, const TResultRow& row, const CodePage& codePage) {
+    std::string line;
+    AppendLine(line, list, row, TLineForm::Details, codePage);
+    return line;
+  }
+
  private:
   TFormatSettings FSaved;
 };

@@ -18,29 +18,17 @@ FILETIME LocalFileTime(int year, int month, int day, int hour, int minute, int s
   return UnixTimeToFileTime(LocalTime(year, month, day, hour, minute, second));
 }
 
-TEST(FileTimeToTWDateTime, TakesTheLocalFieldsAndDropsSeconds) {
+TEST(FileTimeToStamp, TakesTheLocalFieldsAndDropsSeconds) {
   // Tests run under TZ=Asia/Tokyo: 05:07:00 UTC is 14:07 local.
-  TWDATETIME stamp;
-  FileTimeToTWDateTime(UnixTimeToFileTime(920610420 + 59), stamp);
-  EXPECT_EQ(stamp.DateValue, 36224);
-  EXPECT_DOUBLE_EQ(stamp.TimeValue, 847.0 / 1440);
-  EXPECT_EQ(stamp.DisplayText, "1999/03/05 14:07");
-  EXPECT_EQ(FileTimeToStamp(UnixTimeToFileTime(920610420 + 59)), 36224 * 1440 + 847);
+  const TStamp stamp = FileTimeToStamp(UnixTimeToFileTime(920610420 + 59));
+  EXPECT_EQ(stamp, 36224 * 1440 + 847);
+  EXPECT_EQ(StampDateValue(stamp), 36224);
+  EXPECT_EQ(StampDisplayText(stamp), "1999/03/05 14:07");
 }
 
-TEST(FileTimeToTWDateTime, ZeroIsTheUnknownTime) {
-  TWDATETIME stamp{5, 0.5, "x"};
-  FileTimeToTWDateTime(FILETIME{}, stamp);
-  EXPECT_EQ(stamp.DateValue, 0);
-  EXPECT_EQ(stamp.TimeValue, 0);
-  EXPECT_EQ(stamp.DisplayText, "<不明>          ");
+TEST(FileTimeToStamp, ZeroIsTheUnknownTime) {
   EXPECT_EQ(FileTimeToStamp(FILETIME{}), kUnknownStamp);
   EXPECT_EQ(StampDateValue(kUnknownStamp), 0);
-
-  // In CP932 the placeholder is exactly as many bytes as a formatted time.
-  FileTimeToTWDateTime(FILETIME{}, stamp, CodePage(CodePage::Kind::Cp932));
-  EXPECT_EQ(stamp.DisplayText, "<\x95\x73\x96\xBE>          ");
-  EXPECT_EQ(stamp.DisplayText.size(), 16u);
 }
 
 TEST(FileTimeToStamp, DayValueFloorsAcrossTheEpochDay) {
@@ -55,9 +43,6 @@ TEST(FileTimeToStamp, DayValueFloorsAcrossTheEpochDay) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StampDateValue(FileTimeToStamp(c.Time)), c.Day) << c.Day;
-    TWDATETIME stamp;
-    FileTimeToTWDateTime(c.Time, stamp);
-    EXPECT_EQ(stamp.DateValue, c.Day);
   }
 }
 
@@ -76,11 +61,11 @@ TEST(FileTimeToStamp, EqualsTheFullConversionAcrossOffsetChanges) {
   for (const auto& range : ranges) {
     for (int64_t t = range[0]; t < range[1]; t += 7 * 60 + 13) {
       const FILETIME ft = UnixTimeToFileTime(t);
-      TWDATETIME full;
-      FileTimeToTWDateTime(ft, full);
-      const int64_t expected = static_cast<int64_t>(full.DateValue) * 1440 +
-                               static_cast<int64_t>(full.TimeValue * 1440 + 0.5);
-      if (FileTimeToStamp(ft) != expected && ++mismatches < 5) ADD_FAILURE() << "at " << t << " " << full.DisplayText;
+      TLocalTime full;
+      ASSERT_TRUE(FileTimeToLocalTime(ft, full));
+      const int64_t expected =
+          static_cast<int64_t>(EncodeDate(full.Year, full.Month, full.Day)) * 1440 + full.Hour * 60 + full.Minute;
+      if (FileTimeToStamp(ft) != expected && ++mismatches < 5) ADD_FAILURE() << "at " << t;
     }
   }
   EXPECT_EQ(mismatches, 0);

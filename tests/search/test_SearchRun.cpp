@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "search/MaskMatch.h"
 #include "search/TypeIconCache.h"
+#include "support/NullImageList.h"
 #include "support/CountingShell.h"
 #include "support/FixedClock.h"
 #include "support/TempTree.h"
@@ -48,7 +49,7 @@ TSearchQuery AllHits() {
 struct TFixture {
   TFixedClock Clock{EncodeDate(2024, 3, 10) + 0.5};
   TCountingShell Shell;
-  TNullImageList Images;
+  test::TNullImageList Images;
   TTypeIconCache Cache{Shell, Images, "/opt/trawler"};
   TResultList Results;
   TFixture() {

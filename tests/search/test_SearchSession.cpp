@@ -66,9 +66,10 @@ TEST(SearchSession, TheResultsAreHandedOverWithTheIconsTheirRowsName) {
 
   // The session is left empty and counts from nothing again.
   EXPECT_EQ(f.Session.FileCount(), 0);
-  EXPECT_EQ(f.Session.WalkErrorCount(), 0);
   EXPECT_FALSE(f.Session.Running());
-  EXPECT_TRUE(f.Session.TakeResults().List.Rows.empty());
+  const TSearchResults again = f.Session.TakeResults();
+  EXPECT_TRUE(again.List.Rows.empty());
+  EXPECT_EQ(again.WalkErrors, 0);
 }
 
 TEST(SearchSession, EveryStartBeginsAnEmptyRun) {
@@ -79,10 +80,9 @@ TEST(SearchSession, EveryStartBeginsAnEmptyRun) {
   f.Session.Start(AllHits(), {"*.dat"}, f.Clock);
   EXPECT_TRUE(f.Session.Running());
   EXPECT_EQ(f.Session.FileCount(), 0);
-  EXPECT_EQ(f.Session.WalkErrorCount(), 0);
-  EXPECT_EQ(f.Session.TypeCache().IconKeys().size(), 2u);
   f.Walk({Rec("c.dat", faArchive, 3)});
   const TSearchResults results = f.Session.TakeResults();
+  EXPECT_EQ(results.WalkErrors, 0);
   ASSERT_EQ(results.List.Rows.size(), 1u);
   EXPECT_EQ(results.List.Rows[0].Name, "c.dat");
   EXPECT_EQ(results.List.TotalBytes, 3);

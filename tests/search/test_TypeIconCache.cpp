@@ -1,4 +1,5 @@
 #include "search/TypeIconCache.h"
+#include "support/NullImageList.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST_F(TypeIconCacheTest, ANewSeedStartsTheRunAfresh) {
 
 TEST(NullImageListTest, CountsWithoutStoring) {
   test::TCountingShell shell;
-  TNullImageList images;
+  test::TNullImageList images;
   TTypeIconCache cache(shell, images, "/");
   cache.SeedIconCache();
   int image = 0;

@@ -55,8 +55,6 @@ class TTWSearch : public QDialog {
   // hits hands nothing on.
   std::function<void(TSearchResults&& results, bool finished)> OnResults;
 
-  // The per-search mask list; empty outside a run.
-  const std::vector<std::string>& MaskList() const { return FMaskList; }
   const TSearchSession& Session() const { return FSession; }
 
   // Builds MaskList from the host's filter text and writes the new history
