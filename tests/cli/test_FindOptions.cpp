@@ -18,6 +18,20 @@ bool Parse(std::vector<std::string> args, TFindOptions& options, std::string& er
   return ParseFindOptions(static_cast<int>(args.size()), argv.data(), options, error);
 }
 
+std::string Joined(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const std::string& a : args) joined += a + " ";
+  return joined;
+}
+
+// The options of a command line that must parse.
+TFindOptions ParseOk(const std::vector<std::string>& args) {
+  TFindOptions o;
+  std::string error;
+  EXPECT_TRUE(Parse(args, o, error)) << Joined(args) << ": " << error;
+  return o;
+}
+
 TEST(FindOptions, Defaults) {
   TFindOptions o;
   std::string error;
@@ -63,14 +77,10 @@ TEST(FindOptions, TheQueryOfEachOption) {
       {{"--max-count", "10", "d"}, [](TSearchQuery& q) { q.MaxCount = 10; }},
   };
   for (const Case& c : cases) {
-    TFindOptions o;
-    std::string error;
-    std::string joined;
-    for (const std::string& a : c.Args) joined += a + " ";
-    ASSERT_TRUE(Parse(c.Args, o, error)) << joined << ": " << error;
+    const TFindOptions o = ParseOk(c.Args);
     TSearchQuery expected;
     c.Expect(expected);
-    EXPECT_EQ(o.Query, expected) << joined;
+    EXPECT_EQ(o.Query, expected) << Joined(c.Args);
   }
 }
 
@@ -94,14 +104,7 @@ TEST(FindOptions, EachOutputOptionSetsItsSetting) {
       {{"--help", "--bogus"}, [](const TFindOptions& o) { return o.Help; }},
       {{"--version"}, [](const TFindOptions& o) { return o.Version; }},
   };
-  for (const Case& c : cases) {
-    TFindOptions o;
-    std::string error;
-    std::string joined;
-    for (const std::string& a : c.Args) joined += a + " ";
-    ASSERT_TRUE(Parse(c.Args, o, error)) << joined << ": " << error;
-    EXPECT_TRUE(c.Holds(o)) << joined;
-  }
+  for (const Case& c : cases) EXPECT_TRUE(c.Holds(ParseOk(c.Args))) << Joined(c.Args);
 }
 
 TEST(FindOptions, BadInputIsRefusedWithAMessage) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SearchTestSupport.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -17,6 +19,9 @@
 namespace trawler {
 namespace {
 
+using test::AllHits;
+using test::Rec;
+
 using test::LocalTime;
 using test::TempTree;
 
@@ -30,21 +35,6 @@ class TRefusingImageList : public IImageList {
   void Clear() override {}
   int Count() const override { return 0; }
 };
-
-TSearchRec Rec(const std::string& name, int32_t attr, int64_t size = 0, FILETIME time = FILETIME{}) {
-  TSearchRec rec;
-  rec.Name = name;
-  rec.Attr = attr;
-  rec.Size = size;
-  rec.FindData.ftLastWriteTime = rec.FindData.ftCreationTime = rec.FindData.ftLastAccessTime = time;
-  return rec;
-}
-
-TSearchQuery AllHits() {
-  TSearchQuery s;
-  s.Directories = true;
-  return s;
-}
 
 struct TFixture {
   TFixedClock Clock{EncodeDate(2024, 3, 10) + 0.5};

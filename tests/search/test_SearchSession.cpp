@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SearchTestSupport.h"
+
 #include "platform/DateTime.h"
 #include "support/CountingShell.h"
 #include "support/FixedClock.h"
@@ -9,19 +11,8 @@
 namespace trawler {
 namespace {
 
-TSearchRec Rec(const std::string& name, int32_t attr = faArchive, int64_t size = 0) {
-  TSearchRec rec;
-  rec.Name = name;
-  rec.Attr = attr;
-  rec.Size = size;
-  return rec;
-}
-
-TSearchQuery AllHits() {
-  TSearchQuery s;
-  s.Directories = true;
-  return s;
-}
+using test::AllHits;
+using test::Rec;
 
 struct TFixture {
   test::TFixedClock Clock{EncodeDate(2024, 3, 10) + 0.5};
