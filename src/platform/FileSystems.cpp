@@ -1,0 +1,97 @@
+#include "platform/FileSystems.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace trawler {
+
+namespace {
+
+// Types from the kernel's magic numbers; a few are not in every header.
+constexpr uint64_t kPseudoTypes[] = {
+    PROC_SUPER_MAGIC,   SYSFS_MAGIC,      CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEVPTS_SUPER_MAGIC,
+    DEBUGFS_MAGIC,      TRACEFS_MAGIC,    SECURITYFS_MAGIC,   PSTOREFS_MAGIC,      BPF_FS_MAGIC,
+    0x62656570 /* configfs */, 0x65735543 /* fusectl */, 0x19800202 /* mqueue */, HUGETLBFS_MAGIC,
+    BINFMTFS_MAGIC,     AUTOFS_SUPER_MAGIC,
+};
+
+bool Device(const std::string& path, uint64_t& device) {
+  struct statx st {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &st) != 0) return false;
+  device = (uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+  return true;
+}
+
+// A mount point as the mount table writes it: space, tab, newline and
+// backslash as three octal digits after a backslash.
+std::string Unescape(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string digits = field.substr(i + 1, 3);
+      if (digits.find_first_not_of("01234567") == std::string::npos) {
+        out += static_cast<char>(std::stoi(digits, nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsPseudoFileSystem(const std::string& path) {
+  struct statfs st {};
+  if (statfs(path.c_str(), &st) != 0) return false;
+  const auto type = static_cast<uint64_t>(static_cast<uint32_t>(st.f_type));
+  for (uint64_t pseudo : kPseudoTypes) {
+    if (type == pseudo) return true;
+  }
+  return false;
+}
+
+TFileSystemBounds::TFileSystemBounds(const std::string& root, bool oneFileSystem)
+    : FOneFileSystem(oneFileSystem), FSkipPseudo(!IsPseudoFileSystem(root)) {
+  if (!FOneFileSystem && !FSkipPseudo) return;
+  if (!Device(root, FRootDevice)) return;
+  std::ifstream table("/proc/self/mountinfo");
+  if (!table) {
+    FEveryFolder = FActive = true;
+    return;
+  }
+  // Line: id parent major:minor root mount-point options ...
+  const std::string under = root.size() > 1 ? root.substr(0, root.size() - 1) : std::string();
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, mountRoot, point;
+    if (!(fields >> id >> parent >> device >> mountRoot >> point)) continue;
+    point = Unescape(point);
+    if (point.size() > under.size() && point.compare(0, under.size(), under) == 0 && point[under.size()] == '/') {
+      FMountPoints.insert(point);
+    }
+  }
+  FActive = !FMountPoints.empty();
+}
+
+bool TFileSystemBounds::MayEnter(const std::string& path) const {
+  if (!FActive) return true;
+  if (!FEveryFolder) {
+    const std::string key = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    if (FMountPoints.count(key) == 0) return true;
+  }
+  uint64_t device = 0;
+  if (!Device(path, device)) return true;
+  if (device == FRootDevice) return true;
+  if (FOneFileSystem) return false;
+  return !(FSkipPseudo && IsPseudoFileSystem(path));
+}
+
+}  // namespace trawler

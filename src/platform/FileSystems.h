@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+namespace trawler {
+
+// Whether the file system holding path is one that holds no user files
+// (proc, sysfs, cgroup, devpts, debugfs and the like), by its statfs type.
+bool IsPseudoFileSystem(const std::string& path);
+
+// The folders a walk may enter, by file system: a walk never enters a pseudo
+// file system unless its root is inside one, and with oneFileSystem it stays
+// on the root's. Only mount points can start another file system, so the
+// mount table read when the walk starts says which folders need a look at
+// all; every other folder costs nothing. Safe on several threads at once.
+class TFileSystemBounds {
+ public:
+  // root ends with "/".
+  TFileSystemBounds(const std::string& root, bool oneFileSystem);
+
+  // Whether the walk may enter the folder at path (ending with "/"). A folder
+  // that cannot be looked at is entered, so that the walk reports it.
+  bool MayEnter(const std::string& path) const;
+
+  // Whether any folder under the root can be refused (false: MayEnter is
+  // always true).
+  bool Active() const { return FActive; }
+
+ private:
+  bool FOneFileSystem;
+  bool FSkipPseudo;
+  bool FActive = false;
+  uint64_t FRootDevice = 0;
+  // The mount points under the root, without their final "/"; when the mount
+  // table cannot be read, every folder gets looked at.
+  std::unordered_set<std::string> FMountPoints;
+  bool FEveryFolder = false;
+};
+
+}  // namespace trawler
