@@ -31,6 +31,7 @@
 #include "main/UiText.h"
 #include "main/VersionCheck.h"
 #include "platform/DateTime.h"
+#include "platform/IniFile.h"
 #include "platform/StatePaths.h"
 #include "platform/StringList.h"
 #include "platform/gui/Dialogs.h"
@@ -44,6 +45,8 @@ TTWMain* TWMain = nullptr;
 namespace {
 
 const char* const kMainSection = "MainWindow";
+const char* const kContentSection = "ContentFilter";
+const char* const kFoldersSection = "FolderFilter";
 
 }  // namespace
 
@@ -159,6 +162,8 @@ void TTWMain::ConnectSettingsPanel() {
   connect(chkUseDateFilter, &QCheckBox::toggled, this, &TTWMain::chkUseDateFilterClick);
   connect(chkUseSizeFilter, &QCheckBox::toggled, this, &TTWMain::chkUseSizeFilterClick);
   connect(chkUseMaxCount, &QCheckBox::toggled, this, &TTWMain::chkUseMaxCountClick);
+  connect(chkUseContains, &QCheckBox::toggled, this, &TTWMain::chkUseContainsClick);
+  connect(chkUseExcludeFolders, &QCheckBox::toggled, this, &TTWMain::chkUseExcludeFoldersClick);
   connect(edtDateFilterType, &QComboBox::activated, this, &TTWMain::edtDateFilterTypeChange);
   const std::pair<QRadioButton*, void (TTWMain::*)()> radios[] = {
       {chkDateToDate, &TTWMain::chkDateToDateClick},
@@ -194,6 +199,9 @@ void TTWMain::FormCreate() {
   chkUseDateFilterClick();
   chkUseMaxCountClick();
   chkUseSizeFilterClick();
+  LoadScopeSettings();
+  chkUseContainsClick();
+  chkUseExcludeFoldersClick();
   edtDateFilterType->setCurrentIndex(0);
   edtSizeFilterType->setCurrentIndex(0);
   const TDateTime today = SystemClock().Today();
@@ -228,7 +236,46 @@ void TTWMain::FormClose() {
   }
 }
 
-void TTWMain::FormDestroy() { SavePlacement(this, kMainSection, true); }
+void TTWMain::FormDestroy() {
+  SavePlacement(this, kMainSection, true);
+  SaveScopeSettings();
+}
+
+// The content text and the folder masks are kept exactly: quoted, so that
+// blanks at either end survive the profile reading, which trims them.
+void TTWMain::LoadScopeSettings() {
+  const TIniFile ini(IniFilePath());
+  auto text = [&](const char* section, const char* key) {
+    return FCodePage.ToQString(ini.ReadString(section, key, std::string()));
+  };
+  edtContains->setText(text(kContentSection, "Text"));
+  chkUseContains->setChecked(ini.ReadBool(kContentSection, "Enabled", false));
+  edtExcludeFolders->setText(text(kFoldersSection, "Exclude"));
+  chkUseExcludeFolders->setChecked(ini.ReadBool(kFoldersSection, "ExcludeEnabled", false));
+  chkOneFileSystem->setChecked(ini.ReadBool(kFoldersSection, "OneFileSystem", false));
+}
+
+// A section is written only when the panel differs from it, so that a run
+// that changes nothing there leaves the file alone.
+void TTWMain::SaveScopeSettings() {
+  TIniFile ini(IniFilePath());
+  auto text = [&](const QLineEdit* edit) { return FCodePage.FromQString(edit->text()); };
+  auto flag = [](const QCheckBox* box) { return std::string(box->isChecked() ? "1" : "0"); };
+  auto save = [&](const char* section, const std::vector<std::pair<std::string, std::string>>& values) {
+    bool same = true;
+    for (const auto& [key, value] : values) {
+      const bool isFlag = value == "0" || value == "1";
+      const std::string stored = isFlag ? std::to_string(ini.ReadBool(section, key, false) ? 1 : 0)
+                                        : '"' + ini.ReadString(section, key, std::string()) + '"';
+      same = same && stored == value;
+    }
+    if (!same) ini.WriteStrings(section, values);
+  };
+  save(kContentSection, {{"Enabled", flag(chkUseContains)}, {"Text", '"' + text(edtContains) + '"'}});
+  save(kFoldersSection, {{"ExcludeEnabled", flag(chkUseExcludeFolders)},
+                         {"Exclude", '"' + text(edtExcludeFolders) + '"'},
+                         {"OneFileSystem", flag(chkOneFileSystem)}});
+}
 
 void TTWMain::Tree1Change(const std::string& folderName) {
   FRootPath = folderName;
@@ -358,6 +405,10 @@ void TTWMain::chkUseSizeFilterClick() {
 }
 
 void TTWMain::chkUseMaxCountClick() { edtMaxCount->setEnabled(chkUseMaxCount->isChecked()); }
+
+void TTWMain::chkUseContainsClick() { edtContains->setEnabled(chkUseContains->isChecked()); }
+
+void TTWMain::chkUseExcludeFoldersClick() { edtExcludeFolders->setEnabled(chkUseExcludeFolders->isChecked()); }
 
 TSearchQuery TTWMain::ReadQuery() const {
   TSearchQuery q;

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -72,6 +73,8 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void chkCountNoDateClick();
   void chkUseSizeFilterClick();
   void chkUseMaxCountClick();
+  void chkUseContainsClick();
+  void chkUseExcludeFoldersClick();
 
   // The window.
   QWidget* zzBaseLeft;
@@ -122,6 +125,13 @@ class TTWMain : public QMainWindow, public ISearchHost {
   TSpinEdit* edtMaxCount;
   QLabel* Label6;
   QPushButton* btnExecute;
+  // Under the Execute button: a text the files must hold, folders left out
+  // by name, and staying on the root's file system.
+  QCheckBox* chkUseContains;
+  QLineEdit* edtContains;
+  QCheckBox* chkUseExcludeFolders;
+  QLineEdit* edtExcludeFolders;
+  QCheckBox* chkOneFileSystem;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -135,6 +145,9 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void CreateSettingsPanel();  // SettingsPanel.cpp
   void ConnectSettingsPanel();
   void YieldAccessKeysToMenus();
+  // The rows under the Execute button, kept in sections of their own.
+  void LoadScopeSettings();
+  void SaveScopeSettings();
   void ShowError(const std::exception& error);
   // Folder drops reach the window wherever they land (FolderChoice.cpp).
   void AcceptFolderDrops();

@@ -176,6 +176,19 @@ void TTWMain::CreateSettingsPanel() {
   btnExecute = new QPushButton(U("検索実行(&E)"), p);
   Place(btnExecute, 8, 336, 253, 25);
 
+  // The rows in the room under the Execute button, each box enabling its text.
+  chkUseContains = new QCheckBox(U("文字列を含む(&I)"), p);
+  PlaceCaption(chkUseContains, 5, 370, 112, 16);
+  edtContains = new QLineEdit(p);
+  Place(edtContains, 124, 368, 137, 20);
+  chkUseExcludeFolders = new QCheckBox(U("除外するフォルダ(&X)"), p);
+  PlaceCaption(chkUseExcludeFolders, 5, 394, 112, 16);
+  edtExcludeFolders = new QLineEdit(p);
+  Place(edtExcludeFolders, 124, 392, 137, 20);
+  chkOneFileSystem = new QCheckBox(U("同じファイルシステムのみ(&O)"), p);
+  PlaceCaption(chkOneFileSystem, 5, 418, 200, 16);
+  p->resize(p->width(), ScalePixels(this, 440));
+
   // Tab order among siblings, each group's controls at the group's place.
   QWidget* order[] = {Tree1,
                       chkNegativeFilter, chkNoExtention, chkAttrDirectory, chkUseDateFilter,
@@ -183,7 +196,8 @@ void TTWMain::CreateSettingsPanel() {
                       edtDateCount, edtMonthCount,
                       chkAttrAnyFile, chkAttrHidden, chkAttrArchive, chkAttrSystem, chkAttrReadOnly,
                       chkUseSizeFilter, edtSizeFilterType, chkUseMaxCount, edtFileFilter, btnExecute,
-                      edtSizeFilter, edtMaxCount};
+                      edtSizeFilter, edtMaxCount,
+                      chkUseContains, edtContains, chkUseExcludeFolders, edtExcludeFolders, chkOneFileSystem};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

@@ -572,5 +572,55 @@ TEST_F(MainWindowTest, FirstRunIsCentredAndLeavesBothFilesBehind) {
   EXPECT_TRUE(FDialogs.Calls.empty());
 }
 
+TEST_F(MainWindowTest, RowsUnderExecuteEnableTheirTextsAndAreKeptInSectionsOfTheirOwn) {
+  Put(IniFilePath(), "[MainWindow]\r\nLeft=10\r\n");
+  TTWMain& w = Create();
+  // The room under the Execute button; the specified controls keep their places.
+  EXPECT_EQ(w.btnExecute->geometry(), QRect(8, 336, 253, 25));
+  EXPECT_GE(w.chkUseContains->y(), w.btnExecute->geometry().bottom());
+  EXPECT_GT(w.chkUseExcludeFolders->y(), w.edtContains->geometry().bottom());
+  EXPECT_GT(w.chkOneFileSystem->y(), w.edtExcludeFolders->geometry().bottom());
+  EXPECT_EQ(w.chkUseContains->text().toStdString(), "文字列を含む(&I)");
+  EXPECT_EQ(w.chkUseExcludeFolders->text().toStdString(), "除外するフォルダ(&X)");
+  EXPECT_EQ(w.chkOneFileSystem->text().toStdString(), "同じファイルシステムのみ(&O)");
+
+  for (QCheckBox* box : {w.chkUseContains, w.chkUseExcludeFolders, w.chkOneFileSystem}) {
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+  }
+  EXPECT_FALSE(w.edtContains->isEnabled());
+  EXPECT_FALSE(w.edtExcludeFolders->isEnabled());
+  w.chkUseContains->setChecked(true);
+  EXPECT_TRUE(w.edtContains->isEnabled());
+  EXPECT_FALSE(w.edtExcludeFolders->isEnabled());
+  w.chkUseExcludeFolders->setChecked(true);
+  EXPECT_TRUE(w.edtExcludeFolders->isEnabled());
+  w.edtContains->setText(QString::fromUtf8(" 見積書 "));
+  w.edtExcludeFolders->setText(QStringLiteral("node_modules|build*"));
+  w.chkOneFileSystem->setChecked(true);
+  w.chkUseExcludeFolders->setChecked(false);
+  EXPECT_FALSE(w.edtExcludeFolders->isEnabled());
+  EXPECT_EQ(w.edtExcludeFolders->text(), "node_modules|build*") << "unchecking keeps the text";
+  const int left = w.x();
+  FWindow.reset();
+
+  TIniFile ini(IniFilePath());
+  EXPECT_EQ(ini.ReadString("ContentFilter", "Text", ""), " 見積書 ");
+  EXPECT_TRUE(ini.ReadBool("ContentFilter", "Enabled", false));
+  EXPECT_EQ(ini.ReadString("FolderFilter", "Exclude", ""), "node_modules|build*");
+  EXPECT_FALSE(ini.ReadBool("FolderFilter", "ExcludeEnabled", true));
+  EXPECT_TRUE(ini.ReadBool("FolderFilter", "OneFileSystem", false));
+  EXPECT_EQ(ini.ReadInteger("MainWindow", "Left", 0), left);
+
+  TTWMain& next = Create();
+  EXPECT_TRUE(next.chkUseContains->isChecked());
+  EXPECT_TRUE(next.edtContains->isEnabled());
+  EXPECT_EQ(next.edtContains->text().toStdString(), " 見積書 ");
+  EXPECT_FALSE(next.chkUseExcludeFolders->isChecked());
+  EXPECT_FALSE(next.edtExcludeFolders->isEnabled());
+  EXPECT_EQ(next.edtExcludeFolders->text(), "node_modules|build*");
+  EXPECT_TRUE(next.chkOneFileSystem->isChecked());
+}
+
 }  // namespace
 }  // namespace trawler
