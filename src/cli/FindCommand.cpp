@@ -84,7 +84,16 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   query.Masks = masks.Text;
 
   TSearchSession session(shell, "/", codePage);
-  session.Start(query, masks.MaskList, clock);
+  // A file that cannot be read for its content is a walk error, told as one
+  // (through the walk's handler, set below).
+  int64_t unreadable = 0;
+  try {
+    session.Start(query, masks.MaskList, clock, options.Folder);
+  } catch (const EMaskError& e) {
+    // A malformed --exclude mask, refused before anything is walked.
+    std::fprintf(err, "trawler-find: %s\n", e.what());
+    return 2;
+  }
   // Names and paths in the order of the name or folder column, or in walk
   // order, show nothing that takes an entry's metadata.
   const bool metadataShown = options.Format == TLineForm::Details || options.Csv ||
@@ -102,6 +111,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   walker.SetRoot(options.Folder);
   walker.SetProcessMessages(false);
   walker.SetEntryCheck(&check);
+  walker.OnEnterFolder = [&](const std::string& path, const std::string& name) { return session.MayEnter(path, name); };
   const bool showProgress = options.Progress;
   walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
     const size_t rows = session.Results().Rows.size();
@@ -125,6 +135,10 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
     const std::string text = IsTerminal(err) ? EscapeForTerminal(shown, codePage) : shown;
     std::fprintf(err, "trawler-find: %s: %s\n", text.c_str(), Reason(error).c_str());
   };
+  session.OnUnreadableFile = [&](const std::string& path, int error) {
+    ++unreadable;
+    walker.OnWalkError(walker, path, error);
+  };
   try {
     walker.Execute();
   } catch (const EMaskError& e) {
@@ -140,7 +154,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   }
   progress.Finish();
   // grep's rule: a failure is told by the status whether anything was found or not.
-  const int status = walker.WalkErrors() > 0 ? 2 : 0;
+  const int status = walker.WalkErrors() > 0 || unreadable > 0 ? 2 : 0;
 
   const TSearchResults found = session.TakeResults();
   const TResultList& results = found.List;

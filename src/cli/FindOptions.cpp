@@ -19,6 +19,9 @@ enum : int {
   optInvert,
   optNoExtension,
   optDirectories,
+  optContains,
+  optExclude,
+  optOneFileSystem,
   optMinSize,
   optMaxSize,
   optAttributes,
@@ -43,6 +46,9 @@ const option kLongOptions[] = {
     {"invert", no_argument, nullptr, optInvert},
     {"no-extension", no_argument, nullptr, optNoExtension},
     {"directories", no_argument, nullptr, optDirectories},
+    {"contains", required_argument, nullptr, optContains},
+    {"exclude", required_argument, nullptr, optExclude},
+    {"one-file-system", no_argument, nullptr, optOneFileSystem},
     {"min-size", required_argument, nullptr, optMinSize},
     {"max-size", required_argument, nullptr, optMaxSize},
     {"attributes", required_argument, nullptr, optAttributes},
@@ -131,7 +137,7 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
   optind = 0;  // a fresh scan, also when called more than once
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, "0", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, "0x", kLongOptions, nullptr);
     if (c == -1) break;
     const std::string arg = optarg ? optarg : "";
     switch (c) {
@@ -146,6 +152,20 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
         break;
       case optDirectories:
         q.Directories = true;
+        break;
+      case optContains:
+        if (arg.empty()) {
+          error = "--contains needs a text to look for";
+          return false;
+        }
+        q.Contains = arg;
+        break;
+      case optExclude:
+        q.ExcludeFolders = arg;
+        break;
+      case 'x':
+      case optOneFileSystem:
+        q.OneFileSystem = true;
         break;
       case optMinSize:
       case optMaxSize: {
@@ -340,6 +360,13 @@ Names:
   --invert              list the entries that match none of the masks
   --no-extension        only names without a "."
   --directories         list folders too
+Contents and folders:
+  --contains TEXT       only files that hold TEXT, in UTF-8, CP932, EUC-JP,
+                        ISO-2022-JP or UTF-16 alike (ASCII letters in either
+                        case); binary files never match
+  --exclude MASKS       leave out folders whose names match one of the masks
+                        (separated by "|"): neither entered nor listed
+  -x, --one-file-system stay on the file system of FOLDER
 Size (in units of 1024 bytes; a bound includes its value):
   --min-size KB         at least KB kilobytes
   --max-size KB         at most KB kilobytes

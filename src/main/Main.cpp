@@ -447,6 +447,9 @@ TSearchQuery TTWMain::ReadQuery() const {
     }
   }
   if (chkUseMaxCount->isChecked()) q.MaxCount = edtMaxCount->Value();
+  if (chkUseContains->isChecked()) q.Contains = FCodePage.FromQString(edtContains->text());
+  if (chkUseExcludeFolders->isChecked()) q.ExcludeFolders = FCodePage.FromQString(edtExcludeFolders->text());
+  q.OneFileSystem = chkOneFileSystem->isChecked();
   return q;
 }
 

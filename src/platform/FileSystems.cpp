@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -66,8 +67,13 @@ TFileSystemBounds::TFileSystemBounds(const std::string& root, bool oneFileSystem
     FEveryFolder = FActive = true;
     return;
   }
+  // The table names absolute paths; the walk spells them from its root.
+  char* real = realpath(root.c_str(), nullptr);
+  if (real == nullptr) return;
+  std::string absolute(real);
+  std::free(real);
+  const std::string under = absolute == "/" ? std::string() : absolute;
   // Line: id parent major:minor root mount-point options ...
-  const std::string under = root.size() > 1 ? root.substr(0, root.size() - 1) : std::string();
   std::string line;
   while (std::getline(table, line)) {
     std::istringstream fields(line);
@@ -75,7 +81,7 @@ TFileSystemBounds::TFileSystemBounds(const std::string& root, bool oneFileSystem
     if (!(fields >> id >> parent >> device >> mountRoot >> point)) continue;
     point = Unescape(point);
     if (point.size() > under.size() && point.compare(0, under.size(), under) == 0 && point[under.size()] == '/') {
-      FMountPoints.insert(point);
+      FMountPoints.insert(root + point.substr(under.size() + 1));
     }
   }
   FActive = !FMountPoints.empty();

@@ -395,7 +395,8 @@ class TContentMatcher::TScan {
   TJisState FJis;
 };
 
-TContentResult TContentMatcher::MatchStream(const TSource& source, const std::atomic<bool>* cancel) const {
+TContentResult TContentMatcher::MatchStream(const TSource& source, const std::atomic<bool>* cancel,
+                                            const std::function<void()>& betweenPieces) const {
   // Each piece is read after what the last one left: enough of its end for a
   // match across the seam and the context of one near it.
   const size_t carryMax = FLongest - 1 + kContext;
@@ -409,6 +410,7 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
   TFileKind kind = TFileKind::Text;
   TJisState jis;
   for (bool first = true;; first = false) {
+    if (!first && betweenPieces) betweenPieces();
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return TContentResult::Cancelled;
     const ptrdiff_t got = source(data + carried, FPieceSize);
     if (got < 0) return TContentResult::Unreadable;
@@ -434,7 +436,8 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
 }
 
 TContentResult TContentMatcher::MatchFile(const std::string& path, int64_t sizeHint,
-                                          const std::atomic<bool>* cancel, int& error) const {
+                                          const std::atomic<bool>* cancel, int& error,
+                                          const std::function<void()>& betweenPieces) const {
   error = 0;
   if (IsEmpty()) return TContentResult::Match;
   TContentFile file;
@@ -444,7 +447,8 @@ TContentResult TContentMatcher::MatchFile(const std::string& path, int64_t sizeH
   }
   if (sizeHint < 0 || static_cast<uint64_t>(sizeHint) > FPieceSize) file.AdviseSequential();
   const TContentResult result =
-      MatchStream([&](char* buffer, size_t n) -> ptrdiff_t { return file.Read(buffer, n, sizeHint); }, cancel);
+      MatchStream([&](char* buffer, size_t n) -> ptrdiff_t { return file.Read(buffer, n, sizeHint); }, cancel,
+                  betweenPieces);
   if (result == TContentResult::Unreadable) error = file.Error();
   return result;
 }
@@ -458,7 +462,7 @@ bool TContentMatcher::MatchBytes(std::string_view bytes) const {
     offset += take;
     return static_cast<ptrdiff_t>(take);
   };
-  return MatchStream(source, nullptr) == TContentResult::Match;
+  return MatchStream(source, nullptr, {}) == TContentResult::Match;
 }
 
 }  // namespace trawler

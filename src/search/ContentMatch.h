@@ -54,10 +54,10 @@ class TContentMatcher {
   std::vector<TTextEncoding> Encodings() const;
 
   // Reads the regular file at path from start to end (sizeHint: the size the
-  // listing gave, or -1). Checks *cancel between pieces. Unreadable leaves
-  // the errno in error.
+  // listing gave, or -1). Runs betweenPieces (when set) after each piece and
+  // then checks *cancel. Unreadable leaves the errno in error.
   TContentResult MatchFile(const std::string& path, int64_t sizeHint, const std::atomic<bool>* cancel,
-                           int& error) const;
+                           int& error, const std::function<void()>& betweenPieces = {}) const;
   // The same over bytes in memory, read in the same pieces.
   bool MatchBytes(std::string_view bytes) const;
 
@@ -74,7 +74,8 @@ class TContentMatcher {
   // Reads up to n bytes into buffer; fewer only at the end; -1 on an error.
   using TSource = std::function<ptrdiff_t(char* buffer, size_t n)>;
 
-  TContentResult MatchStream(const TSource& source, const std::atomic<bool>* cancel) const;
+  TContentResult MatchStream(const TSource& source, const std::atomic<bool>* cancel,
+                             const std::function<void()>& betweenPieces) const;
   void AddNeedle(TTextEncoding encoding, std::string bytes, std::vector<bool> fold, bool startsInKanji);
 
   std::string FText;

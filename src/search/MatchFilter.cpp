@@ -9,6 +9,7 @@ TMatchFilter::TMatchFilter(const TSearchQuery& query, const std::vector<std::str
     : FQuery(query),
       FCodePage(codePage),
       FMasks(maskList, query.Invert, codePage),
+      FExclude(query.ExcludeFolders, codePage),
       FSize(query.Size),
       FAttributes(query.Attributes) {
   if (query.Date) FDate.emplace(*query.Date, clock);
@@ -47,6 +48,7 @@ bool TMatchFilter::Matches(TSearchRec& SearchRec, TMatchHit& hit) const {
   hit = TMatchHit{};
   hit.IsDirectory = (SearchRec.Attr & faDirectory) != 0;
   if (hit.IsDirectory && !FQuery.Directories) return false;
+  if (hit.IsDirectory && FExclude.Excludes(name)) return false;
 
   // The tests are a conjunction, so their order only shows through a mask
   // error; with every mask well-formed the cheap name tests go first and a

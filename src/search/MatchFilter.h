@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
 #include "results/ResultRow.h"
+#include "search/FolderExclude.h"
 #include "search/MatchTests.h"
 #include "search/SearchQuery.h"
 
@@ -49,6 +50,8 @@ class TMatchFilter {
   void SetRowMetadata(bool value) { FRowMetadata = value; }
 
   const TSearchQuery& Query() const { return FQuery; }
+  // The folders left out by name (neither listed nor entered).
+  const TFolderExcludeTest& ExcludedFolders() const { return FExclude; }
   // True when every mask is well-formed, so the mask and no-extension tests
   // may run before the tests that need the entry's metadata.
   bool MasksFirst() const { return FMasks.WellFormed(); }
@@ -62,6 +65,7 @@ class TMatchFilter {
   TSearchQuery FQuery;
   CodePage FCodePage;
   TNameMaskTest FMasks;
+  TFolderExcludeTest FExclude;
   TSizeTest FSize;
   TAttributeTest FAttributes;
   std::optional<TDateRangeTest> FDate;

@@ -68,6 +68,13 @@ struct TSearchQuery {
   TAttrClasses Attributes;
   std::optional<TDateTest> Date;
   std::optional<int64_t> MaxCount;  // stop at this many hits (at least 1)
+  // A text every listed file holds, in the program's code page, found in the
+  // file's own encoding; empty: no content test. Folders never hold it.
+  std::string Contains;
+  // Folder name masks, "|"-separated: such folders are neither entered nor
+  // listed; blank: none.
+  std::string ExcludeFolders;
+  bool OneFileSystem = false;  // stay on the file system of the search root
   bool operator==(const TSearchQuery&) const = default;
 };
 

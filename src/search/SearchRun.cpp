@@ -8,9 +8,28 @@ namespace trawler {
 
 TSearchRun::TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList,
                        const CodePage& codePage, const IClock& clock, TTypeIconCache* typeCache,
-                       TResultList& results)
-    : FFilter(query, std::move(maskList), codePage, clock), FTypeCache(typeCache), FResults(results) {
+                       TResultList& results, const std::string& root)
+    : FFilter(query, std::move(maskList), codePage, clock),
+      FContent(query.Contains, codePage),
+      FGate(root, query.OneFileSystem, FFilter.ExcludedFolders()),
+      FTypeCache(typeCache),
+      FResults(results) {
   FFolderTypeName = codePage.FromQString(QString::fromUtf8("ﾌｧｲﾙ ﾌｫﾙﾀﾞ"));
+}
+
+bool TSearchRun::MatchesContent(const std::string& Directory, const TSearchRec& SearchRec, bool& Stop) {
+  int error = 0;
+  switch (FContent.Check(Directory, SearchRec, error, BetweenPieces)) {
+    case TContentResult::Match: return true;
+    case TContentResult::NoMatch: return false;
+    case TContentResult::Unreadable:
+      if (OnUnreadable) OnUnreadable(Directory + SearchRec.Name, error);
+      return false;
+    case TContentResult::Cancelled:
+      Stop = true;
+      return false;
+  }
+  return false;
 }
 
 uint32_t TSearchRun::FolderIndex(const std::string& Directory) {
@@ -38,6 +57,8 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
   if (IsDotName(SearchRec.Name)) return;
   TMatchHit hit;
   if (!FFilter.Matches(SearchRec, hit)) return;
+  // After every other test: only the files that pass them are read.
+  if (FContent.Active() && (hit.IsDirectory || !MatchesContent(Directory, SearchRec, Stop))) return;
 
   TResultRow row;
   row.Name = SearchRec.Name;

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
+#include "search/ContentTest.h"
 #include "search/MatchFilter.h"
 #include "results/ResultRow.h"
 #include "search/SearchQuery.h"
@@ -21,8 +22,11 @@ class TSearchRun {
  public:
   // typeCache may be null: file rows then get an empty type and image 1.
   // The cache must have been seeded; results is filled, not cleared.
+  // root: the walk's root (ending with "/"), whose file system bounds the
+  // folders it enters.
   TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
-             const IClock& clock, TTypeIconCache* typeCache, TResultList& results);
+             const IClock& clock, TTypeIconCache* typeCache, TResultList& results,
+             const std::string& root = "/");
 
   // Directory ends with "/". Names beginning with "." return at once. Sets
   // Stop on the hit that reaches the hit limit. EMaskError passes out.
@@ -31,13 +35,27 @@ class TSearchRun {
   const TMatchFilter& Filter() const { return FFilter; }
   // See TMatchFilter::SetRowMetadata.
   void SetRowMetadata(bool value) { FFilter.SetRowMetadata(value); }
+  const TContentTest& Content() const { return FContent; }
+  // Whether the walk enters the folder at path (ending with "/") named name.
+  bool MayEnter(const std::string& path, const std::string& name) const { return FGate.MayEnter(path, name); }
+  // Ends a content check under way (Cancel of the walk); the entry it was
+  // reading is then no hit and FileFound sets Stop.
+  void Cancel() { FContent.Cancel(); }
+  // Run after every piece a content check reads on the walk's thread.
+  std::function<void()> BetweenPieces;
+  // A file the content test could not read: a walk error.
+  std::function<void(const std::string& path, int error)> OnUnreadable;
   TResultList& Results() { return FResults; }
 
  private:
   uint32_t FolderIndex(const std::string& Directory);
   uint32_t TypeIndex(const std::string& typeName);
 
+  bool MatchesContent(const std::string& Directory, const TSearchRec& SearchRec, bool& Stop);
+
   TMatchFilter FFilter;
+  TContentTest FContent;
+  TFolderGate FGate;
   TTypeIconCache* FTypeCache;
   TResultList& FResults;
   std::string FFolderTypeName;  // "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" in the code page

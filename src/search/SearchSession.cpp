@@ -18,13 +18,18 @@ TSearchSession::TSearchSession(IShellInfo& shell, std::string programFolder, con
 TSearchSession::~TSearchSession() = default;
 
 void TSearchSession::Start(const TSearchQuery& query, std::vector<std::string> maskList,
-                           const IClock& clock) {
+                           const IClock& clock, const std::string& root) {
   FRun.reset();
   FResults.List.Clear();
   FWalkErrors = 0;
   FTypeCache.SeedIconCache();
   FRun = std::make_unique<TSearchRun>(query, std::move(maskList), FCodePage, clock, &FTypeCache,
-                                      FResults.List);
+                                      FResults.List, root);
+  FRun->BetweenPieces = FBetweenPieces;
+  FRun->OnUnreadable = [this](const std::string& path, int error) {
+    ++FWalkErrors;
+    if (OnUnreadableFile) OnUnreadableFile(path, error);
+  };
 }
 
 TSearchResults TSearchSession::TakeResults() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ class TSearchSession {
 
   // Starts a run: empties the results and the icons, seeds the cache and
   // fixes the filter. The clock must outlive the run.
-  void Start(const TSearchQuery& query, std::vector<std::string> maskList, const IClock& clock);
+  // root: the walk's root, ending with "/".
+  void Start(const TSearchQuery& query, std::vector<std::string> maskList, const IClock& clock,
+             const std::string& root = "/");
 
   // The found-entry handler of the walk (see TSearchRun::FileFound). Throws
   // what the filter throws (EMaskError).
@@ -46,6 +49,18 @@ class TSearchSession {
   void SetRowMetadata(bool value) {
     if (FRun) FRun->SetRowMetadata(value);
   }
+  // Whether the walk enters the folder at path (ending with "/") named name:
+  // the walk's enter test (folders left out, file-system bounds).
+  bool MayEnter(const std::string& path, const std::string& name) const { return FRun->MayEnter(path, name); }
+  // Cancel of the walk: also ends a file being read for its content.
+  void Cancel() {
+    if (FRun) FRun->Cancel();
+  }
+  // Run after every piece the content test reads on the walk's thread.
+  void SetBetweenPieces(std::function<void()> pump) { FBetweenPieces = std::move(pump); }
+  // Told of every file the content test could not read (counted as a walk
+  // error as well).
+  std::function<void(const std::string& path, int error)> OnUnreadableFile;
 
   // A folder the walk could not read.
   void CountWalkError() { ++FWalkErrors; }
@@ -79,6 +94,7 @@ class TSearchSession {
   TTypeIconCache FTypeCache;
   std::unique_ptr<TSearchRun> FRun;
   int64_t FWalkErrors = 0;
+  std::function<void()> FBetweenPieces;
 };
 
 }  // namespace trawler

@@ -65,11 +65,12 @@ __attribute__((noinline)) TDirRef TTrawler::ListDir(const std::string& Directory
   bool found = scan->Next(rec);
   while (found && !FStopped && !Stop) {
     // Listed before the event sees the entry: the handler cannot keep the
-    // walk out of it other than by stopping.
+    // walk out of it other than by stopping; only the enter test can.
     if ((rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name)) {
       std::string& path = subDirs.emplace_back();
       path.reserve(Directory.size() + rec.Name.size() + 1);
       path.append(Directory).append(rec.Name).push_back('/');
+      if (OnEnterFolder && !OnEnterFolder(path, rec.Name)) subDirs.pop_back();
     }
     if (OnFileFound) OnFileFound(*this, Directory, rec, Stop);
     // Also overwrites a StopSearch made inside the handler: a stop from

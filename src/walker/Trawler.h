@@ -22,6 +22,9 @@ class TTrawler {
   // A folder that could not be opened or read (Path ends with "/"), or an
   // entry whose metadata could not be read; Error is the errno. The walk goes on.
   using TWalkErrorEvent = std::function<void(TTrawler& Sender, const std::string& Path, int Error)>;
+  // Whether the walk enters the subdirectory at Path (ending with "/") named
+  // Name; asked when its parent lists it, before the entry event.
+  using TEnterFolderEvent = std::function<bool(const std::string& Path, const std::string& Name)>;
 
   explicit TTrawler(IDirEnumerator& enumerator = DefaultDirEnumerator());
   ~TTrawler();
@@ -49,6 +52,8 @@ class TTrawler {
   // Raised for every failure the walk met, in walk order; unassigned: the
   // walk skips them silently.
   TWalkErrorEvent OnWalkError;
+  // Unassigned: every subdirectory is entered.
+  TEnterFolderEvent OnEnterFolder;
   // The message pump run after every entry while ProcessMessages is true.
   std::function<void()> MessagePump;
 

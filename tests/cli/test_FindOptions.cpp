@@ -75,6 +75,17 @@ TEST(FindOptions, TheQueryOfEachOption) {
       // A field alone switches no date test on.
       {{"--date-field", "created", "d"}, [](TSearchQuery&) {}},
       {{"--max-count", "10", "d"}, [](TSearchQuery& q) { q.MaxCount = 10; }},
+      {{"--contains", "見積書", "--exclude", "node_modules|.git", "-x", "d"},
+       [](TSearchQuery& q) {
+         q.Contains = "見積書";
+         q.ExcludeFolders = "node_modules|.git";
+         q.OneFileSystem = true;
+       }},
+      {{"--contains= a b ", "--one-file-system", "d"},
+       [](TSearchQuery& q) {
+         q.Contains = " a b ";
+         q.OneFileSystem = true;
+       }},
   };
   for (const Case& c : cases) {
     const TFindOptions o = ParseOk(c.Args);
@@ -115,7 +126,8 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
       {{}, "no FOLDER"},
       {{"a", "b"}, "only one FOLDER"},
       {{"--bogus", "d"}, "unknown option '--bogus'"},
-      {{"-x", "d"}, "unknown option '-x'"},
+      {{"-q", "d"}, "unknown option '-q'"},
+      {{"--contains=", "d"}, "--contains needs a text"},
       {{"d", "--mask"}, "--mask needs a value"},
       {{"--min-size", "0", "d"}, "--min-size: '0'"},
       {{"--max-size", "-1", "d"}, "--max-size: '-1'"},

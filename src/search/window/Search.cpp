@@ -110,6 +110,11 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
   TW1.OnWalkError = [this](TTrawler&, const std::string& path, int) {
     if (!path.empty() && path.back() == '/') FSession.CountWalkError();
   };
+  TW1.OnEnterFolder = [this](const std::string& path, const std::string& name) {
+    return FSession.MayEnter(path, name);
+  };
+  // A file read for its content keeps Cancel and the count alive between its pieces.
+  FSession.SetBetweenPieces([] { ProcessMessages(); });
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(500);
@@ -178,7 +183,7 @@ void TTWSearch::FormActivate() {
   try {
     BuildMaskList();
     TW1.SetRoot(FHost.RootPath());
-    FSession.Start(FHost.ReadQuery(), FMaskList, SystemClock());
+    FSession.Start(FHost.ReadQuery(), FMaskList, SystemClock(), TW1.Root());
     FEntryCheck = std::make_unique<TMetadataCheck>(*FSession.Filter());
     TW1.SetEntryCheck(FEntryCheck.get());
     FLastDirectory.clear();
@@ -239,8 +244,10 @@ void TTWSearch::btnCancelClick() {
   Animate1->SetActive(false);
   const TDialogAnswer answer = Dialogs().MessageBox(this, QStringLiteral("検索を中断してもよろしいですか？"),
                                                     ApplicationTitle(), {TDialogButtons::YesNo, TDialogIcon::Warning});
-  if (answer == TDialogAnswer::Yes) TW1.StopSearch();
-  else Animate1->SetActive(true);
+  if (answer == TDialogAnswer::Yes) {
+    TW1.StopSearch();
+    FSession.Cancel();
+  } else Animate1->SetActive(true);
 }
 
 void TTWSearch::TW1Stop(TTrawler&) {

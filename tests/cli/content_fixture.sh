@@ -1,0 +1,84 @@
+#!/bin/bash
+# Runs trawler-find ($1) with --contains, --exclude and --one-file-system on a
+# fixture tree and compares its output and exit status with each case's.
+set -u
+FIND=$(realpath "$1")
+export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
+
+WORK=$(mktemp -d)
+mounts=()
+cleanup() {
+  for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+cd "$WORK"
+mkdir -p tree/docs/old tree/node_modules/pkg tree/build tree/mnt tree/proc
+text='御中 先日の見積書を送ります。'
+printf '%s\n' "$text" > tree/docs/utf8.txt
+printf '%s\n' "$text" | iconv -t CP932 > tree/docs/sjis.txt
+printf '%s\n' "$text" | iconv -t EUC-JP > tree/docs/old/euc.txt
+printf '%s\n' "$text" | iconv -t ISO-2022-JP > tree/docs/old/jis.txt
+{ printf '\xff\xfe'; printf '%s\n' "$text" | iconv -t UTF-16LE; } > tree/docs/utf16.txt
+printf 'nothing here\n' > tree/docs/other.txt
+printf '\x7fELF\x00\x00%s' "$text" > tree/docs/program.bin
+printf '%s\n' "$text" > tree/node_modules/pkg/readme.txt
+printf '%s\n' "$text" > tree/build/log.txt
+ln -s docs/utf8.txt tree/link.txt
+mkfifo tree/docs/pipe
+
+failures=0
+# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
+check() {
+  local name=$1 status=$2 out=$3 err=$4
+  shift 5
+  local actual_out actual_err actual_status
+  # The order of the rows is not what these cases are about.
+  actual_out=$(timeout 20 "$FIND" "$@" 2>"$WORK/stderr" | LC_ALL=C sort; exit "${PIPESTATUS[0]}")
+  actual_status=$?
+  actual_err=$(cat "$WORK/stderr")
+  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: $name (trawler-find $*)"
+    echo "  status: expected $status, got $actual_status"
+    diff <(printf '%s\n' "$out") <(printf '%s\n' "$actual_out") | sed 's/^/  stdout /'
+    diff <(printf '%s\n' "$err") <(printf '%s\n' "$actual_err") | sed 's/^/  stderr /'
+  fi
+}
+
+all=$'tree/build/log.txt\ntree/docs/old/euc.txt\ntree/docs/old/jis.txt\ntree/docs/sjis.txt\ntree/docs/utf16.txt\ntree/docs/utf8.txt\ntree/node_modules/pkg/readme.txt'
+check "every encoding, no binary, link or FIFO" 0 "$all" "" -- --contains 見積書 --format paths tree
+check "with a mask" 0 $'tree/docs/old/euc.txt\ntree/docs/old/jis.txt' "" -- --contains 見積書 --mask '*.txt' --invert --mask 's*|u*|l*|r*' --format paths tree
+check "folders are never hits of the text" 0 $'euc.txt\njis.txt' "" -- --contains 見積書 --directories --mask 'old|e*|j*' --format names tree
+check "ASCII in either case" 0 'other.txt' "" -- --contains 'NOTHING Here' --format names tree
+limited=$("$FIND" --contains 見積書 --max-count 2 --format names tree | wc -l)
+if [[ $limited != 2 ]]; then
+  failures=$((failures + 1))
+  echo "FAIL: --max-count 2 with --contains gave $limited rows"
+fi
+check "absent text" 1 "" "ファイルが見つかりませんでした。" -- --contains 請求書 tree
+
+check "excluded folders are not entered" 0 $'tree/docs/old/euc.txt\ntree/docs/old/jis.txt\ntree/docs/sjis.txt\ntree/docs/utf16.txt\ntree/docs/utf8.txt' "" \
+  -- --contains 見積書 --exclude 'node_*|BUILD' --format paths tree
+check "excluded folders are not listed" 0 $'docs\nmnt\nold\nproc' "" -- --directories --no-extension --invert --mask pipe --exclude 'node_*|build|pkg' --format names tree
+check "a malformed exclusion mask" 2 "" "trawler-find: '[x' は不正なマスクです (3 バイト目)" -- --exclude '[x' tree
+
+if [[ $(id -u) == 0 ]] && mount -t tmpfs none tree/mnt 2>/dev/null; then
+  mounts+=("$WORK/tree/mnt")
+  printf '%s\n' "$text" > tree/mnt/elsewhere.txt
+  mount -t proc proc tree/proc && mounts+=("$WORK/tree/proc")
+  check "another file system is entered" 0 $'elsewhere.txt\nutf8.txt' "" -- --contains 見積書 --mask 'elsewhere*|utf8*' --format names tree
+  check "one file system" 0 'utf8.txt' "" -- --contains 見積書 --mask 'elsewhere*|utf8*' -x --format names tree
+  check "one file system, long option" 0 'utf8.txt' "" -- --contains 見積書 --mask 'elsewhere*|utf8*' --one-file-system --format names tree
+  check "a pseudo file system is not entered" 1 "" "ファイルが見つかりませんでした。" -- --mask 'self|cpuinfo' --directories tree
+  # Unless the search starts in it (its own unreadable corners aside).
+  inside=$("$FIND" --mask cpuinfo --max-count 1 --format names tree/proc 2>/dev/null)
+  if [[ $inside != cpuinfo ]]; then
+    failures=$((failures + 1))
+    echo "FAIL: a search of the pseudo file system itself found '$inside'"
+  fi
+else
+  echo "mount tests skipped (not root, or no mount)"
+fi
+
+exit $((failures > 0))
