@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -38,7 +39,8 @@ FILETIME StatxTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
 }
 
 constexpr int32_t kDosBits = faReadOnly | faHidden | faSysFile | faArchive;
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME | STATX_INO;
 constexpr size_t kBufferSize = 128 * 1024;
 constexpr unsigned long kNtfs3Magic = 0x7366746e;
 
@@ -137,6 +139,10 @@ class PosixDirectory final : public IDirectory {
     }
     if (stx.stx_mask & STATX_BTIME) {
       rec.FindData.ftCreationTime = StatxTimeToFileTime(stx.stx_btime.tv_sec, stx.stx_btime.tv_nsec);
+    }
+    if (stx.stx_mask & STATX_INO) {
+      rec.FindData.Device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+      rec.FindData.Inode = stx.stx_ino;
     }
     if (FDos != DosSource::None && !S_ISLNK(stx.stx_mode)) attr |= DosAttributes(rec.Name);
     if (attr == 0) attr = faNormal;

@@ -23,6 +23,9 @@ struct TWin32FindData {
   FILETIME ftCreationTime;
   FILETIME ftLastAccessTime;
   FILETIME ftLastWriteTime;
+  // Which file the entry was: device and inode number, 0 and 0 when not read.
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
 };
 
 // Attribute word bits.

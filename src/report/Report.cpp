@@ -617,7 +617,7 @@ void TTWReport::mnuDeleteClick() {
   RemoveSelectedRows(
       [&deleter](const TResultRow& row, const std::string& path) {
         // A directory is never deleted: its row just leaves the list.
-        return row.IsDirectory || deleter.Delete(path) != TDeleteOutcome::Kept;
+        return row.IsDirectory || deleter.Delete(path, row.Identity) != TDeleteOutcome::Kept;
       },
       [this](const TResultRow&, const std::string& path) {
         Dialogs().MessageBox(this, FCodePage.ToQString(path) + QStringLiteral(" を削除できませんでした。"),

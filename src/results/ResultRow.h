@@ -8,6 +8,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "platform/FileOps.h"
 
 namespace trawler {
 
@@ -50,6 +51,8 @@ struct TResultRow {
   int32_t ImageIndex = 0;
   uint8_t Letters = 0;
   bool IsDirectory = false;
+  // The file the walk found, when it read it: delete acts on that file only.
+  TFileIdentity Identity;
 };
 
 // The rows of one search with their shared texts and totals.

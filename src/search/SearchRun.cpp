@@ -68,6 +68,7 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
   row.Accessed = hit.Accessed;
   row.Letters = hit.Letters;
   row.IsDirectory = hit.IsDirectory;
+  row.Identity = {SearchRec.FindData.Device, SearchRec.FindData.Inode};
   row.Folder = FolderIndex(Directory);
   if (hit.IsDirectory) {
     row.ImageIndex = 0;

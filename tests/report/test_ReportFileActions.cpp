@@ -233,6 +233,38 @@ TEST_F(ReportFileActionsTest, DeleteNeverFollowsAFolderSwappedForALinkAfterTheSe
   EXPECT_EQ(Report.FileCount(), 1);
 }
 
+TEST_F(ReportFileActionsTest, DeleteKeepsAFileThatIsNoLongerTheOneFound) {
+  // The folder is replaced by another real folder holding a file of the same
+  // name, and a listed file by another file: neither was listed.
+  TempTree tree{{"tree/sub/victim.txt", 5}, {"tree/other/victim.txt", 9}, {"tree/same.txt", 3}, {"tree/gone.txt", 1}};
+  TSearchQuery settings;
+  settings.Masks = "victim.txt|same.txt|gone.txt";
+  test::FillFromSearch(Report, tree.Path("tree/"), settings);
+  ASSERT_EQ(Report.Model()->rowCount(), 4);
+  fs::rename(tree.Path("tree/sub"), tree.Path("tree/sub.old"));
+  fs::rename(tree.Path("tree/other"), tree.Path("tree/sub"));
+  // (Kept under another name: a freed inode number may come back at once.)
+  fs::rename(tree.Path("tree/same.txt"), tree.Path("tree/same.old"));
+  std::ofstream(tree.Path("tree/same.txt")) << "new";
+  fs::remove(tree.Path("tree/gone.txt"));
+  Report.mnuSelectAllClick();
+  ASSERT_EQ(Report.SelectedCount(), 4);
+  Report.mnuDeleteClick();
+  EXPECT_TRUE(fs::exists(tree.Path("tree/sub/victim.txt")));
+  EXPECT_TRUE(fs::exists(tree.Path("tree/sub.old/victim.txt")));
+  EXPECT_TRUE(fs::exists(tree.Path("tree/same.txt")));
+  std::vector<QString> failed;
+  for (size_t i = 1; i < Boxes.Calls.size(); ++i) failed.push_back(Boxes.Calls[i].Text);
+  std::sort(failed.begin(), failed.end());
+  const QString suffix = QStringLiteral(" を削除できませんでした。");
+  EXPECT_EQ(failed, (std::vector<QString>{QString::fromStdString(tree.Path("tree/same.txt")) + suffix,
+                                          QString::fromStdString(tree.Path("tree/sub/victim.txt")) + suffix}));
+  // The rows of the vanished file and of the folder moved away went silently.
+  EXPECT_EQ(Report.Model()->rowCount(), 2);
+  EXPECT_EQ(RowOf("gone.txt"), -1);
+  EXPECT_EQ(SelectedNames().size(), 2u);
+}
+
 TEST_F(ReportFileActionsTest, DeleteTakesRowsOutInListOrderAndShowsTheListAsItStandsAtEachFailure) {
   // Rows 0..11 by name; every third one cannot be deleted.
   TempTree tree;
