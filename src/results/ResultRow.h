@@ -25,9 +25,11 @@ enum TColumn : int {
 };
 inline constexpr int kColumnCount = 8;
 
-// A timestamp as a row keeps it: local minutes since 1899-12-30 00:00.
-using TStamp = int32_t;
-inline constexpr TStamp kUnknownStamp = INT32_MIN;
+// A timestamp as a row keeps it: local minutes since 1899-12-30 00:00, in 64
+// bits so that every time a file system keeps (a FILETIME reaches the year
+// 30828) is itself.
+using TStamp = int64_t;
+inline constexpr TStamp kUnknownStamp = INT64_MIN;
 
 // The texts of an unknown time, in UTF-8: "<不明>" filled with spaces to the
 // width of a stamp ("yyyy/MM/dd HH:mm") and of the access date.

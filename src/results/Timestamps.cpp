@@ -50,9 +50,9 @@ class TOffsetCache {
 };
 
 TStamp ClampStamp(int64_t minutes) {
-  if (minutes <= int64_t{kUnknownStamp}) return kUnknownStamp + 1;
-  if (minutes > int64_t{INT32_MAX}) return INT32_MAX;
-  return static_cast<TStamp>(minutes);
+  // Only the unknown time's own value is out of reach.
+  if (minutes <= kUnknownStamp) return kUnknownStamp + 1;
+  return minutes;
 }
 
 }  // namespace

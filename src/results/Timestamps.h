@@ -17,7 +17,7 @@ TStamp FileTimeToStamp(const FILETIME& fileTime);
 // kUnknownStamp, which the date test therefore reads as 30 December 1899.
 inline double StampDateValue(TStamp stamp) {
   if (stamp == kUnknownStamp) return 0;
-  int32_t days = stamp / 1440;
+  int64_t days = stamp / 1440;
   if (stamp % 1440 < 0) --days;
   return days;
 }
