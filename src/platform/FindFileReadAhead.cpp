@@ -132,18 +132,13 @@ class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
   TStreamingScan(TReadAheadDirEnumerator& owner, std::unique_ptr<IDirScan> scan, std::shared_ptr<TListing> listing)
       : FOwner(owner), FScan(std::move(scan)), FListing(std::move(listing)), FHandle(FScan->Handle()) {}
 
-  ~TStreamingScan() override { FOwner.Enqueue(FPending, FListing->Generation); }
-
   bool Next(TSearchRec& rec) override {
-    if (!FScan->Next(rec)) {
-      FOwner.Enqueue(FPending, FListing->Generation);
-      return false;
-    }
+    if (!FScan->Next(rec)) return false;
+    // Queued at once: on a cold disk the workers' reads should start as early
+    // as they can.
     if (FOwner.WillEnter(rec)) {
-      FPending.push_back(FOwner.MakeSubdirectory(*FListing, FSubdirectories++, rec.Name, FHandle));
-      // The walk enters none of them before the scan ends, but a large
-      // directory's first ones are worth starting on early.
-      if (FPending.size() >= 64) FOwner.Enqueue(FPending, FListing->Generation);
+      TListings sub{FOwner.MakeSubdirectory(*FListing, FSubdirectories++, rec.Name, FHandle)};
+      FOwner.Enqueue(sub, FListing->Generation);
     }
     return true;
   }
@@ -156,7 +151,6 @@ class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
   std::shared_ptr<TListing> FListing;  // path, walk position and generation only
   TDirRef FHandle;
   uint32_t FSubdirectories = 0;
-  TListings FPending;
 };
 
 TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead,

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -196,6 +197,74 @@ TEST(FindFileTest, OnlyADirectoryOpens) {
     EXPECT_EQ(enumerator->Open(tree.Path("file/"), 63), nullptr);
     EXPECT_EQ(enumerator->Open(tree.Path("file"), 63), nullptr);
   }
+}
+
+TEST(FindFileTest, ARecordOutlivesItsScan) {
+  test::TempTree tree{{"kept", 77}};
+  TSearchRec copy;
+  {
+    std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(tree.Root(), 63);
+    ASSERT_NE(scan, nullptr);
+    TSearchRec rec;
+    while (scan->Next(rec)) {
+      if (rec.Name == "kept") copy = rec;
+    }
+  }
+  // The scan is closed; the copy still holds its directory open.
+  ASSERT_FALSE(copy.IsComplete());
+  EXPECT_EQ(copy.Complete(), 0);
+  EXPECT_EQ(copy.Size, 77);
+  TSearchRec again = copy;
+  EXPECT_TRUE(again.IsComplete());
+  EXPECT_EQ(again.Size, 77);
+}
+
+TEST(FindFileTest, MetadataOfAnEntryGoneSinceTheListingFails) {
+  test::TempTree tree{{"gone"}};
+  std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(tree.Root(), 63);
+  ASSERT_NE(scan, nullptr);
+  TSearchRec rec;
+  while (scan->Next(rec) && rec.Name != "gone") {
+  }
+  ASSERT_EQ(rec.Name, "gone");
+  ASSERT_EQ(::unlink(tree.Path("gone").c_str()), 0);
+  EXPECT_EQ(rec.Complete(), ENOENT);
+  EXPECT_EQ(rec.CompleteError(), ENOENT);
+  EXPECT_EQ(rec.Complete(), ENOENT);  // asked once
+}
+
+// Times far beyond what ext4 keeps, as tmpfs and network file systems do.
+TEST(FindFileTest, TimesBeyondTheYear5983AndSaturation) {
+  std::string folder = "/dev/shm/trawler-times-XXXXXX";
+  if (::access("/dev/shm", W_OK) != 0 || ::mkdtemp(folder.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+  folder += "/";
+  struct Case {
+    const char* Name;
+    int64_t Seconds;
+    uint64_t Expected;
+  } cases[] = {
+      {"year8307", 200000000000, (200000000000ull + 11644473600ull) * 10000000ull},
+      // 2^62 seconds is far past the 100-ns count: the latest FILETIME, not a wrapped one.
+      {"far", int64_t{1} << 62, uint64_t{INT64_MAX}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder + c.Name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const timespec times[2] = {{c.Seconds, 0}, {c.Seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((folder + "far").c_str(), &st), 0);
+  const bool keepsFar = st.st_mtime == (int64_t{1} << 62);
+  const auto entries = ListAll(folder);
+  for (const Case& c : cases) {
+    ::unlink((folder + c.Name).c_str());
+    if (std::string(c.Name) == "far" && !keepsFar) continue;
+    EXPECT_EQ(entries.at(c.Name).FindData.ftLastWriteTime.Value(), c.Expected) << c.Name;
+  }
+  ::rmdir(folder.c_str());
 }
 
 }  // namespace

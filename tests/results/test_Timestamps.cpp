@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -69,6 +71,16 @@ TEST(FileTimeToStamp, EqualsTheFullConversionAcrossOffsetChanges) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FileTimeToStamp, ADateAfterTheYear5983IsItself) {
+  // 2e11 seconds after 1970: in the year 8307, past what 32-bit minutes hold.
+  const TStamp stamp = FileTimeToStamp(UnixTimeToFileTime(200000000000));
+  EXPECT_EQ(StampDisplayText(stamp).substr(0, 5), "8307/");
+  EXPECT_EQ(StampDateValue(stamp), std::floor(StampDateValue(stamp)));
+  EXPECT_GT(stamp, int64_t{INT32_MAX});
+  // The latest FILETIME there is (the saturated one) is a date, not the unknown time.
+  EXPECT_NE(FileTimeToStamp(FILETIME::FromValue(INT64_MAX)), kUnknownStamp);
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/FindFileReadAhead.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -23,7 +26,8 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
 // An enumeration over directories held in memory, in a fixed order, that logs
-// every open and close and can refuse a directory or fail an advance.
+// every open and close and can refuse a directory or fail an advance. Quiet,
+// it logs nothing, so that read-ahead workers may use it beside the walk.
 class FakeEnumerator : public IDirEnumerator {
  public:
   // A name ending in "/" is a directory (the "/" is not part of the name).
@@ -37,20 +41,25 @@ class FakeEnumerator : public IDirEnumerator {
       list.push_back(rec);
     }
   }
-  // Next() fails after this many entries of path.
+  // Next() fails with EIO after this many entries of path.
   void FailAfter(const std::string& path, size_t entries) { FFailAfter[path] = entries; }
+  // Open() of path fails with error.
+  void Refuse(const std::string& path, int error) { FRefused[path] = error; }
 
   std::vector<std::string> Log;
-  int OpenScans = 0;
-  int MaxOpenScans = 0;
+  std::atomic<int> OpenScans{0};
+  std::atomic<int> MaxOpenScans{0};
+  bool Quiet = false;
 
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t) override {
     auto it = FDirs.find(directory);
-    if (it == FDirs.end()) {
-      Log.push_back("cannot open " + directory);
+    auto refused = FRefused.find(directory);
+    if (it == FDirs.end() || refused != FRefused.end()) {
+      if (!Quiet) Log.push_back("cannot open " + directory);
+      errno = refused != FRefused.end() ? refused->second : ENOENT;
       return nullptr;
     }
-    Log.push_back("open " + directory);
+    if (!Quiet) Log.push_back("open " + directory);
     auto fail = FFailAfter.find(directory);
     return std::make_unique<Scan>(*this, directory, it->second,
                                   fail == FFailAfter.end() ? it->second.size() : fail->second);
@@ -61,17 +70,21 @@ class FakeEnumerator : public IDirEnumerator {
    public:
     Scan(FakeEnumerator& owner, std::string directory, const std::vector<TSearchRec>& entries, size_t limit)
         : FOwner(owner), FDirectory(std::move(directory)), FEntries(entries), FLimit(limit) {
-      FOwner.MaxOpenScans = std::max(FOwner.MaxOpenScans, ++FOwner.OpenScans);
+      const int open = ++FOwner.OpenScans;
+      int max = FOwner.MaxOpenScans;
+      while (open > max && !FOwner.MaxOpenScans.compare_exchange_weak(max, open)) {
+      }
     }
     ~Scan() override {
       --FOwner.OpenScans;
-      FOwner.Log.push_back("close " + FDirectory);
+      if (!FOwner.Quiet) FOwner.Log.push_back("close " + FDirectory);
     }
     bool Next(TSearchRec& rec) override {
       if (FNext >= std::min(FLimit, FEntries.size())) return false;
       rec = FEntries[FNext++];
       return true;
     }
+    int Error() const override { return FNext < FEntries.size() ? EIO : 0; }
 
    private:
     FakeEnumerator& FOwner;
@@ -83,6 +96,7 @@ class FakeEnumerator : public IDirEnumerator {
 
   std::map<std::string, std::vector<TSearchRec>> FDirs;
   std::map<std::string, size_t> FFailAfter;
+  std::map<std::string, int> FRefused;
 };
 
 // Records the walk as "Directory|Name" per entry; OnStop and the pump can be
@@ -169,8 +183,11 @@ TEST(TrawlerTest, SubdirectoriesAreWalkedDepthFirstInTheOrderReported) {
 }
 
 // Root has pending subdirectories P and Q; P has five entries, two of them
-// directories, and the walk is stopped at P's third entry.
-class StopTest : public ::testing::Test {
+// directories, and the walk is stopped at P's third entry. Each case runs on
+// the enumeration directly and through the read-ahead over it: the events and
+// the stops are the same, while the log of opens and closes, which workers
+// make in their own order, is checked on the direct one only.
+class StopTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     fake.Dir("/r/", {"top", "P/", "Q/"});
@@ -178,43 +195,54 @@ class StopTest : public ::testing::Test {
     fake.Dir("/r/P/S/", {"s"});
     fake.Dir("/r/P/T/", {"t"});
     fake.Dir("/r/Q/", {"q"});
+    fake.Quiet = ReadAhead();
     walker.SetRoot("/r/");
     walker.MessagePump = [this] {
       fake.Log.push_back("pump");
       if (PumpAction) PumpAction();
     };
   }
+  bool ReadAhead() const { return GetParam(); }
+  long Pumps() const { return std::count(fake.Log.begin(), fake.Log.end(), "pump"); }
+
   FakeEnumerator fake;
-  TTrawler walker{fake};
+  TReadAheadDirEnumerator readAhead{fake, 2, 256, TReadAheadDirEnumerator::kDefaultBudgetBytes, 2};
+  TTrawler walker{GetParam() ? static_cast<IDirEnumerator&>(readAhead) : fake};
   Recorder rec{walker, &fake.Log};
   std::function<void()> PumpAction;
 
   const std::vector<std::string> kStoppedEvents{"/r/|top", "/r/|P", "/r/|Q", "/r/P/|e1", "/r/P/|S", "/r/P/|e3"};
 };
 
-TEST_F(StopTest, StopArgumentEndsTheWalkAfterOneMoreAdvanceAndPump) {
+INSTANTIATE_TEST_SUITE_P(Enumerations, StopTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ReadAhead" : "Direct";
+                         });
+
+TEST_P(StopTest, StopArgumentEndsTheWalkAfterOneMoreAdvanceAndPump) {
   rec.OnEntry = [](TSearchRec& r, bool& stop) { stop = r.Name == "e3"; };
   walker.Execute();
   EXPECT_EQ(rec.Events, kStoppedEvents);
   EXPECT_EQ(rec.Stops, 1);
   // Pending levels still open and close their directory, but report nothing.
-  EXPECT_THAT(std::vector(fake.Log.end() - 6, fake.Log.end()),
-              ElementsAre("event /r/P/e3", "pump", "close /r/P/", "open /r/Q/", "close /r/Q/", "stop"));
+  if (!ReadAhead()) {
+    EXPECT_THAT(std::vector(fake.Log.end() - 6, fake.Log.end()),
+                ElementsAre("event /r/P/e3", "pump", "close /r/P/", "open /r/Q/", "close /r/Q/", "stop"));
+  }
 }
 
-TEST_F(StopTest, StopSearchFromThePumpAfterTheThirdEntry) {
-  int pumps = 0;
-  bool inP = false;
-  rec.OnEntry = [&](TSearchRec& r, bool&) { inP = inP || r.Name == "e1"; };
+TEST_P(StopTest, StopSearchFromThePumpAfterTheThirdEntry) {
+  // The pump that runs once e3 has been reported (a walk that waits for a
+  // listing pumps while it waits, too).
   PumpAction = [&] {
-    if (inP && ++pumps == 3) walker.StopSearch();
+    if (!rec.Events.empty() && rec.Events.back() == "/r/P/|e3") walker.StopSearch();
   };
   walker.Execute();
   EXPECT_EQ(rec.Events, kStoppedEvents);
   EXPECT_EQ(rec.Stops, 1);
 }
 
-TEST_F(StopTest, StopSearchInsideTheEventIsOverwrittenByStop) {
+TEST_P(StopTest, StopSearchInsideTheEventIsOverwrittenByStop) {
   rec.OnEntry = [&](TSearchRec& r, bool&) {
     if (r.Name == "e3") walker.StopSearch();
   };
@@ -223,7 +251,7 @@ TEST_F(StopTest, StopSearchInsideTheEventIsOverwrittenByStop) {
   EXPECT_EQ(rec.Stops, 1);
 }
 
-TEST_F(StopTest, SecondWalkAfterAStoppedOneRunsToTheEnd) {
+TEST_P(StopTest, SecondWalkAfterAStoppedOneRunsToTheEnd) {
   rec.OnEntry = [](TSearchRec& r, bool& stop) { stop = r.Name == "e3"; };
   walker.Execute();
   rec.OnEntry = nullptr;
@@ -233,7 +261,7 @@ TEST_F(StopTest, SecondWalkAfterAStoppedOneRunsToTheEnd) {
   EXPECT_EQ(rec.Stops, 2);
 }
 
-TEST_F(StopTest, ExceptionFromTheEventPassesOutWithEveryEnumerationClosed) {
+TEST_P(StopTest, ExceptionFromTheEventPassesOutWithEveryEnumerationClosed) {
   struct HandlerError : std::runtime_error {
     using std::runtime_error::runtime_error;
   };
@@ -244,33 +272,67 @@ TEST_F(StopTest, ExceptionFromTheEventPassesOutWithEveryEnumerationClosed) {
   EXPECT_EQ(fake.OpenScans, 0);
   EXPECT_EQ(rec.Stops, 0);
   EXPECT_EQ(rec.Events.back(), "/r/P/S/|s");
-  EXPECT_EQ(fake.Log.back(), "close /r/P/S/");
+  if (!ReadAhead()) EXPECT_EQ(fake.Log.back(), "close /r/P/S/");
 }
 
-TEST_F(StopTest, ExceptionFromOnStopPassesOut) {
+TEST_P(StopTest, ExceptionFromOnStopPassesOut) {
   walker.OnStop = [](TTrawler&) { throw std::logic_error("from OnStop"); };
   EXPECT_THROW(walker.Execute(), std::logic_error);
   EXPECT_EQ(fake.OpenScans, 0);
 }
 
-TEST_F(StopTest, PumpRunsAfterEveryEntryOnlyWhenProcessMessages) {
+TEST_P(StopTest, PumpRunsAfterEveryEntryOnlyWhenProcessMessages) {
   walker.OnFileFound = nullptr;
   walker.Execute();
-  EXPECT_EQ(std::count(fake.Log.begin(), fake.Log.end(), "pump"), 11);
+  // Once after every entry; a walk that waits for a listing pumps meanwhile too.
+  if (ReadAhead())
+    EXPECT_GE(Pumps(), 11);
+  else
+    EXPECT_EQ(Pumps(), 11);
 
   fake.Log.clear();
   walker.SetProcessMessages(false);
   walker.Execute();
-  EXPECT_EQ(std::count(fake.Log.begin(), fake.Log.end(), "pump"), 0);
+  EXPECT_EQ(Pumps(), 0);
   EXPECT_EQ(rec.Stops, 2);
 }
 
-TEST_F(StopTest, StopSearchFromThePumpWorksWithoutAnEventHandler) {
+TEST_P(StopTest, StopSearchFromThePumpWorksWithoutAnEventHandler) {
   walker.OnFileFound = nullptr;
   PumpAction = [&] { walker.StopSearch(); };
   walker.Execute();
-  EXPECT_EQ(std::count(fake.Log.begin(), fake.Log.end(), "pump"), 1);
+  if (!ReadAhead()) EXPECT_EQ(Pumps(), 1);
   EXPECT_EQ(rec.Stops, 1);
+}
+
+TEST(TrawlerTest, EveryFailureIsToldInWalkOrderAndTheWalkGoesOn) {
+  FakeEnumerator fake;
+  fake.Dir("/r/", {"A/", "Locked/", "B/"});
+  fake.Dir("/r/A/", {"a1", "a2", "a3"});
+  fake.Dir("/r/Locked/", {"x"});
+  fake.Dir("/r/B/", {"b"});
+  fake.Refuse("/r/Locked/", EACCES);
+  fake.FailAfter("/r/A/", 2);
+  for (bool readAhead : {false, true}) {
+    fake.Quiet = readAhead;
+    TReadAheadDirEnumerator ahead(fake, 2);
+    TTrawler walker(readAhead ? static_cast<IDirEnumerator&>(ahead) : fake);
+    walker.SetRoot("/r/");
+    Recorder rec(walker);
+    std::vector<std::string> errors;
+    walker.OnWalkError = [&](TTrawler&, const std::string& path, int error) {
+      errors.push_back(path + " " + std::to_string(error));
+      rec.Events.push_back("error " + path);
+    };
+    walker.Execute();
+    EXPECT_THAT(rec.Events, ElementsAre("/r/|A", "/r/|Locked", "/r/|B", "/r/A/|a1", "/r/A/|a2", "error /r/A/",
+                                        "error /r/Locked/", "/r/B/|b"))
+        << readAhead;
+    EXPECT_THAT(errors, ElementsAre("/r/A/ " + std::to_string(EIO), "/r/Locked/ " + std::to_string(EACCES)));
+    EXPECT_EQ(walker.UnreadableFolders(), 2);
+    EXPECT_EQ(walker.WalkErrors(), 2);
+    EXPECT_EQ(rec.Stops, 1);
+  }
 }
 
 TEST(TrawlerTest, FailuresEndOnlyTheDirectoryConcerned) {
