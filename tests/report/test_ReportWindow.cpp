@@ -309,7 +309,6 @@ TEST_F(ReportWindowTest, TheCurrentRowOfAnEmptySelectionIsNotFilled) {
   list->selectionModel()->clearSelection();
   ASSERT_EQ(list->currentIndex().row(), 1);
   ASSERT_EQ(Report.SelectedCount(), 0);
-  const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
   // The empty left part of the size cell, inside the row's edges.
   auto filled = [&](int row) {
     const QImage picture = list->viewport()->grab().toImage();
