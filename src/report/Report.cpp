@@ -753,12 +753,13 @@ void TTWReport::ListView1ContextPopup(const QPoint& position) {
   menu->setFont(font());
   // The same actions as the menu bar's, so their captions, keys and
   // enabling stay one; commands added to those menus appear here too. Only
-  // closing the window is no row's command. The menu drops separators that
-  // would stand first, last or twice.
+  // closing the window and saving the list are no row's commands (the
+  // latter's letter is select all's, which the menu also holds). The menu
+  // drops separators that would stand first, last or twice.
   for (QMenu* source : {mnuFile, Edit1}) {
     if (!menu->actions().isEmpty()) menu->addSeparator();
     for (QAction* action : source->actions()) {
-      if (action == mnuClose || !action->isVisible()) continue;
+      if (action == mnuClose || action == mnuSaveAs || !action->isVisible()) continue;
       if (action->isSeparator()) {
         menu->addSeparator();
       } else {

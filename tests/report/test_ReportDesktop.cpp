@@ -138,6 +138,30 @@ TEST_F(ReportDesktopTest, NewItemsFollowTheSpecifiedOnesWithoutClashes) {
   }
 }
 
+QChar AccessLetter(const QString& text);
+
+TEST_F(ReportDesktopTest, TheRowMenuOffersTheNewCommands) {
+  TempTree tree{{"a.txt"}, {"b.txt"}};
+  Open(tree);
+  Focus("a.txt");
+  const QRect rect = Report.ListView1()->visualRect(Report.Model()->index(RowOf("a.txt"), 0));
+  Report.ListView1ContextPopup(rect.center());
+  auto* menu = Report.findChild<QMenu*>(QStringLiteral("RowMenu"));
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> items = menu->actions();
+  for (QAction* command : {Report.mnuOpenFolder, Report.mnuTrash, Report.mnuRename}) {
+    EXPECT_TRUE(items.contains(command)) << command->text().toStdString();
+  }
+  // Saving the whole list is no row's command.
+  EXPECT_FALSE(items.contains(Report.mnuSaveAs));
+  std::set<QChar> letters;
+  for (QAction* a : items) {
+    if (a->isSeparator()) continue;
+    EXPECT_TRUE(letters.insert(AccessLetter(a->text())).second) << a->text().toStdString();
+  }
+  menu->close();
+}
+
 TEST_F(ReportDesktopTest, WalkErrorPanelShowsACountOrNothing) {
   EXPECT_EQ(Report.PanelText(2), QString());
   Report.ShowUnreadableFolders(1234);

@@ -354,7 +354,9 @@ TEST_F(ReportWindowTest, ARightClickOnARowOpensItsCommands) {
   std::vector<QAction*> expected;
   for (QMenu* source : {Report.mnuFile, Report.Edit1}) {
     for (QAction* action : source->actions()) {
-      if (!action->isSeparator() && action != Report.mnuClose) expected.push_back(action);
+      if (!action->isSeparator() && action != Report.mnuClose && action != Report.mnuSaveAs) {
+        expected.push_back(action);
+      }
     }
   }
   std::vector<QAction*> shown;
