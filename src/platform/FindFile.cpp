@@ -247,7 +247,12 @@ class PosixDirScan final : public IDirScan {
 int OpenDirectoryAt(int dirFd, const char* path, int flags) {
   static std::atomic<bool> raised{false};
   for (;;) {
-    const int fd = ::openat(dirFd, path, flags);
+    // Listing a directory sets its access time, so a search by access date
+    // with folders as hits would find what the last search touched. Only the
+    // owner (or a process that may change any file's times) may ask for
+    // O_NOATIME; anyone else lists as any reader would, since the walk must.
+    int fd = ::openat(dirFd, path, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(dirFd, path, flags);
     if (fd >= 0 || errno != EMFILE || raised.exchange(true)) return fd;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return fd;

@@ -135,17 +135,23 @@ TEST_F(ReportWindowTest, ASearchAndItsIconsLeaveEveryAccessTimeAsItWas) {
     std::ofstream(tree.Path(name), std::ios::binary).write(bytes.constData(), bytes.size());
     ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(name).c_str(), old, 0), 0);
   }
+  // The folders the walk lists, too.
+  for (const char* folder : {"sub", ""}) ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(folder).c_str(), old, 0), 0);
   std::map<std::string, std::pair<time_t, long>> before;
   for (const auto& [name, bytes] : files) before[name] = accessTime(name);
+  before["sub"] = accessTime("sub");
+  before[""] = accessTime("");
 
-  test::FillFromSearch(Report, tree.Root());
-  ASSERT_EQ(Report.Model()->rowCount(), 12);
+  TSearchQuery query;
+  query.Directories = true;
+  test::FillFromSearch(Report, tree.Root(), query);
+  ASSERT_EQ(Report.Model()->rowCount(), 13);
   for (int row = 0; row < Report.Model()->rowCount(); ++row) {
     Report.Model()->index(row, colName).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16);
   }
-  for (const auto& [name, bytes] : files) {
+  for (const auto& [name, time] : before) {
     if (name != "control.txt") {
-      EXPECT_EQ(accessTime(name), before[name]) << name;
+      EXPECT_EQ(accessTime(name), time) << name;
     }
   }
   // An icon file still shows its own picture.
