@@ -1,6 +1,8 @@
 #include "platform/gui/Placement.h"
 
 #include <QGuiApplication>
+#include <QLayout>
+#include <QVariant>
 #include <QScreen>
 #include <QWidget>
 
@@ -14,6 +16,18 @@ namespace {
 QSize PrimaryScreenSize() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+// The size as loaded, kept on the window until it is saved.
+const char* const kLoadedSizeProperty = "trawlerLoadedSize";
+
+// The size a window takes for a stored size: within its limits, its
+// layout's included (a layout raises the minimum only once it is active,
+// that is when the window is shown).
+QSize AcceptableSize(const QWidget* window, const QSize& stored) {
+  QSize size = stored.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+  if (window->layout()) size = size.expandedTo(window->layout()->totalMinimumSize());
+  return size;
 }
 
 }  // namespace
@@ -33,6 +47,7 @@ void LoadPlacement(QWidget* window, const std::string& section, bool withMaximiz
   const int height = ini.ReadInteger(section, "Height", window->height());
   // resize() brings the size within the window's minimum and maximum.
   window->resize(width, height);
+  window->setProperty(kLoadedSizeProperty, QSize(width, height));
   if (withMaximized && ini.ReadBool(section, "Maximized", false))
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
@@ -51,12 +66,18 @@ void SavePlacement(QWidget* window, const std::string& section, bool withMaximiz
     if (withMaximized) ini.WriteBool(section, "Maximized", true);
     return;
   }
+  // A stored size below the window's limits is shown at the limits; unless
+  // the user has changed the size since, the stored one is kept as loaded
+  // instead of the limits taking its place.
+  QSize size = window->size();
+  const QVariant loaded = window->property(kLoadedSizeProperty);
+  if (loaded.isValid() && size == AcceptableSize(window, loaded.toSize())) size = loaded.toSize();
   // One replace of the file for all of them: a crash in between never
   // leaves new bounds with an old state, or half of the bounds.
   std::vector<std::pair<std::string, std::string>> values = {{"Left", std::to_string(window->x())},
                                                              {"Top", std::to_string(window->y())},
-                                                             {"Width", std::to_string(window->width())},
-                                                             {"Height", std::to_string(window->height())}};
+                                                             {"Width", std::to_string(size.width())},
+                                                             {"Height", std::to_string(size.height())}};
   if (withMaximized) values.emplace_back("Maximized", "0");
   ini.WriteStrings(section, values);
 }

@@ -4,6 +4,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDialog>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdlib>
 #include <fstream>
@@ -83,6 +86,32 @@ TEST_F(PlacementTest, SaveWritesByWindowStateAndLeavesTheRestAlone) {
 
 // All five keys of the main window by one replace of the file: a crash can
 // never leave new bounds beside an old state.
+// A stored size below the window's limits shows at the limits and is kept
+// as stored until the user changes the size.
+TEST_F(PlacementTest, AStoredSizeBelowTheLimitsIsKeptUnlessTheUserChangesIt) {
+  PutIni("[FileListWindow]\nLeft=10\nTop=20\nWidth=100\nHeight=90\n");
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* content = new QWidget(&dialog);
+  content->setMinimumSize(130, 120);
+  layout->addWidget(content);
+  LoadPlacement(&dialog, "FileListWindow", false);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_GE(dialog.width(), 130) << "shown within its limits";
+  ASSERT_GE(dialog.height(), 120);
+  SavePlacement(&dialog, "FileListWindow", false);
+  EXPECT_NE(Ini().find("Width=100\nHeight=90\n"), std::string::npos) << Ini();
+  // Loaded again, and saved again without a change: still as stored.
+  LoadPlacement(&dialog, "FileListWindow", false);
+  SavePlacement(&dialog, "FileListWindow", false);
+  EXPECT_NE(Ini().find("Width=100\nHeight=90\n"), std::string::npos) << Ini();
+
+  dialog.resize(300, 200);
+  SavePlacement(&dialog, "FileListWindow", false);
+  EXPECT_NE(Ini().find("Width=300\nHeight=200\n"), std::string::npos) << Ini();
+}
+
 TEST_F(PlacementTest, SaveReplacesTheFileOnce) {
   PutIni("[MainWindow]\nLeft=1\n");
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
