@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QStyle>
 #include <algorithm>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -175,6 +177,11 @@ TFolderTreeView::TFolderTreeView(QWidget* parent) : QTreeWidget(parent) {
   top->setExpanded(true);
 
   connect(this, &QTreeWidget::itemExpanded, this, &TFolderTreeView::ItemExpanded);
+  connect(this, &QTreeWidget::itemCollapsed, this, &TFolderTreeView::ItemCollapsed);
+  connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, &TFolderTreeView::DirectoryChanged);
+  FRefreshTimer.setSingleShot(true);
+  FRefreshTimer.setInterval(200);
+  connect(&FRefreshTimer, &QTimer::timeout, this, &TFolderTreeView::RefreshChanged);
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
 }
@@ -191,24 +198,115 @@ QTreeWidgetItem* TFolderTreeView::AddFolder(QTreeWidgetItem* parent, const std::
 
 void TFolderTreeView::LoadChildren(QTreeWidgetItem* item) {
   if (!item || item->data(0, kLoadedRole).toBool()) return;
+  RefreshChildren(item);
+}
+
+// The children are brought in line with the folder as it is now, in place:
+// folders that went are taken out, new ones inserted at their sorted place,
+// and the others stay as they are (expanded, selected, with their own
+// children), so neither the selection nor the view moves.
+void TFolderTreeView::RefreshChildren(QTreeWidgetItem* item) {
+  const QByteArray pathBytes = item->data(0, kPathRole).toByteArray();
+  if (pathBytes.isEmpty()) return;  // the top node holds no folder
   item->setData(0, kLoadedRole, true);
-  const std::string path = item->data(0, kPathRole).toByteArray().toStdString();
+  const std::string path = pathBytes.toStdString();
+  const std::vector<TFolder> folders = ListFolders(path);
+  std::set<std::string> present;
+  for (const TFolder& folder : folders) present.insert(JoinPath(path, folder.Name));
+  auto childPath = [&](int index) { return item->child(index)->data(0, kPathRole).toByteArray().toStdString(); };
+
   const QIcon icon = FolderIcon();
-  QList<QTreeWidgetItem*> children;
-  for (const TFolder& folder : ListFolders(path)) {
+  int index = 0;
+  for (const TFolder& folder : folders) {
+    const std::string folderPath = JoinPath(path, folder.Name);
+    const auto indicator = folder.HasSubfolders ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator;
+    // Children that went are dropped; one that is still there but sorts
+    // later means this folder is new.
+    while (index < item->childCount() && childPath(index) != folderPath && !present.count(childPath(index)))
+      RemoveChild(item, index);
+    if (index < item->childCount() && childPath(index) == folderPath) {
+      QTreeWidgetItem* child = item->child(index);
+      if (!child->data(0, kLoadedRole).toBool()) child->setChildIndicatorPolicy(indicator);
+      ++index;
+      continue;
+    }
     auto* child = new QTreeWidgetItem(QStringList(folder.Text));
-    child->setData(0, kPathRole, QByteArray::fromStdString(JoinPath(path, folder.Name)));
+    child->setData(0, kPathRole, QByteArray::fromStdString(folderPath));
     child->setData(0, kLoadedRole, false);
     child->setIcon(0, icon);
-    child->setChildIndicatorPolicy(folder.HasSubfolders ? QTreeWidgetItem::ShowIndicator
-                                                        : QTreeWidgetItem::DontShowIndicator);
-    children.push_back(child);
+    child->setChildIndicatorPolicy(indicator);
+    item->insertChild(index++, child);
   }
-  item->addChildren(children);
+  while (index < item->childCount()) RemoveChild(item, index);
   item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-void TFolderTreeView::ItemExpanded(QTreeWidgetItem* item) { LoadChildren(item); }
+void TFolderTreeView::RemoveChild(QTreeWidgetItem* item, int index) {
+  QTreeWidgetItem* child = item->child(index);
+  // A chosen folder that went hands the choice to its parent.
+  for (QTreeWidgetItem* node = currentItem(); node; node = node->parent()) {
+    if (node == child) {
+      setCurrentItem(item);
+      break;
+    }
+  }
+  std::vector<QTreeWidgetItem*> stack{child};
+  while (!stack.empty()) {
+    QTreeWidgetItem* node = stack.back();
+    stack.pop_back();
+    Unwatch(node);
+    for (int i = 0; i < node->childCount(); ++i) stack.push_back(node->child(i));
+  }
+  delete item->takeChild(index);
+}
+
+// An expanded folder is watched while it stays expanded, so that folders
+// made or removed in it show at once; where the watcher cannot take one more
+// (its limits are the system's), the folder is re-read on each expand only.
+// A path that does not decode and encode back to its own bytes cannot be
+// handed to the watcher.
+void TFolderTreeView::Watch(QTreeWidgetItem* item) {
+  const QByteArray path = item->data(0, kPathRole).toByteArray();
+  if (path.isEmpty()) return;
+  const QString name = QFile::decodeName(path);
+  if (QFile::encodeName(name) != path || FWatched.count(name)) return;
+  if (FWatcher.addPath(name)) FWatched[name] = item;
+}
+
+void TFolderTreeView::Unwatch(QTreeWidgetItem* item) {
+  for (auto it = FWatched.begin(); it != FWatched.end(); ++it) {
+    if (it->second != item) continue;
+    FWatcher.removePath(it->first);
+    FWatched.erase(it);
+    return;
+  }
+}
+
+void TFolderTreeView::DirectoryChanged(const QString& path) {
+  // Changes come in bursts, and a busy folder (/tmp) never stops changing:
+  // the changed folders are read at most once a refresh interval.
+  FChanged.insert(path);
+  if (!FRefreshTimer.isActive()) FRefreshTimer.start();
+}
+
+void TFolderTreeView::RefreshChanged() {
+  const std::set<QString> changed = std::move(FChanged);
+  FChanged.clear();
+  for (const QString& path : changed) {
+    const auto it = FWatched.find(path);
+    if (it == FWatched.end()) continue;
+    QTreeWidgetItem* item = it->second;
+    if (!IsDirectory(item->data(0, kPathRole).toByteArray().toStdString())) continue;  // its parent drops it
+    RefreshChildren(item);
+  }
+}
+
+void TFolderTreeView::ItemExpanded(QTreeWidgetItem* item) {
+  RefreshChildren(item);
+  Watch(item);
+}
+
+void TFolderTreeView::ItemCollapsed(QTreeWidgetItem* item) { Unwatch(item); }
 
 void TFolderTreeView::CurrentChanged(QTreeWidgetItem* current) { emit OnChange(FolderName(current)); }
 

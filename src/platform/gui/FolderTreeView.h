@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QTreeWidget>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,8 +12,10 @@ namespace trawler {
 
 // The folder tree: a top node for the computer ("コンピュータ"), below it "/",
 // the home folder and the mounted volumes, each with its folders (hidden ones
-// included, symbolic links left out) loaded one level at a time when a node
-// is first expanded, sorted by name. A node shows an expand mark without its
+// included, symbolic links left out) read one level at a time whenever a
+// node is expanded, sorted by name; while a node stays expanded its folder
+// is watched and its children follow the folder's changes, the selection
+// staying where it was. A node shows an expand mark without its
 // folders being listed: the directory's link count answers where the file
 // system keeps it, a scan that stops at the first folder otherwise.
 class TFolderTreeView : public QTreeWidget {
@@ -44,8 +50,20 @@ class TFolderTreeView : public QTreeWidget {
  private:
   QTreeWidgetItem* AddFolder(QTreeWidgetItem* parent, const std::string& path, const QString& text);
   void LoadChildren(QTreeWidgetItem* item);
+  void RefreshChildren(QTreeWidgetItem* item);
+  void RemoveChild(QTreeWidgetItem* item, int index);
+  void Watch(QTreeWidgetItem* item);
+  void Unwatch(QTreeWidgetItem* item);
+  void DirectoryChanged(const QString& path);
+  void RefreshChanged();
   void ItemExpanded(QTreeWidgetItem* item);
+  void ItemCollapsed(QTreeWidgetItem* item);
   void CurrentChanged(QTreeWidgetItem* current);
+
+  QFileSystemWatcher FWatcher;
+  std::map<QString, QTreeWidgetItem*> FWatched;  // the expanded folders being watched
+  std::set<QString> FChanged;                    // watched folders changed since the last refresh
+  QTimer FRefreshTimer;
 };
 
 }  // namespace trawler

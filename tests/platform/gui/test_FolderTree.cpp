@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTest>
+#include <sys/stat.h>
 #include <filesystem>
 
 #include "platform/gui/FolderTreeView.h"
@@ -103,6 +105,45 @@ TEST_F(FolderTreeTest, MissingStepsAndVanishedFoldersReportNothing) {
   ASSERT_TRUE(FView.SelectPath(FRoot + "/alpha"));
   std::filesystem::remove(FTree.Path("alpha"));
   EXPECT_EQ(FView.SelectedFolderName(), "");
+}
+
+// A folder made after its parent was expanded appears in it at its sorted
+// place, and one removed goes, while the parent stays expanded (the folder is
+// watched) and again on the next expand; the chosen folder stays chosen.
+TEST_F(FolderTreeTest, ExpandedFoldersFollowTheFolderAsItChanges) {
+  ASSERT_TRUE(FView.SelectPath(FRoot + "/Beta"));
+  QTreeWidgetItem* beta = FView.currentItem();
+  QTreeWidgetItem* root = beta->parent();
+  root->setExpanded(true);
+  ASSERT_EQ(ChildNames(root), (Strings{".hidden", "alpha", "Beta"}));
+  QSignalSpy changes(&FView, &TFolderTreeView::OnChange);
+
+  ::mkdir(FTree.Path("Gamma").c_str(), 0755);
+  ::mkdir(FTree.Path("Aardvark").c_str(), 0755);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(root).size() == 5; }, 3000));
+  EXPECT_EQ(ChildNames(root), (Strings{".hidden", "Aardvark", "alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(FView.currentItem(), beta) << "the selection stays where it was";
+  EXPECT_EQ(changes.count(), 0);
+
+  std::filesystem::remove(FTree.Path("alpha"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(root).size() == 4; }, 3000));
+  EXPECT_EQ(ChildNames(root), (Strings{".hidden", "Aardvark", "Beta", "Gamma"}));
+
+  // Collapsed, the folder is no longer watched; expanding reads it again.
+  root->setExpanded(false);
+  ::mkdir(FTree.Path("Delta").c_str(), 0755);
+  QTest::qWait(300);
+  EXPECT_EQ(ChildNames(root).size(), 4u);
+  root->setExpanded(true);
+  EXPECT_EQ(ChildNames(root), (Strings{".hidden", "Aardvark", "Beta", "Delta", "Gamma"}));
+  EXPECT_EQ(FView.currentItem(), beta);
+
+  // The chosen folder removed: the choice goes to its parent.
+  beta->setExpanded(true);
+  std::filesystem::remove_all(FTree.Path("Beta"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(root).size() == 4; }, 3000));
+  EXPECT_EQ(FView.currentItem(), root);
+  EXPECT_EQ(changes.last()[0].value<std::string>(), FRoot);
 }
 
 }  // namespace
