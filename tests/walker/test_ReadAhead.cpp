@@ -156,7 +156,7 @@ TEST(ReadAheadTest, DifferentialOnRandomTreesAndStopPoints) {
     std::vector<std::string> folders{""};
     for (size_t i = 0; i < folders.size() && folders.size() < 60; ++i) {
       const unsigned files = random() % 8;
-      for (unsigned f = 0; f < files; ++f) tree.Add({folders[i] + "f" + std::to_string(f), random() % 5000});
+      for (unsigned f = 0; f < files; ++f) tree.Add({folders[i] + "f" + std::to_string(f), static_cast<int64_t>(random() % 5000)});
       const unsigned subs = i < 3 ? 3 : random() % 4;
       for (unsigned d = 0; d < subs; ++d) {
         folders.push_back(folders[i] + "d" + std::to_string(d) + "/");
@@ -203,8 +203,12 @@ TEST(ReadAheadTest, CheckedEntriesArriveCompleteAndTheRestPending) {
     // Listed ahead by a worker (sub is never the walk's first folder), or on
     // the walking thread when the worker had not started: either way a
     // record the check marked is complete.
-    if (rec.CheckMark == 1) EXPECT_TRUE(rec.IsComplete()) << rec.Name;
-    if (rec.Name == "a1" || rec.Name == "a3") EXPECT_EQ(rec.CheckMark, 0u);
+    if (rec.CheckMark == 1) {
+      EXPECT_TRUE(rec.IsComplete()) << rec.Name;
+    }
+    if (rec.Name == "a1" || rec.Name == "a3") {
+      EXPECT_EQ(rec.CheckMark, 0u);
+    }
     rec.Complete();
     seen.push_back(rec.Name + " " + std::to_string(rec.Size));
   };

@@ -272,7 +272,9 @@ TEST_P(StopTest, ExceptionFromTheEventPassesOutWithEveryEnumerationClosed) {
   EXPECT_EQ(fake.OpenScans, 0);
   EXPECT_EQ(rec.Stops, 0);
   EXPECT_EQ(rec.Events.back(), "/r/P/S/|s");
-  if (!ReadAhead()) EXPECT_EQ(fake.Log.back(), "close /r/P/S/");
+  if (!ReadAhead()) {
+    EXPECT_EQ(fake.Log.back(), "close /r/P/S/");
+  }
 }
 
 TEST_P(StopTest, ExceptionFromOnStopPassesOut) {
@@ -301,7 +303,9 @@ TEST_P(StopTest, StopSearchFromThePumpWorksWithoutAnEventHandler) {
   walker.OnFileFound = nullptr;
   PumpAction = [&] { walker.StopSearch(); };
   walker.Execute();
-  if (!ReadAhead()) EXPECT_EQ(Pumps(), 1);
+  if (!ReadAhead()) {
+    EXPECT_EQ(Pumps(), 1);
+  }
   EXPECT_EQ(rec.Stops, 1);
 }
 
