@@ -129,6 +129,8 @@ class TTWReport : public QDialog {
   // The file manager's ShowItems call: `done` gets whether it was taken.
   std::function<void(const std::vector<std::string>& uris, std::function<void(bool)> done)> FolderShower;
   std::function<TTrashResult(const std::string& path, std::string& error)> Trasher;
+  // The rename without replacing (RenameNoReplace): 0 or the errno.
+  std::function<int(const std::string& folder, const std::string& name, const std::string& newName)> Renamer;
   // The save dialog: false when cancelled; `path` in file-name bytes.
   std::function<bool(std::string& path, TTableForm& form)> SavePathAsker;
 

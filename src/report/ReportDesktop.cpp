@@ -91,6 +91,9 @@ void TTWReport::CreateDesktopCommands() {
     ShowItemsInFileManager(uris, this, std::move(done));
   };
   Trasher = [](const std::string& path, std::string& error) { return MoveToTrash(path, error); };
+  Renamer = [](const std::string& folder, const std::string& name, const std::string& newName) {
+    return RenameNoReplace(folder, name, newName);
+  };
   SavePathAsker = [this](std::string& path, TTableForm& form) {
     const QString csv = QStringLiteral("CSV (*.csv)");
     const QString tsv = QStringLiteral("タブ区切りテキスト (*.txt *.tsv)");
@@ -305,7 +308,7 @@ void TTWReport::RenameRow(int row, const QString& text) {
   // The folder keeps its own bytes; only the name is new.
   const std::string& folderText = FResults.FolderText(current);
   const std::string folder = folderText.empty() ? std::string("/") : folderText;
-  const int error = RenameNoReplace(folder, current.Name, newName);
+  const int error = Renamer(folder, current.Name, newName);
   if (error != 0) {
     const QString oldPath = FCodePage.ToQString(FullPath(row));
     QString message;

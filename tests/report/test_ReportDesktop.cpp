@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
@@ -413,6 +415,39 @@ TEST_F(ReportDesktopTest, RenameRefusesBadNamesAndNeverOverwrites) {
   Boxes.Calls.clear();
   Report.RenameRow(RowOf("b.txt"), QStringLiteral("b.txt"));
   EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+TEST_F(ReportDesktopTest, RenameSaysWhyTheSystemRefused) {
+  TempTree tree{{"a.txt", 5}};
+  Open(tree);
+  const QString path = QString::fromStdString(tree.Path("a.txt"));
+  struct Case {
+    int Error;
+    QString Message;
+  } cases[] = {
+      {EEXIST, QStringLiteral("「b.txt」という名前のファイルが既にあります。")},
+      {EACCES, path + QStringLiteral(" の名前を変更する権限がありません。")},
+      {EPERM, path + QStringLiteral(" の名前を変更する権限がありません。")},
+      {EROFS, path + QStringLiteral(" は読み取り専用のファイルシステムにあるため、名前を変更できません。")},
+      {ENAMETOOLONG, path + QStringLiteral(" の名前を変更できませんでした。\n") +
+                         QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))},
+  };
+  for (const Case& c : cases) {
+    Boxes.Calls.clear();
+    Report.Renamer = [&](const std::string& folder, const std::string& name, const std::string& newName) {
+      std::string root = tree.Root();
+      root.pop_back();
+      EXPECT_EQ(folder, root);
+      EXPECT_EQ(name, "a.txt");
+      EXPECT_EQ(newName, "b.txt");
+      return c.Error;
+    };
+    Report.RenameRow(RowOf("a.txt"), QStringLiteral("b.txt"));
+    ASSERT_EQ(Boxes.Calls.size(), 1u) << c.Error;
+    EXPECT_EQ(Boxes.Calls[0].Text, c.Message);
+    EXPECT_EQ(Boxes.Calls[0].Style, (TDialogStyle{TDialogButtons::Ok, TDialogIcon::Error}));
+    EXPECT_GE(RowOf("a.txt"), 0) << "the row keeps its name";
+  }
 }
 
 TEST_F(ReportDesktopTest, EditorKeysStayInTheEditor) {
