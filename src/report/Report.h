@@ -116,8 +116,9 @@ class TTWReport : public QDialog {
   // false stays, still selected, and `failed` (when set) tells of it at once,
   // with the list showing every row handled before it. While it runs, the
   // list and the totals are brought up to date at the message pump's
-  // interval; user input waits until it ends. Commands that take files off
-  // the list (delete) share it.
+  // interval; user input waits until it ends. `act` must not change the
+  // list itself. Commands that take files off the list (delete, trash) share
+  // it.
   void RemoveSelectedRows(const std::function<bool(const TResultRow& row, const std::string& path)>& act,
                           const std::function<void(const TResultRow& row, const std::string& path)>& failed);
 
