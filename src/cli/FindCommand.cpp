@@ -99,7 +99,6 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   const bool metadataShown = options.Format == TLineForm::Details || options.Csv ||
                              (!options.Unsorted && options.SortColumn != colName && options.SortColumn != colFolder);
   session.SetRowMetadata(metadataShown);
-  const TMetadataCheck check(*session.Filter());
   TProgress progress(err, codePage);
   TOutput output(out, codePage);
   const char separator = options.Print0 ? '\0' : '\n';
@@ -110,7 +109,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   TTrawler walker;
   walker.SetRoot(options.Folder);
   walker.SetProcessMessages(false);
-  walker.SetEntryCheck(&check);
+  walker.SetEntryCheck(session.EntryCheck());
   walker.OnEnterFolder = [&](const std::string& path, const std::string& name) { return session.MayEnter(path, name); };
   const bool showProgress = options.Progress;
   walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {

@@ -150,6 +150,10 @@ struct TWalkPlan {
   bool SubFolders = true;
   // Run on the workers for each listed entry; null: none. Must outlive the walk.
   const IEntryCheck* Check = nullptr;
+  // Whether the walk will enter the subdirectory at path (ending with "/")
+  // named name; unset: every one. Called from several threads at once, so
+  // nothing it keeps out is read ahead.
+  std::function<bool(const std::string& path, const std::string& name)> Enter;
   // Called on the walking thread every few milliseconds while it waits for a
   // listing (the message pump); false ends the wait because the walk has
   // stopped, and the scan waited on then reports no further entry.

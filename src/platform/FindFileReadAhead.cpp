@@ -136,7 +136,7 @@ class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
     if (!FScan->Next(rec)) return false;
     // Queued at once: on a cold disk the workers' reads should start as early
     // as they can.
-    if (FOwner.WillEnter(rec)) {
+    if (FOwner.WillEnter(FListing->Path, rec)) {
       TListings sub{FOwner.MakeSubdirectory(*FListing, FSubdirectories++, rec.Name, FHandle)};
       FOwner.Enqueue(sub, FListing->Generation);
     }
@@ -175,10 +175,11 @@ size_t TReadAheadDirEnumerator::PeakBytes() const {
   return FPeakBytes;
 }
 
-bool TReadAheadDirEnumerator::WillEnter(const TSearchRec& rec) const {
+bool TReadAheadDirEnumerator::WillEnter(const std::string& directory, const TSearchRec& rec) const {
   // Read by workers of this walk only; BeginWalk waits for none to run.
   return FPlan.SubFolders && (rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name) &&
-         !ExcludedByAttrMask(rec.Attr, FPlan.AttrMask);
+         !ExcludedByAttrMask(rec.Attr, FPlan.AttrMask) &&
+         (!FPlan.Enter || FPlan.Enter(directory + rec.Name + '/', rec.Name));
 }
 
 void TReadAheadDirEnumerator::BeginWalk(const TWalkPlan& plan) {
@@ -338,7 +339,7 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
       check->Check(listing->Path, rec);
       if (rec.CompleteError() == ENOENT) continue;  // gone since it was listed
     }
-    if (WillEnter(rec)) subdirectories.push_back(MakeSubdirectory(*listing, index++, rec.Name, handle));
+    if (WillEnter(listing->Path, rec)) subdirectories.push_back(MakeSubdirectory(*listing, index++, rec.Name, handle));
     chunk.Entries.push_back(TChunk::TEntry{static_cast<uint32_t>(chunk.Names.size()),
                                            static_cast<uint32_t>(rec.Name.size()), rec.Attr, rec.CheckMark,
                                            rec.Size, rec.FindData, rec.CompleteError(), !rec.IsComplete()});

@@ -113,7 +113,7 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   void EnqueueLocked(TListings& subdirectories, uint64_t generation);
   void Enqueue(TListings& subdirectories, uint64_t generation);
   // Whether the walk will enter an entry listed in a directory.
-  bool WillEnter(const TSearchRec& rec) const;
+  bool WillEnter(const std::string& directory, const TSearchRec& rec) const;
   std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name,
                                              const TDirRef& handle) const;
   void DropLocked(TListing& listing);

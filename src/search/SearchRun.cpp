@@ -19,7 +19,19 @@ TSearchRun::TSearchRun(const TSearchQuery& query, std::vector<std::string> maskL
 
 bool TSearchRun::MatchesContent(const std::string& Directory, const TSearchRec& SearchRec, bool& Stop) {
   int error = 0;
-  switch (FContent.Check(Directory, SearchRec, error, BetweenPieces)) {
+  // The walk's workers may have read the file already.
+  const uint32_t mark = SearchRec.CheckMark;
+  TContentResult result;
+  switch (mark & 0xFF) {
+    case TSearchEntryCheck::kMatch: result = TContentResult::Match; break;
+    case TSearchEntryCheck::kNoMatch: result = TContentResult::NoMatch; break;
+    case TSearchEntryCheck::kUnreadable:
+      result = TContentResult::Unreadable;
+      error = static_cast<int>(mark >> 8);
+      break;
+    default: result = FContent.Check(Directory, SearchRec, error, BetweenPieces); break;
+  }
+  switch (result) {
     case TContentResult::Match: return true;
     case TContentResult::NoMatch: return false;
     case TContentResult::Unreadable:

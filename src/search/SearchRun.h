@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
 #include "search/ContentTest.h"
+#include "search/EntryCheck.h"
 #include "search/MatchFilter.h"
 #include "results/ResultRow.h"
 #include "search/SearchQuery.h"
@@ -36,6 +37,8 @@ class TSearchRun {
   // See TMatchFilter::SetRowMetadata.
   void SetRowMetadata(bool value) { FFilter.SetRowMetadata(value); }
   const TContentTest& Content() const { return FContent; }
+  // The walk's entry check of this run (metadata and content ahead of the walk).
+  const IEntryCheck& EntryCheck() const { return FEntryCheck; }
   // Whether the walk enters the folder at path (ending with "/") named name.
   bool MayEnter(const std::string& path, const std::string& name) const { return FGate.MayEnter(path, name); }
   // Ends a content check under way (Cancel of the walk); the entry it was
@@ -56,6 +59,7 @@ class TSearchRun {
   TMatchFilter FFilter;
   TContentTest FContent;
   TFolderGate FGate;
+  TSearchEntryCheck FEntryCheck{FFilter, FContent};
   TTypeIconCache* FTypeCache;
   TResultList& FResults;
   std::string FFolderTypeName;  // "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" in the code page

@@ -43,6 +43,9 @@ class TSearchSession {
     FRun->FileFound(Directory, SearchRec, Stop);
   }
 
+  // The walk's entry check of the run (metadata and content read ahead of
+  // the walk); null between runs.
+  const IEntryCheck* EntryCheck() const { return FRun ? &FRun->EntryCheck() : nullptr; }
   // The filter of the run, for the walk's entry check; null between runs.
   const TMatchFilter* Filter() const { return FRun ? &FRun->Filter() : nullptr; }
   // See TMatchFilter::SetRowMetadata; for the run started last.

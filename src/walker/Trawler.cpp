@@ -16,6 +16,7 @@ void TTrawler::Execute() {
   plan.AttrMask = FFileAttr;
   plan.SubFolders = FSubFolders;
   plan.Check = FEntryCheck;
+  plan.Enter = OnEnterFolder;
   // While the walk waits for a listing the windows stay as responsive as
   // between two entries, and a stop made there ends the wait.
   plan.Waiting = [this] {

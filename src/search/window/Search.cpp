@@ -184,8 +184,7 @@ void TTWSearch::FormActivate() {
     BuildMaskList();
     TW1.SetRoot(FHost.RootPath());
     FSession.Start(FHost.ReadQuery(), FMaskList, SystemClock(), TW1.Root());
-    FEntryCheck = std::make_unique<TMetadataCheck>(*FSession.Filter());
-    TW1.SetEntryCheck(FEntryCheck.get());
+    TW1.SetEntryCheck(FSession.EntryCheck());
     FLastDirectory.clear();
     FDirectoryText = TW1.Root();
     lblDirectory->setText(FCodePage.ToQString(FDirectoryText));

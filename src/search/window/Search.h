@@ -88,7 +88,6 @@ class TTWSearch : public QDialog {
   std::vector<std::string> FMaskList;
   TSearchSession FSession;  // the rows, IconKeys and TypeNames of the run
   // Reads ahead on the walk's workers the metadata the run's filter will want.
-  std::unique_ptr<TMetadataCheck> FEntryCheck;
   std::string FLastDirectory;   // the directory whose label text is shown
   std::string FDirectoryText;   // lblDirectory's text, as bytes
 };

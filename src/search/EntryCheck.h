@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/FindFile.h"
+#include "search/ContentTest.h"
+#include "search/MatchFilter.h"
+
+namespace trawler {
+
+// The walk's entry check for a search, run on the workers that list ahead of
+// the walk: reads the metadata the filter will want, and for a file that
+// passes every other test, reads the file for the content test and leaves
+// the answer in the record's CheckMark, so that file reading overlaps the
+// walk. The handler asks the content test itself for an entry without a mark.
+class TSearchEntryCheck final : public IEntryCheck {
+ public:
+  // What CheckMark holds; an unreadable file keeps its errno above the low byte.
+  enum : uint32_t { kUnchecked = 0, kMatch = 1, kNoMatch = 2, kUnreadable = 3 };
+
+  TSearchEntryCheck(const TMatchFilter& filter, const TContentTest& content) : FFilter(filter), FContent(content) {}
+  void Check(const std::string& directory, TSearchRec& SearchRec) const override;
+
+ private:
+  const TMatchFilter& FFilter;
+  const TContentTest& FContent;
+};
+
+}  // namespace trawler
