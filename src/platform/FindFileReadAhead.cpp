@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace trawler {
 
@@ -13,21 +14,13 @@ namespace {
 constexpr unsigned kSpins = 4000;
 // How often a waiting walk calls the plan's Waiting (the pump throttles itself).
 constexpr auto kWaitSlice = std::chrono::milliseconds(2);
+// How often it looks at the listing meanwhile.
+constexpr auto kPollSlice = std::chrono::microseconds(100);
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
-}
-
-// The walking thread takes the lock spinning: sleeping on it behind the
-// workers' short holds would cost it more than the holds themselves.
-std::unique_lock<std::mutex> LockSpinning(std::mutex& mutex) {
-  for (unsigned i = 0; i < kSpins; ++i) {
-    if (mutex.try_lock()) return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
-    Pause();
-  }
-  return std::unique_lock<std::mutex>(mutex);
 }
 
 // Looks again for a while before the caller goes to sleep on the listing.
@@ -74,7 +67,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   }
   ~TListingScan() override {
     // A walk that leaves the directory early wants no more of it.
-    std::lock_guard<std::mutex> lock(FOwner.FMutex);
+    std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
     if (FListing->State != TListing::TState::Done) FOwner.DropLocked(*FListing);
     FOwner.FBudgetFreed.notify_all();
   }
@@ -86,7 +79,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   // The next piece, waiting for it if need be; false at the end.
   bool TakeChunk() {
     TListing& listing = *FListing;
-    std::unique_lock<std::mutex> lock = LockSpinning(FOwner.FMutex);
+    std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
     bool spun = false;
     for (;;) {
       if (!listing.Chunks.empty()) {
@@ -108,7 +101,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
         spun = true;
         lock.unlock();
         SpinWhile(listing, seen);
-        lock = LockSpinning(FOwner.FMutex);
+        lock = FOwner.LockForWalk();
         continue;
       }
       if (!FOwner.WaitLocked(lock, listing, seen)) return false;
@@ -231,7 +224,7 @@ void TReadAheadDirEnumerator::Enqueue(TListings& subdirectories, uint64_t genera
   if (subdirectories.empty()) return;
   bool wake = false;
   {
-    std::unique_lock<std::mutex> lock = LockSpinning(FMutex);
+    std::unique_lock<std::mutex> lock = LockForWalk();
     EnqueueLocked(subdirectories, generation);
     wake = FIdle > 0;
   }
@@ -256,24 +249,41 @@ void TReadAheadDirEnumerator::EnqueueLocked(TListings& subdirectories, uint64_t 
   FQueued.store(FQueue.size(), std::memory_order_release);
 }
 
-bool TReadAheadDirEnumerator::WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen) {
-  ++FWaiting;
+std::unique_lock<std::mutex> TReadAheadDirEnumerator::LockForWalk() {
+  auto pumpAt = std::chrono::steady_clock::now() + kWaitSlice;
   for (;;) {
-    const bool changed = FListingChanged.wait_for(
-        lock, kWaitSlice, [&] { return listing.Version.load(std::memory_order_acquire) != seen; });
-    if (changed) break;
-    if (FPlan.Waiting) {
-      const std::function<bool()> waiting = FPlan.Waiting;
-      lock.unlock();
-      const bool goOn = waiting();
-      lock.lock();
-      if (!goOn) {
-        --FWaiting;
-        return false;
-      }
+    for (unsigned i = 0; i < kSpins; ++i) {
+      if (FMutex.try_lock()) return std::unique_lock<std::mutex>(FMutex, std::adopt_lock);
+      Pause();
+    }
+    std::this_thread::yield();
+    // A worker holding the lock may not be running (a busy machine): the
+    // windows must not freeze meanwhile. A stop made here is seen later.
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= pumpAt) {
+      if (FPlan.Waiting) FPlan.Waiting();
+      pumpAt = now + kWaitSlice;
     }
   }
-  --FWaiting;
+}
+
+bool TReadAheadDirEnumerator::WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen) {
+  // Waits by looking at the listing's version without the lock: a condition
+  // variable would take the lock back on waking, however long a worker
+  // holding it is kept from running.
+  lock.unlock();
+  auto pumpAt = std::chrono::steady_clock::now() + kWaitSlice;
+  while (listing.Version.load(std::memory_order_acquire) == seen) {
+    std::this_thread::sleep_for(kPollSlice);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < pumpAt) continue;
+    if (FPlan.Waiting && !FPlan.Waiting()) {
+      lock = LockForWalk();
+      return false;
+    }
+    pumpAt = now + kWaitSlice;
+  }
+  lock = LockForWalk();
   return true;
 }
 
@@ -397,7 +407,7 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& par
                                                               const std::string& directory, int32_t attrMask) {
   std::shared_ptr<TListing> listing;
   {
-    std::unique_lock<std::mutex> lock = LockSpinning(FMutex);
+    std::unique_lock<std::mutex> lock = LockForWalk();
     auto it = FAhead.find(directory);
     if (it != FAhead.end()) {
       listing = std::move(it->second);
@@ -417,7 +427,7 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& par
           const uint32_t seen = listing->Version.load(std::memory_order_acquire);
           lock.unlock();
           SpinWhile(*listing, seen);
-          lock = LockSpinning(FMutex);
+          lock = LockForWalk();
         }
         if (!listing->Opened && listing->State != TListing::TState::Done) {
           DropLocked(*listing);

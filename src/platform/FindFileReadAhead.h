@@ -120,6 +120,9 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   // Waits for the listing to change, calling the plan's Waiting every few
   // milliseconds; false when the walk stopped meanwhile. Under the mutex.
   bool WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen);
+  // Takes the mutex on the walking thread: spinning, and calling the plan's
+  // Waiting every few milliseconds while a worker keeps it.
+  std::unique_lock<std::mutex> LockForWalk();
   std::unique_ptr<IDirScan> OpenListed(const TDirRef& parent, const std::string& name, const std::string& directory,
                                        int32_t attrMask);
 

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The walk side by side with find and fd on one tree, in one run, as ratios.
+#
+#   bench/walk_compare.sh [TREE]
+#
+# TREE defaults to /tmp/trawler-bench-tree (made by bench/make_tree.py when
+# missing). Warm: the median of PAIRS (default 7) alternating runs of each
+# side; cold (only as root): ROUNDS (default 2) rounds, each side run after
+# `sync; echo 3 > /proc/sys/vm/drop_caches`. Then the same warm rows on two
+# cores (taskset -c 0,1 on both sides). Last, a tree holding one folder of
+# BIGFILES (default 300,000) files: the longest gap between two calls of the
+# message pump and the peak memory of a walk that reads every record's
+# metadata, read ahead and direct, warm and cold, with all threads and with
+# --threads 2. Programs come from the newest build*/ of the repository unless
+# TRAWLER_FIND or BENCH_WALKER name them.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+TREE=${1:-/tmp/trawler-bench-tree}
+TREE=${TREE%/}
+PAIRS=${PAIRS:-7}
+ROUNDS=${ROUNDS:-2}
+BIGFILES=${BIGFILES:-300000}
+BIG=${BIG:-/tmp/trawler-bench-bigfolder}
+
+newest() { ls -t "$repo"/build*/"$1" 2>/dev/null | head -n 1; }
+TF=${TRAWLER_FIND:-$(newest src/cli/trawler-find)}
+BW=${BENCH_WALKER:-$(newest bench/bench_walker)}
+FD=$(command -v fdfind || command -v fd || true)
+[ -x "$TF" ] || { echo "trawler-find is not built" >&2; exit 2; }
+[ -n "$FD" ] || { echo "fd (fdfind) is not installed" >&2; exit 2; }
+
+if [ ! -d "$TREE" ]; then
+  if [ $# -gt 0 ]; then echo "$TREE is not a folder" >&2; exit 2; fi
+  python3 "$here/make_tree.py" "$TREE" || exit 2
+fi
+cold=false
+[ "$(id -u)" = 0 ] && [ -w /proc/sys/vm/drop_caches ] && cold=true
+
+now() { date +%s%N; }
+# elapsed_ns COMMAND...: one run, output thrown away
+elapsed_ns() {
+  local start
+  start=$(now)
+  "$@" >/dev/null 2>&1
+  echo $(( $(now) - start ))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+drop() { sync; echo 3 > /proc/sys/vm/drop_caches; }
+secs() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# The rows, each trawler-find beside its peer. Targets ("Done when"): warm
+# details <= 0.25 x find -printf, paths+dirs and *.h <= 0.8 x fd; cold
+# paths+dirs and *.h <= 1.0 x fd, details <= 1.5 x fd -I . (which reads no
+# metadata).
+peer() {  # peer NAME [PREFIX...]: runs the row's peer
+  local name=$1
+  shift
+  case $name in
+    details) "$@" find "$TREE" -printf '%p %s %T@ %A@ %B@ %M\n' ;;
+    paths+dirs) "$@" "$FD" -I . "$TREE" ;;
+    "*.h") "$@" "$FD" -I -e h . "$TREE" ;;
+  esac
+}
+ours() {  # ours NAME [PREFIX...]: runs the row's trawler-find
+  local name=$1
+  shift
+  case $name in
+    details) "$@" "$TF" --format details --mask '*' "$TREE" ;;
+    paths+dirs) "$@" "$TF" --format paths --directories --mask '*' "$TREE" ;;
+    "*.h") "$@" "$TF" --format paths --mask '*.h' "$TREE" ;;
+  esac
+}
+
+echo "tree: $TREE ($(find "$TREE" | wc -l) entries), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "trawler-find: $TF"
+echo
+
+warm_rows() {  # warm_rows LABEL [PREFIX...]
+  local label=$1
+  shift
+  local name a b ta tb i
+  for name in details paths+dirs "*.h"; do
+    ours "$name" "$@" >/dev/null 2>&1; peer "$name" "$@" >/dev/null 2>&1
+    : >/tmp/walk-compare-a; : >/tmp/walk-compare-b
+    for ((i = 0; i < PAIRS; i++)); do
+      elapsed_ns ours "$name" "$@" >>/tmp/walk-compare-a
+      elapsed_ns peer "$name" "$@" >>/tmp/walk-compare-b
+    done
+    ta=$(median </tmp/walk-compare-a); tb=$(median </tmp/walk-compare-b)
+    printf '%-6s %-11s trawler %7s s   peer %7s s   ratio %5s\n' "$label" "$name" "$(secs "$ta")" "$(secs "$tb")" \
+      "$(ratio "$ta" "$tb")"
+  done
+}
+
+warm_rows warm
+if $cold; then
+  for name in details paths+dirs "*.h"; do
+    : >/tmp/walk-compare-a; : >/tmp/walk-compare-b; : >/tmp/walk-compare-c
+    for ((i = 0; i < ROUNDS; i++)); do
+      drop; elapsed_ns ours "$name" >>/tmp/walk-compare-a
+      drop; elapsed_ns peer "$name" >>/tmp/walk-compare-b
+      # details is held against fd, which reads no metadata.
+      if [ "$name" = details ]; then drop; elapsed_ns "$FD" -I . "$TREE" >>/tmp/walk-compare-c; fi
+    done
+    ta=$(median </tmp/walk-compare-a); tb=$(median </tmp/walk-compare-b)
+    extra=
+    if [ "$name" = details ]; then
+      tc=$(median </tmp/walk-compare-c)
+      extra="   fd -I . $(secs "$tc") s   ratio to fd $(ratio "$ta" "$tc")"
+    fi
+    printf '%-6s %-11s trawler %7s s   peer %7s s   ratio %5s%s\n' cold "$name" "$(secs "$ta")" "$(secs "$tb")" \
+      "$(ratio "$ta" "$tb")" "$extra"
+  done
+else
+  echo "cold rows skipped (not root)"
+fi
+warm_rows 2core taskset -c 0,1
+
+# One huge folder: pump gaps and peak memory.
+if [ -x "$BW" ]; then
+  if [ ! -d "$BIG/huge" ] || [ "$(find "$BIG/huge" -maxdepth 1 -type f | wc -l)" -lt "$BIGFILES" ]; then
+    rm -rf "$BIG"
+    mkdir -p "$BIG/huge" "$BIG/before/a" "$BIG/after/b"
+    python3 - "$BIG/huge" "$BIGFILES" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    open(os.path.join(folder, "file-%07d.dat" % i), "w").close()
+PY
+  fi
+  echo
+  echo "one folder of $BIGFILES files ($BIG): every record's metadata read"
+  big() {  # big LABEL MODE [THREADS]
+    local label=$1 mode=$2 threads=${3:-}
+    local out
+    out=$( { /usr/bin/time -f 'peak_kb %M' "$BW" --walk-once "$mode" "$BIG" $threads >/dev/null; } 2>&1 | tr '\n' ' ')
+    printf '%-32s %s\n' "$label" "$out"
+  }
+  for temp in warm cold; do
+    if [ "$temp" = cold ] && ! $cold; then continue; fi
+    for variant in "read ahead|complete|" "read ahead, --threads 2|complete|2" "direct|complete-direct|"; do
+      IFS='|' read -r label mode threads <<<"$variant"
+      if [ "$temp" = cold ]; then drop; else "$BW" --walk-once "$mode" "$BIG" $threads >/dev/null 2>&1; fi
+      big "$temp $label" "$mode" "$threads"
+    done
+  done
+fi
+rm -f /tmp/walk-compare-a /tmp/walk-compare-b /tmp/walk-compare-c
