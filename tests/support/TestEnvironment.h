@@ -4,24 +4,29 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <unistd.h>
 
 namespace trawler::test {
 
-// The state folder of this test program: a fresh temporary folder, made on
-// first use and removed when the program ends, so that no test reads or
-// writes a history or INI file beside the test programs.
+// The state folder of this test program: a fresh temporary path, made by the
+// program's state-file code when a test first needs it and removed when the
+// program ends, so that no test reads or writes a history or INI file
+// beside the test programs, and a program that never touches its state
+// leaves no folder behind.
 inline const std::string& DefaultStateDirectory() {
   struct TFolder {
     std::string Path;
     TFolder() {
       const char* tmp = std::getenv("TMPDIR");
-      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trawler-state-XXXXXX";
-      if (::mkdtemp(pattern.data())) Path = pattern;
+      std::random_device random;
+      Path = std::string(tmp && *tmp ? tmp : "/tmp") + "/trawler-state-" + std::to_string(::getpid()) + "-" +
+             std::to_string(random());
     }
     ~TFolder() {
       std::error_code ignored;
-      if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+      std::filesystem::remove_all(Path, ignored);
     }
   };
   static const TFolder folder;
