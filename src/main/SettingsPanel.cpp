@@ -187,6 +187,12 @@ void TTWMain::CreateSettingsPanel() {
   Place(edtExcludeFolders, 124, 392, 137, 20);
   chkOneFileSystem = new QCheckBox(U("同じファイルシステムのみ(&O)"), p);
   PlaceCaption(chkOneFileSystem, 5, 418, 200, 16);
+  // The two texts start after the wider caption, so that neither is covered.
+  const int textLeft = std::max(chkUseContains->geometry().right(), chkUseExcludeFolders->geometry().right()) +
+                       ScalePixels(this, 4);
+  const int textWidth = std::max(ScalePixels(this, 60), p->width() - textLeft - ScalePixels(this, 3));
+  edtContains->setGeometry(textLeft, edtContains->y(), textWidth, edtContains->height());
+  edtExcludeFolders->setGeometry(textLeft, edtExcludeFolders->y(), textWidth, edtExcludeFolders->height());
   p->resize(p->width(), ScalePixels(this, 440));
 
   // Tab order among siblings, each group's controls at the group's place.
