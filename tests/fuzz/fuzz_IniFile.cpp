@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -16,12 +17,20 @@
 namespace {
 
 // A file in a folder of its own, on tmpfs when there is one: every write
-// syncs, and a disk would make each run slow.
+// syncs, and a disk would make each run slow. Both go when the run ends.
+std::string gDir;
+
+void RemoveDir() {
+  std::remove((gDir + "/fuzz.ini").c_str());
+  rmdir(gDir.c_str());
+}
+
 const std::string& IniPath() {
   static const std::string path = [] {
-    std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/trawler-fuzz-XXXXXX" : "/tmp/trawler-fuzz-XXXXXX";
-    if (!mkdtemp(dir.data())) __builtin_trap();
-    return dir + "/fuzz.ini";
+    gDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/trawler-fuzz-XXXXXX" : "/tmp/trawler-fuzz-XXXXXX";
+    if (!mkdtemp(gDir.data())) __builtin_trap();
+    std::atexit(RemoveDir);
+    return gDir + "/fuzz.ini";
   }();
   return path;
 }
