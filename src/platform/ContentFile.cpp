@@ -15,20 +15,23 @@ void TContentFile::Close() {
   FFd = -1;
 }
 
-bool TContentFile::Open(const std::string& path) {
+bool TContentFile::Open(const std::string& path) { return OpenAt(AT_FDCWD, path.c_str(), false); }
+
+bool TContentFile::OpenAt(int dirFd, const char* name, bool knownRegular) {
   Close();
   FError = 0;
   FOffset = 0;
   // O_NONBLOCK: a FIFO put where a file was listed must not hang the search.
   constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-  FFd = ::open(path.c_str(), flags | O_NOATIME);
+  FFd = ::openat(dirFd, name, flags | O_NOATIME);
   // Only the owner (or a process allowed to change any file's times) may ask
   // for O_NOATIME; anyone else reads the file as any reader would.
-  if (FFd < 0 && errno == EPERM) FFd = ::open(path.c_str(), flags);
+  if (FFd < 0 && errno == EPERM) FFd = ::openat(dirFd, name, flags);
   if (FFd < 0) {
     FError = errno;
     return false;
   }
+  if (knownRegular) return true;
   struct stat st {};
   if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
     FError = S_ISREG(st.st_mode) ? errno : ENODEV;

@@ -22,6 +22,10 @@ class TContentFile {
   // False with Error() set when it cannot be opened, or is not a regular file
   // (ENODEV then).
   bool Open(const std::string& path);
+  // name in the directory open as dirFd (no path lookup from the root, no
+  // length limit). With knownRegular the listing has already said it is a
+  // regular file, and no further look is taken.
+  bool OpenAt(int dirFd, const char* name, bool knownRegular);
   // Reads up to n bytes, retrying short reads until n bytes or the end: fewer
   // than n only at the end. -1 with Error() set on a read error. With the
   // size the listing gave (-1 when unknown), reaching it counts as the end, so

@@ -1,5 +1,6 @@
 #include "search/ContentMatch.h"
 
+#include <fcntl.h>
 #include <iconv.h>
 
 #include <QByteArray>
@@ -438,10 +439,16 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
 TContentResult TContentMatcher::MatchFile(const std::string& path, int64_t sizeHint,
                                           const std::atomic<bool>* cancel, int& error,
                                           const std::function<void()>& betweenPieces) const {
+  return MatchFileAt(AT_FDCWD, path, false, sizeHint, cancel, error, betweenPieces);
+}
+
+TContentResult TContentMatcher::MatchFileAt(int dirFd, const std::string& name, bool knownRegular, int64_t sizeHint,
+                                            const std::atomic<bool>* cancel, int& error,
+                                            const std::function<void()>& betweenPieces) const {
   error = 0;
   if (IsEmpty()) return TContentResult::Match;
   TContentFile file;
-  if (!file.Open(path)) {
+  if (!file.OpenAt(dirFd, name.c_str(), knownRegular)) {
     error = file.Error();
     return TContentResult::Unreadable;
   }

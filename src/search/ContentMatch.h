@@ -58,6 +58,11 @@ class TContentMatcher {
   // then checks *cancel. Unreadable leaves the errno in error.
   TContentResult MatchFile(const std::string& path, int64_t sizeHint, const std::atomic<bool>* cancel,
                            int& error, const std::function<void()>& betweenPieces = {}) const;
+  // The same for name in the directory open as dirFd; knownRegular: the
+  // listing says it is a regular file.
+  TContentResult MatchFileAt(int dirFd, const std::string& name, bool knownRegular, int64_t sizeHint,
+                             const std::atomic<bool>* cancel, int& error,
+                             const std::function<void()>& betweenPieces = {}) const;
   // The same over bytes in memory, read in the same pieces.
   bool MatchBytes(std::string_view bytes) const;
 

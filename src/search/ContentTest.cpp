@@ -10,11 +10,17 @@ TContentResult TContentTest::Check(const std::string& directory, const TSearchRe
                                    const std::function<void()>& betweenPieces) const {
   error = 0;
   if ((rec.Attr & (faDirectory | faReparsePoint)) != 0) return TContentResult::NoMatch;
-  const std::string path = directory + rec.Name;
+  const int64_t size = rec.IsComplete() ? rec.Size : -1;
   // The system bit marks devices, FIFOs and sockets, whose opening alone may
   // do something; on file systems with DOS attributes it may also mark a file.
-  if ((rec.Attr & faSysFile) != 0 && !IsRegularFile(path)) return TContentResult::NoMatch;
-  const int64_t size = rec.IsComplete() ? rec.Size : -1;
+  // Without it the listing has said the entry is a regular file.
+  const bool maybeSpecial = (rec.Attr & faSysFile) != 0;
+  const int dirFd = rec.Directory() ? rec.Directory()->Fd() : -1;
+  if (dirFd >= 0 && !maybeSpecial) {
+    return FMatcher.MatchFileAt(dirFd, rec.Name, true, size, &FCancel, error, betweenPieces);
+  }
+  const std::string path = directory + rec.Name;
+  if (maybeSpecial && !IsRegularFile(path)) return TContentResult::NoMatch;
   return FMatcher.MatchFile(path, size, &FCancel, error, betweenPieces);
 }
 
