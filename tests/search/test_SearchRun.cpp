@@ -5,6 +5,7 @@
 #include "SearchTestSupport.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <ctime>
 
 #include "platform/DateTime.h"
@@ -231,6 +232,46 @@ TEST(SearchRun, RealTreeWithHitLimitOneAndMaskErrorThroughTheWalker) {
     bad.FileFound(directory, rec, stop);
   };
   EXPECT_THROW(walker.Execute(), EMaskError);
+}
+
+}  // namespace
+}  // namespace trawler
+
+namespace trawler {
+namespace {
+
+// The content test comes after every other test, reads only files, and tells
+// a file it cannot read as a walk error; a mark left by the walk's workers
+// stands for the read.
+TEST(SearchRun, ContentTestAfterTheOthersWithUnreadableFilesTold) {
+  TFixture f;
+  TempTree tree;
+  std::ofstream(tree.Path("quote.txt")) << "御中 見積書 です";
+  std::ofstream(tree.Path("other.txt")) << "nothing";
+  TSearchQuery query = AllHits();
+  query.Contains = "見積書";
+  query.Directories = true;
+  TSearchRun run = f.Run(query, {"*.txt", "sub"});
+  std::vector<std::string> unreadable;
+  run.OnUnreadable = [&](const std::string& path, int) { unreadable.push_back(path); };
+  bool stop = false;
+  TSearchRec quote = Rec("quote.txt"), other = Rec("other.txt"), gone = Rec("gone.txt"), skipped = Rec("gone.dat"),
+             dir = Rec("sub", faDirectory), marked = Rec("marked.txt");
+  marked.CheckMark = TSearchEntryCheck::kMatch;  // read ahead by a worker; no such file here
+  for (TSearchRec* rec : {&quote, &other, &gone, &skipped, &dir, &marked}) run.FileFound(tree.Root(), *rec, stop);
+  ASSERT_EQ(f.Results.Rows.size(), 2u);
+  EXPECT_EQ(f.Results.Text(f.Results.Rows[0], colName), "quote.txt");
+  EXPECT_EQ(f.Results.Text(f.Results.Rows[1], colName), "marked.txt");
+  // gone.dat fails the mask and is never opened; the folder is never read.
+  EXPECT_EQ(unreadable, std::vector<std::string>{tree.Path("gone.txt")});
+  EXPECT_FALSE(stop);
+
+  // Cancel ends a read under way: no hit, and the walk stops.
+  run.Cancel();
+  TSearchRec again = Rec("quote.txt");
+  run.FileFound(tree.Root(), again, stop);
+  EXPECT_EQ(f.Results.Rows.size(), 2u);
+  EXPECT_TRUE(stop);
 }
 
 }  // namespace
