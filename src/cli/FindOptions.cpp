@@ -391,7 +391,7 @@ Output:
   -0, --print0          end each name or path with a NUL byte instead of a line
                         feed (for xargs -0); only with --format names or paths
   --progress            show the folder being searched and the count on stderr
-  --threads N           walk with N threads (default: as many as the cores)
+  --threads N           walk with N threads (default: from the usable cores)
   --no-messages         do not print the folders and entries that could not
                         be read (the exit status still tells)
   --help                show this help and exit

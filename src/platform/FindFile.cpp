@@ -4,6 +4,7 @@
 #include "platform/FindFileReadAhead.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
@@ -299,12 +300,28 @@ unsigned DefaultReadAheadWorkers(unsigned cores) {
   return std::min(cores - 1, 8u);
 }
 
+namespace {
+
+// The cores this process may run on (taskset and cgroup cpusets narrow it),
+// which the machine's count does not tell.
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 IDirEnumerator& DefaultDirEnumerator() {
   // Never destroyed: a walk may still run on another thread while the process exits.
   static IDirEnumerator* enumerator = []() -> IDirEnumerator* {
     const unsigned threads = gReadAheadThreads.load();
     const unsigned workers =
-        threads == 0 ? DefaultReadAheadWorkers(std::thread::hardware_concurrency()) : threads - 1;
+        threads == 0 ? DefaultReadAheadWorkers(UsableCores()) : threads - 1;
     if (workers == 0) return &DirectDirEnumerator();
     return new TReadAheadDirEnumerator(DirectDirEnumerator(), workers);
   }();

@@ -12,6 +12,7 @@ namespace {
 // Going to sleep and being woken costs more than most listings take, so both
 // sides look again for a while (some tens of microseconds) before they sleep.
 constexpr unsigned kSpins = 4000;
+constexpr unsigned kWorkerSpins = 256;
 // How often a waiting walk calls the plan's Waiting (the pump throttles itself).
 constexpr auto kWaitSlice = std::chrono::milliseconds(2);
 // How often it looks at the listing meanwhile.
@@ -229,7 +230,7 @@ void TReadAheadDirEnumerator::Enqueue(TListings& subdirectories, uint64_t genera
     wake = FIdle > 0;
   }
   subdirectories.clear();
-  if (wake) FWorkReady.notify_all();
+  if (wake) FWorkReady.notify_one();
 }
 
 void TReadAheadDirEnumerator::EnqueueLocked(TListings& subdirectories, uint64_t generation) {
@@ -335,6 +336,7 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
     if (FWaiting > 0) FListingChanged.notify_all();
     return;
   }
+  listing->Started.store(true, std::memory_order_release);
   // Only this worker touches these until the first piece is published.
   listing->Parent.reset();
   const TDirRef handle = scan->Handle();
@@ -367,7 +369,9 @@ void TReadAheadDirEnumerator::Work() {
   for (;;) {
     if (FQueue.empty() && !FQuit) {
       lock.unlock();
-      for (unsigned i = 0; i < kSpins && FQueued.load(std::memory_order_acquire) == 0; ++i) Pause();
+      // Briefly only: idle workers spinning take the cores the walk and the
+      // busy workers need.
+      for (unsigned i = 0; i < kWorkerSpins && FQueued.load(std::memory_order_acquire) == 0; ++i) Pause();
       lock.lock();
       ++FIdle;
       // EndWalk waits for every worker to be idle.
@@ -419,15 +423,23 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& par
         listing->State = TListing::TState::Done;
         listing->Parent.reset();
       } else {
-        // A worker that has not handed over a first piece of it after a short
-        // look is not waited for (on a busy machine it may not even be
-        // running): the directory is listed here and the worker's copy
-        // dropped, so a walk never goes slower than its own listing would.
+        // A worker that has not opened it after a short look is not waited
+        // for (on a busy machine it may not even be running): the directory
+        // is listed here and the worker's copy dropped.
         if (!listing->Opened && listing->State != TListing::TState::Done) {
           const uint32_t seen = listing->Version.load(std::memory_order_acquire);
           lock.unlock();
           SpinWhile(*listing, seen);
           lock = LockForWalk();
+        }
+        // One its worker has opened is waited for: the worker is reading it,
+        // and may have read the metadata the walk wants.
+        while (!listing->Opened && listing->State != TListing::TState::Done &&
+               listing->Started.load(std::memory_order_acquire)) {
+          if (!WaitLocked(lock, *listing, listing->Version.load(std::memory_order_acquire))) {
+            DropLocked(*listing);
+            return std::make_unique<TStoppedScan>();
+          }
         }
         if (!listing->Opened && listing->State != TListing::TState::Done) {
           DropLocked(*listing);

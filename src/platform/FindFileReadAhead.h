@@ -92,6 +92,8 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
     size_t Bytes = 0;
     // Raised whenever the listing changes, for a walk spinning on it.
     std::atomic<uint32_t> Version{0};
+    // Its worker has opened the directory.
+    std::atomic<bool> Started{false};
   };
   class TListingScan;
   class TStreamingScan;
