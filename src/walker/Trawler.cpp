@@ -23,16 +23,23 @@ void TTrawler::Execute() {
     if (FProcessMessages && MessagePump) MessagePump();
     return !FStopped;
   };
-  // Whatever the enumeration reads ahead belongs to this walk only, however it ends.
-  struct TWalkScope {
-    IDirEnumerator& Enumerator;
-    TWalkScope(IDirEnumerator& e, const TWalkPlan& plan) : Enumerator(e) { Enumerator.BeginWalk(plan); }
-    ~TWalkScope() { Enumerator.EndWalk(); }
-  } walk(FEnumerator, plan);
   // A copy: a handler may change Root while the walk runs, and the end test
   // compares against the property's value at that moment.
   const std::string root = FRoot;
-  SearchDir(root, nullptr);
+  {
+    // Whatever the enumeration reads ahead belongs to this walk only, however it ends.
+    struct TWalkScope {
+      IDirEnumerator& Enumerator;
+      TWalkScope(IDirEnumerator& e, const TWalkPlan& plan) : Enumerator(e) { Enumerator.BeginWalk(plan); }
+      ~TWalkScope() { Enumerator.EndWalk(); }
+    } walk(FEnumerator, plan);
+    SearchDir(root, nullptr, true);
+  }
+  // Raised only once the enumeration has ended the walk: a worker that was
+  // still listing ahead (a folder the walk ended up listing itself) may run
+  // the entry check and the enter test until then, and the stop handler
+  // frees what they use.
+  if (root == FRoot && OnStop) OnStop(*this);
 }
 
 void TTrawler::WalkError(const std::string& path, int error, bool folder) {
@@ -88,7 +95,7 @@ __attribute__((noinline)) TDirRef TTrawler::ListDir(const std::string& Directory
   return scan->Handle();
 }
 
-void TTrawler::SearchDir(const std::string& Directory, TDirRef parent) {
+void TTrawler::SearchDir(const std::string& Directory, TDirRef parent, bool top) {
   bool Stop = FStopped;
   // Full paths, "/" included, of the subdirectories still to walk.
   std::vector<std::string> subDirs;
@@ -104,7 +111,8 @@ void TTrawler::SearchDir(const std::string& Directory, TDirRef parent) {
     }
   }
   handle.reset();
-  if (Directory == FRoot && OnStop) OnStop(*this);
+  // The walk's own level leaves the stop event to Execute.
+  if (!top && Directory == FRoot && OnStop) OnStop(*this);
 }
 
 }  // namespace trawler

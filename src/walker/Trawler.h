@@ -48,6 +48,8 @@ class TTrawler {
   void SetEntryCheck(const IEntryCheck* value) { FEntryCheck = value; }
 
   TFileFoundEvent OnFileFound;
+  // Raised after the enumeration has ended the walk, so no worker still runs
+  // the entry check or the enter test: the handler may free what they use.
   TNotifyEvent OnStop;
   // Raised for every failure the walk met, in walk order; unassigned: the
   // walk skips them silently.
@@ -67,7 +69,8 @@ class TTrawler {
   int64_t WalkErrors() const { return FWalkErrors; }
 
  private:
-  void SearchDir(const std::string& Directory, TDirRef parent);
+  // top: the level of the walk's root, started by Execute.
+  void SearchDir(const std::string& Directory, TDirRef parent, bool top = false);
   // Steps 1 to 4 of a level: reports the entries of Directory and collects its
   // subdirectories; returns the open directory they are opened from.
   TDirRef ListDir(const std::string& Directory, TDirRef parent, std::vector<std::string>& subDirs, bool& Stop);
