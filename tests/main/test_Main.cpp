@@ -121,7 +121,12 @@ TEST_F(MainWindowTest, AnOldToolkitIsReportedAndEndsTheRunWithoutSavingTheHistor
 
   w.show();
   w.SetFilterHistory({"*.c", "*.txt"}, "*.c");
-  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  // A guard of this test's own: a free single shot would outlive the test and
+  // end the loop of a later one (--gtest_repeat).
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(5000);
   EXPECT_EQ(QCoreApplication::exec(), 0) << "the posted request ends the loop";
   EXPECT_EQ(Slurp(HistoryFilePath()), "*.txt\r\n") << "the window was never closed";
   FWindow.reset();

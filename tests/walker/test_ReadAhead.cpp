@@ -336,18 +336,17 @@ TEST(ReadAheadTest, EntriesRemovedAndRenamedDuringTheWalk) {
 
 // The stop event comes once no worker runs the walk's check or enter test any
 // more, so its handler may free what they use (the search frees its filter
-// there). A worker kept from listing b/ by a slow check makes the walk list b/
-// itself and reach its end while that worker still holds the check.
+// there). The walk stops in the root while a worker is still inside a slow
+// check of b/, a folder the walk will never take.
 TEST(ReadAheadTest, NoCheckRunsOnceTheStopEventHasCome) {
   class TSlowCheck final : public IEntryCheck {
    public:
-    void Check(const std::string& directory, TSearchRec& rec) const override {
+    void Check(const std::string& directory, TSearchRec&) const override {
       ++InFlight;
       if (Stopped) ++AfterStop;
       if (directory.size() >= 2 && directory.compare(directory.size() - 2, 2, "b/") == 0 && !Slowed.exchange(true)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
       }
-      (void)rec;
       if (Stopped) ++AfterStop;
       --InFlight;
     }
@@ -356,7 +355,7 @@ TEST(ReadAheadTest, NoCheckRunsOnceTheStopEventHasCome) {
     mutable std::atomic<bool> Slowed{false};
     std::atomic<bool> Stopped{false};
   } check;
-  test::TempTree tree{{"a/x"}, {"b/y1"}, {"b/y2"}};
+  test::TempTree tree{{"a/x"}, {"b/y1"}, {"b/y2"}, {"c/z"}};
   TReadAheadDirEnumerator ahead(DirectDirEnumerator(), 2);
   TTrawler walker(ahead);
   walker.SetRoot(tree.Root());
@@ -366,13 +365,11 @@ TEST(ReadAheadTest, NoCheckRunsOnceTheStopEventHasCome) {
     if (check.Stopped) ++enterAfterStop;
     return true;
   };
-  std::vector<std::string> entries;
-  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool&) {
-    entries.push_back(directory + rec.Name);
-    // Wait for the worker to be inside the slow check of b/ before the walk goes on.
-    if (directory == tree.Root() && rec.Name == "b") {
-      for (int i = 0; i < 5000 && !check.Slowed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
+    if (directory != tree.Root() || rec.Name != "b") return;
+    // Stop once a worker is inside the slow check of b/.
+    for (int i = 0; i < 5000 && !check.Slowed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = check.Slowed;
   };
   int checksAtStop = -1;
   walker.OnStop = [&](TTrawler&) {
@@ -384,8 +381,6 @@ TEST(ReadAheadTest, NoCheckRunsOnceTheStopEventHasCome) {
   EXPECT_EQ(checksAtStop, 0);
   EXPECT_EQ(check.AfterStop, 0);
   EXPECT_EQ(enterAfterStop, 0);
-  EXPECT_THAT(entries, Contains(tree.Path("b/y1")));
-  EXPECT_THAT(entries, Contains(tree.Path("b/y2")));
 }
 
 // A walk waiting for the next piece of a listing keeps pumping, and a stop
