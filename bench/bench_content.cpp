@@ -72,7 +72,11 @@ bool ValidUtf8(const std::string& s) {
       }
     }
     const uint8_t c = b[i];
-    size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t length = c < 0x80                 ? 1
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
     if (length == 0 || i + length > n) return false;
     for (size_t k = 1; k < length; ++k) {
       if ((b[i + k] & 0xC0) != 0x80) return false;
@@ -108,12 +112,9 @@ void MultiEncoding(benchmark::State& state) {
 void Detect(benchmark::State& state) {
   uchardet_t detector = uchardet_new();
   const std::pair<const char*, TBytePattern> patterns[] = {
-      {"UTF-8", TBytePattern(Encoded("UTF-8"), {})},
-      {"SHIFT_JIS", TBytePattern(Encoded("SHIFT_JIS"), {})},
-      {"EUC-JP", TBytePattern(Encoded("EUC-JP"), {})},
-      {"ISO-2022-JP", TBytePattern(Encoded("ISO-2022-JP"), {})},
-      {"UTF-16LE", TBytePattern(Encoded("UTF-16LE"), {})},
-      {"UTF-16BE", TBytePattern(Encoded("UTF-16BE"), {})},
+      {"UTF-8", TBytePattern(Encoded("UTF-8"), {})},       {"SHIFT_JIS", TBytePattern(Encoded("SHIFT_JIS"), {})},
+      {"EUC-JP", TBytePattern(Encoded("EUC-JP"), {})},     {"ISO-2022-JP", TBytePattern(Encoded("ISO-2022-JP"), {})},
+      {"UTF-16LE", TBytePattern(Encoded("UTF-16LE"), {})}, {"UTF-16BE", TBytePattern(Encoded("UTF-16BE"), {})},
   };
   auto pattern = [&](const char* name) -> const TBytePattern& {
     for (const auto& [n, p] : patterns) {

@@ -17,7 +17,8 @@ const TResultList& Rows() {
   static const TResultList list = [] {
     TResultList result;
     std::mt19937_64 random(42);
-    const char* stems[] = {"report", "Report, final", "image", "IMG_", "data", "notes", "Backup", "main", "test", "画像"};
+    const char* stems[] = {"report", "Report, final", "image", "IMG_", "data",
+                           "notes",  "Backup",        "main",  "test", "画像"};
     const char* exts[] = {".txt", ".cpp", ".h", ".jpg", ".png", ".doc", ".pdf", ".TXT"};
     std::vector<uint32_t> types;
     for (int t = 0; t < 40; ++t) types.push_back(result.AddType("Type " + std::to_string(t)));

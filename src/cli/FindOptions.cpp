@@ -97,8 +97,8 @@ bool ParseDate(const std::string& text, TDateTime& day) {
   return true;
 }
 
-const char* const kColumnNames[kColumnCount] = {"name",     "type",    "size",       "modified",
-                                                "created",  "accessed", "attributes", "folder"};
+const char* const kColumnNames[kColumnCount] = {"name",    "type",     "size",       "modified",
+                                                "created", "accessed", "attributes", "folder"};
 
 bool ParseSort(const std::string& text, int& column, bool& ascending) {
   std::string name = text;
@@ -183,11 +183,26 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
         q.Attributes = TAttrClasses{false, false, false, false, false};
         for (char letter : arg) {
           switch (letter) {
-            case 'S': case 's': q.Attributes.System = true; break;
-            case 'H': case 'h': q.Attributes.Hidden = true; break;
-            case 'R': case 'r': q.Attributes.ReadOnly = true; break;
-            case 'A': case 'a': q.Attributes.Archive = true; break;
-            case 'N': case 'n': q.Attributes.None = true; break;
+            case 'S':
+            case 's':
+              q.Attributes.System = true;
+              break;
+            case 'H':
+            case 'h':
+              q.Attributes.Hidden = true;
+              break;
+            case 'R':
+            case 'r':
+              q.Attributes.ReadOnly = true;
+              break;
+            case 'A':
+            case 'a':
+              q.Attributes.Archive = true;
+              break;
+            case 'N':
+            case 'n':
+              q.Attributes.None = true;
+              break;
             default:
               error = "--attributes: " + Quoted(arg) + " may hold only the letters S, H, R, A and N";
               return false;

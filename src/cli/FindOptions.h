@@ -10,7 +10,7 @@ namespace trawler {
 
 // What the command line asks of one search.
 struct TFindOptions {
-  std::string Folder;               // ends with "/"
+  std::string Folder;  // ends with "/"
   TSearchQuery Query;
   int SortColumn = colFolder;
   bool SortAscending = true;
@@ -21,8 +21,8 @@ struct TFindOptions {
   // --no-messages: walk errors are not printed (they still set the status).
   bool NoMessages = false;
   TLineForm Format = TLineForm::Details;
-  bool Csv = false;                 // --format csv: a table instead of Format's lines
-  bool Print0 = false;               // rows end with NUL instead of a line feed
+  bool Csv = false;     // --format csv: a table instead of Format's lines
+  bool Print0 = false;  // rows end with NUL instead of a line feed
   bool Progress = false;
   bool Help = false;
   bool Version = false;

@@ -44,8 +44,9 @@ void TOutput::Flush() {
 }
 
 void TOutput::FlushSoon(bool now) {
-  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch()).count();
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
   if (!now && FLastFlushMs >= 0 && ms - FLastFlushMs < 10 && FBuffer.size() < kFlushAt) return;
   FLastFlushMs = ms;
   Flush();

@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
   }
   if (options.Help || options.Version) {
     trawler::TOutput output(stdout, codePage);
-    output.Append(options.Help ? trawler::FindUsage("trawler-find")
-                               : std::string("trawler-find (") + trawler::kProductName + ") " +
-                                     trawler::kVersionText + "\n");
+    output.Append(options.Help
+                      ? trawler::FindUsage("trawler-find")
+                      : std::string("trawler-find (") + trawler::kProductName + ") " + trawler::kVersionText + "\n");
     return trawler::FinishOutput(output, stderr, 0);
   }
   return trawler::RunFind(options, codePage, trawler::SystemClock(), trawler::DefaultShellInfo(), stdout, stderr);

@@ -14,25 +14,10 @@ namespace {
 
 // X black, . white, blank transparent; the fingertip is at (4, 0).
 const char* const kHandPicture[] = {
-    "    XX",
-    "   X..X",
-    "   X..X",
-    "   X..X",
-    "   X..X",
-    "   X..XXX",
-    "   X..X..XXX",
-    "   X..X..X..XX",
-    "XX X..X..X..X.X",
-    "X..X..........X",
-    "X...X.........X",
-    " X............X",
-    "  X...........X",
-    "  X...........X",
-    "   X.........X",
-    "   X.........X",
-    "    X.......X",
-    "    X.......X",
-    "    XXXXXXXXX",
+    "    XX",          "   X..X",         "   X..X",         "   X..X",         "   X..X",
+    "   X..XXX",       "   X..X..XXX",    "   X..X..X..XX",  "XX X..X..X..X.X", "X..X..........X",
+    "X...X.........X", " X............X", "  X...........X", "  X...........X", "   X.........X",
+    "   X.........X",  "    X.......X",   "    X.......X",   "    XXXXXXXXX",
 };
 
 }  // namespace

@@ -442,7 +442,9 @@ TSearchQuery TTWMain::ReadQuery() const {
     if (mode) {
       // The field box always holds one of its three items.
       const int field = edtDateFilterType->currentIndex();
-      q.Date = TDateTest{field == 1 ? TDateField::Created : field == 2 ? TDateField::Accessed : TDateField::Modified,
+      q.Date = TDateTest{field == 1   ? TDateField::Created
+                         : field == 2 ? TDateField::Accessed
+                                      : TDateField::Modified,
                          *mode};
     }
   }
@@ -453,9 +455,7 @@ TSearchQuery TTWMain::ReadQuery() const {
   return q;
 }
 
-std::vector<std::string> TTWMain::FilterHistory() const {
-  return FilterItems(*edtFileFilter, FCodePage);
-}
+std::vector<std::string> TTWMain::FilterHistory() const { return FilterItems(*edtFileFilter, FCodePage); }
 
 void TTWMain::SetFilterHistory(const std::vector<std::string>& items, const std::string& text) {
   SetFilterItems(*edtFileFilter, items, text, FCodePage);

@@ -66,7 +66,8 @@ void PlaceDateRange(QWidget* date1, QLabel* sign, QWidget* date2) {
   const int top = ScalePixels(form, 35);
   const int height = ScalePixels(form, 20);
   date1->setGeometry(left, top, width, height);
-  sign->setGeometry(left + width, ScalePixels(form, 39), signWidth, std::max(ScalePixels(form, 12), sign->sizeHint().height()));
+  sign->setGeometry(left + width, ScalePixels(form, 39), signWidth,
+                    std::max(ScalePixels(form, 12), sign->sizeHint().height()));
   date2->setGeometry(left + width + signWidth, top, width, height);
 }
 
@@ -188,8 +189,8 @@ void TTWMain::CreateSettingsPanel() {
   chkOneFileSystem = new QCheckBox(U("同じファイルシステムのみ(&O)"), p);
   PlaceCaption(chkOneFileSystem, 5, 418, 200, 16);
   // The two texts start after the wider caption, so that neither is covered.
-  const int textLeft = std::max(chkUseContains->geometry().right(), chkUseExcludeFolders->geometry().right()) +
-                       ScalePixels(this, 4);
+  const int textLeft =
+      std::max(chkUseContains->geometry().right(), chkUseExcludeFolders->geometry().right()) + ScalePixels(this, 4);
   const int textWidth = std::max(ScalePixels(this, 60), p->width() - textLeft - ScalePixels(this, 3));
   edtContains->setGeometry(textLeft, edtContains->y(), textWidth, edtContains->height());
   edtExcludeFolders->setGeometry(textLeft, edtExcludeFolders->y(), textWidth, edtExcludeFolders->height());
@@ -197,13 +198,36 @@ void TTWMain::CreateSettingsPanel() {
 
   // Tab order among siblings, each group's controls at the group's place.
   QWidget* order[] = {Tree1,
-                      chkNegativeFilter, chkNoExtention, chkAttrDirectory, chkUseDateFilter,
-                      edtDateFilterType, chkDateToDate, edtDate1, edtDate2, chkMonth, chkDate, chkCountNoDate,
-                      edtDateCount, edtMonthCount,
-                      chkAttrAnyFile, chkAttrHidden, chkAttrArchive, chkAttrSystem, chkAttrReadOnly,
-                      chkUseSizeFilter, edtSizeFilterType, chkUseMaxCount, edtFileFilter, btnExecute,
-                      edtSizeFilter, edtMaxCount,
-                      chkUseContains, edtContains, chkUseExcludeFolders, edtExcludeFolders, chkOneFileSystem};
+                      chkNegativeFilter,
+                      chkNoExtention,
+                      chkAttrDirectory,
+                      chkUseDateFilter,
+                      edtDateFilterType,
+                      chkDateToDate,
+                      edtDate1,
+                      edtDate2,
+                      chkMonth,
+                      chkDate,
+                      chkCountNoDate,
+                      edtDateCount,
+                      edtMonthCount,
+                      chkAttrAnyFile,
+                      chkAttrHidden,
+                      chkAttrArchive,
+                      chkAttrSystem,
+                      chkAttrReadOnly,
+                      chkUseSizeFilter,
+                      edtSizeFilterType,
+                      chkUseMaxCount,
+                      edtFileFilter,
+                      btnExecute,
+                      edtSizeFilter,
+                      edtMaxCount,
+                      chkUseContains,
+                      edtContains,
+                      chkUseExcludeFolders,
+                      edtExcludeFolders,
+                      chkOneFileSystem};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

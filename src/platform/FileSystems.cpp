@@ -15,10 +15,22 @@ namespace {
 
 // Types from the kernel's magic numbers; a few are not in every header.
 constexpr uint64_t kPseudoTypes[] = {
-    PROC_SUPER_MAGIC,   SYSFS_MAGIC,      CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEVPTS_SUPER_MAGIC,
-    DEBUGFS_MAGIC,      TRACEFS_MAGIC,    SECURITYFS_MAGIC,   PSTOREFS_MAGIC,      BPF_FS_MAGIC,
-    0x62656570 /* configfs */, 0x65735543 /* fusectl */, 0x19800202 /* mqueue */, HUGETLBFS_MAGIC,
-    BINFMTFS_MAGIC,     AUTOFS_SUPER_MAGIC,
+    PROC_SUPER_MAGIC,
+    SYSFS_MAGIC,
+    CGROUP_SUPER_MAGIC,
+    CGROUP2_SUPER_MAGIC,
+    DEVPTS_SUPER_MAGIC,
+    DEBUGFS_MAGIC,
+    TRACEFS_MAGIC,
+    SECURITYFS_MAGIC,
+    PSTOREFS_MAGIC,
+    BPF_FS_MAGIC,
+    0x62656570 /* configfs */,
+    0x65735543 /* fusectl */,
+    0x19800202 /* mqueue */,
+    HUGETLBFS_MAGIC,
+    BINFMTFS_MAGIC,
+    AUTOFS_SUPER_MAGIC,
 };
 
 bool Device(const std::string& path, uint64_t& device) {

@@ -60,11 +60,15 @@ DosSource DosSourceOf(int dirFd) {
   struct statfs fs {};
   if (::fstatfs(dirFd, &fs) != 0) return DosSource::None;
   switch (static_cast<unsigned long>(fs.f_type)) {
-    case MSDOS_SUPER_MAGIC: return DosSource::FatIoctl;
-    case kNtfs3Magic: return DosSource::NtfsXattr;
+    case MSDOS_SUPER_MAGIC:
+      return DosSource::FatIoctl;
+    case kNtfs3Magic:
+      return DosSource::NtfsXattr;
     case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC: return DosSource::CifsXattr;
-    default: return DosSource::None;
+    case SMB2_SUPER_MAGIC:
+      return DosSource::CifsXattr;
+    default:
+      return DosSource::None;
   }
 }
 
@@ -90,13 +94,17 @@ thread_local BufferPool tBuffers;
 
 int32_t TypeBitsOfDType(unsigned char type) {
   switch (type) {
-    case DT_DIR: return faDirectory;
-    case DT_LNK: return faReparsePoint;
+    case DT_DIR:
+      return faDirectory;
+    case DT_LNK:
+      return faReparsePoint;
     case DT_CHR:
     case DT_BLK:
     case DT_FIFO:
-    case DT_SOCK: return faSysFile;
-    default: return 0;
+    case DT_SOCK:
+      return faSysFile;
+    default:
+      return 0;
   }
 }
 
@@ -320,8 +328,7 @@ IDirEnumerator& DefaultDirEnumerator() {
   // Never destroyed: a walk may still run on another thread while the process exits.
   static IDirEnumerator* enumerator = []() -> IDirEnumerator* {
     const unsigned threads = gReadAheadThreads.load();
-    const unsigned workers =
-        threads == 0 ? DefaultReadAheadWorkers(UsableCores()) : threads - 1;
+    const unsigned workers = threads == 0 ? DefaultReadAheadWorkers(UsableCores()) : threads - 1;
     if (workers == 0) return &DirectDirEnumerator();
     return new TReadAheadDirEnumerator(DirectDirEnumerator(), workers);
   }();

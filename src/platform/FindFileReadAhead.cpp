@@ -353,8 +353,8 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
     }
     if (WillEnter(listing->Path, rec)) subdirectories.push_back(MakeSubdirectory(*listing, index++, rec.Name, handle));
     chunk.Entries.push_back(TChunk::TEntry{static_cast<uint32_t>(chunk.Names.size()),
-                                           static_cast<uint32_t>(rec.Name.size()), rec.Attr, rec.CheckMark,
-                                           rec.Size, rec.FindData, rec.CompleteError(), !rec.IsComplete()});
+                                           static_cast<uint32_t>(rec.Name.size()), rec.Attr, rec.CheckMark, rec.Size,
+                                           rec.FindData, rec.CompleteError(), !rec.IsComplete()});
     chunk.Names.append(rec.Name);
     if (chunk.Entries.size() >= FChunkEntries) {
       if (!Publish(*listing, chunk, subdirectories, false)) return;

@@ -109,8 +109,7 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   // Hands over a piece and the subdirectories found with it; waits while the
   // budget is spent. False when the listing is no longer wanted.
   // The last piece also ends the listing.
-  bool Publish(TListing& listing, TChunk& chunk, TListings& subdirectories,
-               bool last);
+  bool Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last);
   // Queues subdirectories in walk order, unless their walk is over. Under the mutex.
   void EnqueueLocked(TListings& subdirectories, uint64_t generation);
   void Enqueue(TListings& subdirectories, uint64_t generation);

@@ -7,7 +7,7 @@ namespace trawler {
 
 // The user's locale settings that the texts rely on, read once at start-up.
 struct TFormatSettings {
-  std::string ThousandSeparator = ",";    // in the process code page
+  std::string ThousandSeparator = ",";         // in the process code page
   std::string ShortDateFormat = "yyyy/MM/dd";  // a Qt date picture
 };
 

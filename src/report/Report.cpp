@@ -134,8 +134,8 @@ void TTWReport::FormCreate() {
   Edit1->setObjectName(QStringLiteral("Edit1"));
   makeAction(mnuCopyFileName, "mnuCopyFileName", "ファイル名をコピー(&N)", QKeySequence(Qt::CTRL | Qt::Key_N),
              &TTWReport::mnuCopyFileNameClick);
-  makeAction(mnuCopyFullPath, "mnuCopyFullPath", "ファイル名をフルパスでコピー(&P)",
-             QKeySequence(Qt::CTRL | Qt::Key_P), &TTWReport::mnuCopyFullPathClick);
+  makeAction(mnuCopyFullPath, "mnuCopyFullPath", "ファイル名をフルパスでコピー(&P)", QKeySequence(Qt::CTRL | Qt::Key_P),
+             &TTWReport::mnuCopyFullPathClick);
   makeAction(mnuCopyFullInfo, "mnuCopyFullInfo", "詳細をコピー(&F)", QKeySequence(Qt::CTRL | Qt::Key_C),
              &TTWReport::mnuCopyFullInfoClick);
   Edit1->addAction(mnuCopyFileName);
@@ -156,8 +156,7 @@ void TTWReport::FormCreate() {
   addRadio(columnItems, mnuSortName, "mnuSortName", "ファイル名でソート(&N)", Qt::Key_1, &TTWReport::mnuSortNameClick);
   addRadio(columnItems, mnuSortType, "mnuSortType", "種類でソート(&E)", Qt::Key_2, &TTWReport::mnuSortTypeClick);
   addRadio(columnItems, mnuSortSize, "mnuSortSize", "サイズでソート(&S)", Qt::Key_3, &TTWReport::mnuSortSizeClick);
-  addRadio(columnItems, mnuSortWrite, "mnuSortWrite", "更新日時でソート(&W)", Qt::Key_4,
-           &TTWReport::mnuSortWriteClick);
+  addRadio(columnItems, mnuSortWrite, "mnuSortWrite", "更新日時でソート(&W)", Qt::Key_4, &TTWReport::mnuSortWriteClick);
   addRadio(columnItems, mnuSortCreate, "mnuSortCreate", "作成日時でソート(&C)", Qt::Key_5,
            &TTWReport::mnuSortCreateClick);
   addRadio(columnItems, mnuSortAccess, "mnuSortAccess", "アクセス日でソート(&L)", Qt::Key_6,
@@ -206,8 +205,8 @@ void TTWReport::FormCreate() {
   addSeparator("ToolButton15");
   addButton(btnSortAcsending, "btnSortAcsending", "ascending", "昇順でソート", &TTWReport::mnuSortAcsendingClick,
             directionButtons);
-  addButton(btnSortDecsending, "btnSortDecsending", "descending", "降順でソート",
-            &TTWReport::mnuSortDecsendingClick, directionButtons);
+  addButton(btnSortDecsending, "btnSortDecsending", "descending", "降順でソート", &TTWReport::mnuSortDecsendingClick,
+            directionButtons);
   addSeparator("ToolButton16");
   addButton(btnSortName, "btnSortName", "sortname", "ファイル名でソート", &TTWReport::mnuSortNameClick, columnButtons);
   addButton(btnSortType, "btnSortType", "sorttype", "種類でソート", &TTWReport::mnuSortTypeClick, columnButtons);
@@ -250,12 +249,16 @@ void TTWReport::FormCreate() {
   const QFontMetrics metrics(font);
   const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FListView1) + 8;
   const TStamp sample = static_cast<TStamp>(EncodeDate(2000, 12, 28) * 1440 + 23 * 60 + 58);
-  auto textWidth = [&](const std::string& text) { return metrics.horizontalAdvance(FCodePage.ToQString(text)) + padding; };
+  auto textWidth = [&](const std::string& text) {
+    return metrics.horizontalAdvance(FCodePage.ToQString(text)) + padding;
+  };
   for (int column : {colModified, colCreated}) {
-    widths[column] = std::max({widths[column], textWidth(StampDisplayText(sample)), textWidth(FResults.UnknownStampText())});
+    widths[column] =
+        std::max({widths[column], textWidth(StampDisplayText(sample)), textWidth(FResults.UnknownStampText())});
   }
-  widths[colAccessed] = std::max({widths[colAccessed], textWidth(StampDateText(sample, FormatSettings().ShortDateFormat)),
-                                  textWidth(FResults.UnknownDateText())});
+  widths[colAccessed] =
+      std::max({widths[colAccessed], textWidth(StampDateText(sample, FormatSettings().ShortDateFormat)),
+                textWidth(FResults.UnknownDateText())});
   for (int column = 0; column < kColumnCount; ++column) header->resizeSection(column, widths[column]);
   FImageList1.SetAllocBy(100000);
   FResults.Rows.reserve(100000);
@@ -329,9 +332,7 @@ QTreeView* TTWReport::ListView1() const { return FListView1; }
 int64_t TTWReport::FileCount() const { return FResults.FileCount; }
 int64_t TTWReport::TotalBytes() const { return FResults.TotalBytes; }
 
-QString TTWReport::PanelText(int panel) const {
-  return panel >= 0 && panel < 3 ? FPanels[panel]->text() : QString();
-}
+QString TTWReport::PanelText(int panel) const { return panel >= 0 && panel < 3 ? FPanels[panel]->text() : QString(); }
 
 QAction* TTWReport::ColumnMenuItem(int column) const {
   QAction* const items[kColumnCount] = {mnuSortName,   mnuSortType,   mnuSortSize, mnuSortWrite,

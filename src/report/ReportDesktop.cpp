@@ -72,7 +72,8 @@ class TNameDelegate : public QStyledItemDelegate {
     // editor is open.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const qsizetype stem = dot > 0 ? dot : name.size();
-    QMetaObject::invokeMethod(line, [line, stem] { line->setSelection(0, stem); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        line, [line, stem] { line->setSelection(0, stem); }, Qt::QueuedConnection);
   }
 };
 
@@ -366,10 +367,9 @@ void TTWReport::mnuSaveAsClick() {
     unsetCursor();
   }
   if (!written) {
-    Dialogs().MessageBox(this,
-                         FCodePage.ToQString(path) + QStringLiteral(" に保存できませんでした。\n") +
-                             SystemErrorText(errno),
-                         QStringLiteral("名前を付けて保存"), kErrorBox);
+    Dialogs().MessageBox(
+        this, FCodePage.ToQString(path) + QStringLiteral(" に保存できませんでした。\n") + SystemErrorText(errno),
+        QStringLiteral("名前を付けて保存"), kErrorBox);
   }
 }
 

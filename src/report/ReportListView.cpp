@@ -65,8 +65,8 @@ void TReportListView::mousePressEvent(QMouseEvent* event) {
   const QPoint position = event->position().toPoint();
   FPressPosition = position;
   const QModelIndex index = indexAt(position);
-  const bool plainLeft = event->button() == Qt::LeftButton &&
-                         (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+  const bool plainLeft =
+      event->button() == Qt::LeftButton && (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0;
   if (plainLeft && index.isValid() && selectionModel()->isSelected(index)) {
     FDeferredIndex = index;
     setFocus(Qt::MouseFocusReason);

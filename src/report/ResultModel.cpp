@@ -86,7 +86,8 @@ std::vector<uint32_t> TResultModel::SortRows(int column, bool ascending) {
   const QModelIndexList from = persistentIndexList();
   QModelIndexList to;
   to.reserve(from.size());
-  for (const QModelIndex& index : from) to.push_back(this->index(newRowOf[static_cast<size_t>(index.row())], index.column()));
+  for (const QModelIndex& index : from)
+    to.push_back(this->index(newRowOf[static_cast<size_t>(index.row())], index.column()));
   changePersistentIndexList(from, to);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
   return order;

@@ -24,7 +24,6 @@ void AppendLine(std::string& out, const TResultList& list, const TResultRow& row
 
 // Every row in list order, each line followed by the line end, the last
 // one included; no rows give "".
-std::string ListText(const TResultList& list, TLineForm form, TLineEnd end,
-                     const CodePage& codePage = CodePage());
+std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, const CodePage& codePage = CodePage());
 
 }  // namespace trawler

@@ -104,14 +104,18 @@ void TResultList::AppendText(std::string& out, const TResultRow& row, int column
       out += TypeText(row);
       return;
     case colSize:
-      if (row.IsDirectory) out += "<DIR>";
-      else out += SizeText(row.Size, FCodePage);
+      if (row.IsDirectory)
+        out += "<DIR>";
+      else
+        out += SizeText(row.Size, FCodePage);
       return;
     case colModified:
     case colCreated: {
       const TStamp stamp = column == colModified ? row.Modified : row.Created;
-      if (stamp == kUnknownStamp) out += FUnknownStamp;
-      else AppendStamp(out, stamp);
+      if (stamp == kUnknownStamp)
+        out += FUnknownStamp;
+      else
+        AppendStamp(out, stamp);
       return;
     }
     case colAccessed: {

@@ -44,12 +44,12 @@ enum : uint8_t { letterS = 1, letterH = 2, letterR = 4, letterA = 8 };
 // its name, and rows of one folder share its folder text.
 struct TResultRow {
   std::string Name;
-  int64_t Size = 0;              // 0 for a directory
+  int64_t Size = 0;  // 0 for a directory
   TStamp Modified = kUnknownStamp;
   TStamp Created = kUnknownStamp;
   TStamp Accessed = kUnknownStamp;
-  uint32_t Folder = 0;           // index into TResultList's folder texts
-  uint32_t Type = 0;             // index into TResultList's type texts
+  uint32_t Folder = 0;  // index into TResultList's folder texts
+  uint32_t Type = 0;    // index into TResultList's type texts
   int32_t ImageIndex = 0;
   uint8_t Letters = 0;
   bool IsDirectory = false;

@@ -26,9 +26,7 @@ constexpr TStamp kSampleStamp = 36526 * 1440;  // 2000-01-01 00:00
 // start with a space) and before the larger ones.
 int64_t DirectorySizeBoundary(const QCollator& collator, const CodePage& codePage) {
   const QString dir = QString::fromLatin1(kDirText);
-  auto after = [&](int64_t size) {
-    return collator.compare(codePage.ToQString(SizeText(size, codePage)), dir) > 0;
-  };
+  auto after = [&](int64_t size) { return collator.compare(codePage.ToQString(SizeText(size, codePage)), dir) > 0; };
   if (!after(kWidestFixedSize)) return INT64_MAX;
   int64_t low = 0, high = kWidestFixedSize;  // after(high) holds
   while (low < high) {
@@ -239,22 +237,23 @@ std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascend
     case colType: {
       std::vector<const std::string*> texts;
       for (uint32_t i = 0; i < list.TypeCount(); ++i) texts.push_back(&list.TypeTextAt(i));
-      return OrderByRank(list, RankTexts(texts, collator, cp), [](const TResultRow& r) { return r.Type; },
-                         ascending);
+      return OrderByRank(
+          list, RankTexts(texts, collator, cp), [](const TResultRow& r) { return r.Type; }, ascending);
     }
     case colFolder: {
       std::vector<const std::string*> texts;
       for (uint32_t i = 0; i < list.FolderCount(); ++i) texts.push_back(&list.FolderTextAt(i));
-      return OrderByRank(list, RankTexts(texts, collator, cp), [](const TResultRow& r) { return r.Folder; },
-                         ascending);
+      return OrderByRank(
+          list, RankTexts(texts, collator, cp), [](const TResultRow& r) { return r.Folder; }, ascending);
     }
     case colAttributes: {
       std::vector<std::string> letterTexts;
       for (uint8_t letters = 0; letters < 16; ++letters) letterTexts.push_back(LettersText(letters));
       std::vector<const std::string*> texts;
       for (const std::string& text : letterTexts) texts.push_back(&text);
-      return OrderByRank(list, RankTexts(texts, collator, cp),
-                         [](const TResultRow& r) { return uint32_t(r.Letters & 15); }, ascending);
+      return OrderByRank(
+          list, RankTexts(texts, collator, cp), [](const TResultRow& r) { return uint32_t(r.Letters & 15); },
+          ascending);
     }
     case colSize:
     case colModified:

@@ -27,8 +27,7 @@ QCollator RowCollator(const QLocale& locale = QLocale::system());
 // a rank per distinct folder, type and letter set); long name lists are
 // sorted on several threads. Rows that compare equal keep their relative
 // order, though callers must not rely on it.
-std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascending,
-                                const QCollator& collator);
+std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascending, const QCollator& collator);
 std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascending);
 
 // Rearranges list.Rows by an order from SortOrder.

@@ -56,8 +56,8 @@ int OffsetOf(TStamp stamp, const TLocalTime& t) {
   constexpr int64_t kMinutesPerDay = 1440;
   thread_local std::unordered_map<int64_t, int> dayOffsets;
   constexpr int kMixed = INT32_MIN;
-  const int64_t day = (static_cast<int64_t>(stamp) - ((stamp % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay) /
-                      kMinutesPerDay;
+  const int64_t day =
+      (static_cast<int64_t>(stamp) - ((stamp % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay) / kMinutesPerDay;
   auto found = dayOffsets.find(day);
   if (found == dayOffsets.end()) {
     if (dayOffsets.size() > 100000) dayOffsets.clear();
@@ -78,8 +78,8 @@ int OffsetOf(TStamp stamp, const TLocalTime& t) {
 
 const char* TableCaption(int column) {
   static const char* const captions[kTableColumnCount] = {
-      "ファイル名", "種類",         "サイズ",       "更新日時",     "作成日時",     "アクセス日",
-      "属性",       "格納先",       "サイズ(バイト)", "更新日時(ISO 8601)", "作成日時(ISO 8601)", "アクセス日時(ISO 8601)",
+      "ファイル名", "種類",   "サイズ",         "更新日時",           "作成日時",           "アクセス日",
+      "属性",       "格納先", "サイズ(バイト)", "更新日時(ISO 8601)", "作成日時(ISO 8601)", "アクセス日時(ISO 8601)",
   };
   return column >= 0 && column < kTableColumnCount ? captions[column] : "";
 }
@@ -132,8 +132,7 @@ void AppendTableRecord(std::string& out, const TResultList& list, const TResultR
     text.clear();
     list.AppendText(text, row, column);
     // Names and folders are kept whole: their spaces are theirs.
-    const std::string_view value =
-        column == colName || column == colFolder ? std::string_view(text) : Shown(text);
+    const std::string_view value = column == colName || column == colFolder ? std::string_view(text) : Shown(text);
     AppendField(out, ToUtf8(value, codePage), separator);
   }
   out += separator;

@@ -9,7 +9,6 @@ namespace {
 // Days from 1899-12-30 to the civil date: whole, so exact in a double.
 int64_t DayNumber(int year, int month, int day) { return static_cast<int64_t>(EncodeDate(year, month, day)); }
 
-
 bool LocalSeconds(int64_t unixSeconds, int64_t& localSeconds) {
   TLocalTime local;
   if (!FileTimeToLocalTime(UnixTimeToFileTime(unixSeconds), local)) return false;

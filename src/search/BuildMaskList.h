@@ -8,9 +8,9 @@
 namespace trawler {
 
 struct TMaskListResult {
-  std::vector<std::string> History;  // new items of edtFileFilter, newest first, at most ten
-  std::string Text;                  // new text of edtFileFilter
-  std::vector<std::string> MaskList; // the masks, never empty
+  std::vector<std::string> History;   // new items of edtFileFilter, newest first, at most ten
+  std::string Text;                   // new text of edtFileFilter
+  std::vector<std::string> MaskList;  // the masks, never empty
 };
 
 // The filter text and the current history in; the new history, combo text

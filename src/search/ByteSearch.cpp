@@ -16,17 +16,17 @@ namespace {
 // higher is more frequent. The vector search tests the two rarest positions
 // of the pattern, so that a candidate seldom needs the full comparison.
 int ByteRank(uint8_t b) {
-  if (b == 0x00) return 250;                      // UTF-16 high bytes, padding
-  if (b == 0xE3) return 245;                      // UTF-8 kana and punctuation lead
-  if (b == ' ' || b == '\n' || b == 'e' || b == 't' || b == 'a' || b == 'o' || b == 'i' || b == 'n' ||
-      b == 's' || b == 'r' || b == 'h' || b == 'l')
+  if (b == 0x00) return 250;  // UTF-16 high bytes, padding
+  if (b == 0xE3) return 245;  // UTF-8 kana and punctuation lead
+  if (b == ' ' || b == '\n' || b == 'e' || b == 't' || b == 'a' || b == 'o' || b == 'i' || b == 'n' || b == 's' ||
+      b == 'r' || b == 'h' || b == 'l')
     return 240;
   if (b == 0x81 || b == 0x82 || b == 0x83) return 235;  // UTF-8 continuations, CP932 kana leads
   if (b == 0xA1 || b == 0xA4 || b == 0xA5) return 230;  // EUC-JP punctuation and kana leads
   if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '\r' || b == '\t') return 200;
-  if (b >= 0xE4 && b <= 0xE9) return 190;         // UTF-8 kanji leads
-  if (b >= 0x80 && b <= 0xBF) return 180;         // other continuations and trail bytes
-  if (b >= 0x20 && b < 0x7F) return 150;          // capitals and punctuation
+  if (b >= 0xE4 && b <= 0xE9) return 190;  // UTF-8 kanji leads
+  if (b >= 0x80 && b <= 0xBF) return 180;  // other continuations and trail bytes
+  if (b >= 0x20 && b < 0x7F) return 150;   // capitals and punctuation
   return 100;
 }
 
@@ -64,7 +64,8 @@ size_t Sse2(const TBytePattern& p, const uint8_t* hay, size_t n, size_t from) {
   for (; i + 16 <= starts; i += 16) {
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + a1));
     const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + a2));
-    const __m128i eq = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v1, or1), b1), _mm_cmpeq_epi8(_mm_or_si128(v2, or2), b2));
+    const __m128i eq =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v1, or1), b1), _mm_cmpeq_epi8(_mm_or_si128(v2, or2), b2));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(eq));
     while (mask != 0) {
       const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
@@ -90,8 +91,8 @@ __attribute__((target("avx2"))) size_t Avx2(const TBytePattern& p, const uint8_t
   for (; i + 32 <= starts; i += 32) {
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + a1));
     const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + a2));
-    const __m256i eq =
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v1, or1), b1), _mm256_cmpeq_epi8(_mm256_or_si256(v2, or2), b2));
+    const __m256i eq = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v1, or1), b1),
+                                        _mm256_cmpeq_epi8(_mm256_or_si256(v2, or2), b2));
     unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(eq));
     while (mask != 0) {
       const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
@@ -107,7 +108,8 @@ __attribute__((target("avx2"))) size_t Avx2(const TBytePattern& p, const uint8_t
 
 }  // namespace
 
-TBytePattern::TBytePattern(std::string_view bytes, const std::vector<bool>& fold) : FLower(bytes), FOr(bytes.size(), 0) {
+TBytePattern::TBytePattern(std::string_view bytes, const std::vector<bool>& fold)
+    : FLower(bytes), FOr(bytes.size(), 0) {
   for (size_t i = 0; i < FLower.size(); ++i) {
     const auto b = static_cast<uint8_t>(FLower[i]);
     const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
@@ -140,18 +142,19 @@ TByteSearchKind TBytePattern::BestKind() {
   return best;
 }
 
-bool TBytePattern::Supported(TByteSearchKind kind) {
-  return static_cast<int>(kind) <= static_cast<int>(BestKind());
-}
+bool TBytePattern::Supported(TByteSearchKind kind) { return static_cast<int>(kind) <= static_cast<int>(BestKind()); }
 
 size_t TBytePattern::Find(const uint8_t* hay, size_t n, size_t from, TByteSearchKind kind) const {
   if (from > n) return npos;
   switch (kind) {
 #ifdef TRAWLER_X86
-    case TByteSearchKind::Avx2: return Avx2(*this, hay, n, from);
-    case TByteSearchKind::Sse2: return Sse2(*this, hay, n, from);
+    case TByteSearchKind::Avx2:
+      return Avx2(*this, hay, n, from);
+    case TByteSearchKind::Sse2:
+      return Sse2(*this, hay, n, from);
 #endif
-    default: return Scalar(*this, hay, n, from);
+    default:
+      return Scalar(*this, hay, n, from);
   }
 }
 

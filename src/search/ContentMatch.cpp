@@ -69,11 +69,16 @@ TFileKind Classify(const uint8_t* b, size_t n) {
 
 bool Applies(TTextEncoding encoding, TFileKind kind) {
   switch (kind) {
-    case TFileKind::Text: return true;
-    case TFileKind::Utf8Bom: return encoding == TTextEncoding::Utf8;
-    case TFileKind::Utf16Le: return encoding == TTextEncoding::Utf16Le;
-    case TFileKind::Utf16Be: return encoding == TTextEncoding::Utf16Be;
-    case TFileKind::Binary: return false;
+    case TFileKind::Text:
+      return true;
+    case TFileKind::Utf8Bom:
+      return encoding == TTextEncoding::Utf8;
+    case TFileKind::Utf16Le:
+      return encoding == TTextEncoding::Utf16Le;
+    case TFileKind::Utf16Be:
+      return encoding == TTextEncoding::Utf16Be;
+    case TFileKind::Binary:
+      return false;
   }
   return false;
 }
@@ -207,8 +212,10 @@ bool EucBoundary(const uint8_t* b, size_t pos, size_t& known) {
   if (q > known && b[q - 1] == 0x8F) taken = 2;
   if (run < taken) return false;
   const bool boundary = (run - taken) % 2 == 0;
-  if (boundary) known = pos;
-  else if (taken == 0) known = pos + 1;
+  if (boundary)
+    known = pos;
+  else if (taken == 0)
+    known = pos + 1;
   return boundary;
 }
 
@@ -216,12 +223,18 @@ bool EucBoundary(const uint8_t* b, size_t pos, size_t& known) {
 
 const char* EncodingName(TTextEncoding encoding) {
   switch (encoding) {
-    case TTextEncoding::Utf8: return "UTF-8";
-    case TTextEncoding::Cp932: return "CP932";
-    case TTextEncoding::EucJp: return "EUC-JP";
-    case TTextEncoding::Iso2022Jp: return "ISO-2022-JP";
-    case TTextEncoding::Utf16Le: return "UTF-16LE";
-    case TTextEncoding::Utf16Be: return "UTF-16BE";
+    case TTextEncoding::Utf8:
+      return "UTF-8";
+    case TTextEncoding::Cp932:
+      return "CP932";
+    case TTextEncoding::EucJp:
+      return "EUC-JP";
+    case TTextEncoding::Iso2022Jp:
+      return "ISO-2022-JP";
+    case TTextEncoding::Utf16Le:
+      return "UTF-16LE";
+    case TTextEncoding::Utf16Be:
+      return "UTF-16BE";
   }
   return "";
 }
@@ -294,8 +307,7 @@ TContentMatcher::TContentMatcher(std::string_view text, const CodePage& codePage
   AddNeedle(TTextEncoding::Utf16Be, be, std::move(foldBe), false);
 }
 
-void TContentMatcher::AddNeedle(TTextEncoding encoding, std::string bytes, std::vector<bool> fold,
-                                bool startsInKanji) {
+void TContentMatcher::AddNeedle(TTextEncoding encoding, std::string bytes, std::vector<bool> fold, bool startsInKanji) {
   if (bytes.empty()) return;
   TBytePattern pattern(bytes, fold);
   for (TNeedle& needle : FNeedles) {
@@ -436,9 +448,8 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
   }
 }
 
-TContentResult TContentMatcher::MatchFile(const std::string& path, int64_t sizeHint,
-                                          const std::atomic<bool>* cancel, int& error,
-                                          const std::function<void()>& betweenPieces) const {
+TContentResult TContentMatcher::MatchFile(const std::string& path, int64_t sizeHint, const std::atomic<bool>* cancel,
+                                          int& error, const std::function<void()>& betweenPieces) const {
   return MatchFileAt(AT_FDCWD, path, false, sizeHint, cancel, error, betweenPieces);
 }
 
@@ -453,9 +464,8 @@ TContentResult TContentMatcher::MatchFileAt(int dirFd, const std::string& name, 
     return TContentResult::Unreadable;
   }
   if (sizeHint < 0 || static_cast<uint64_t>(sizeHint) > FPieceSize) file.AdviseSequential();
-  const TContentResult result =
-      MatchStream([&](char* buffer, size_t n) -> ptrdiff_t { return file.Read(buffer, n, sizeHint); }, cancel,
-                  betweenPieces);
+  const TContentResult result = MatchStream(
+      [&](char* buffer, size_t n) -> ptrdiff_t { return file.Read(buffer, n, sizeHint); }, cancel, betweenPieces);
   if (result == TContentResult::Unreadable) error = file.Error();
   return result;
 }

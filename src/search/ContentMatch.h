@@ -20,7 +20,7 @@ enum class TTextEncoding : uint8_t { Utf8, Cp932, EucJp, Iso2022Jp, Utf16Le, Utf
 const char* EncodingName(TTextEncoding encoding);
 
 enum class TContentResult : uint8_t {
-  NoMatch,     // read to the end (or judged binary) without finding the text
+  NoMatch,  // read to the end (or judged binary) without finding the text
   Match,
   Unreadable,  // could not be opened or read: a walk error, with its errno
   Cancelled,   // the cancel flag was seen before the end
@@ -56,8 +56,8 @@ class TContentMatcher {
   // Reads the regular file at path from start to end (sizeHint: the size the
   // listing gave, or -1). Runs betweenPieces (when set) after each piece and
   // then checks *cancel. Unreadable leaves the errno in error.
-  TContentResult MatchFile(const std::string& path, int64_t sizeHint, const std::atomic<bool>* cancel,
-                           int& error, const std::function<void()>& betweenPieces = {}) const;
+  TContentResult MatchFile(const std::string& path, int64_t sizeHint, const std::atomic<bool>* cancel, int& error,
+                           const std::function<void()>& betweenPieces = {}) const;
   // The same for name in the directory open as dirFd; knownRegular: the
   // listing says it is a regular file.
   TContentResult MatchFileAt(int dirFd, const std::string& name, bool knownRegular, int64_t sizeHint,

@@ -15,12 +15,17 @@ void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRe
   }
   int error = 0;
   switch (FContent.Check(directory, SearchRec, error)) {
-    case TContentResult::Match: SearchRec.CheckMark = kMatch; break;
-    case TContentResult::NoMatch: SearchRec.CheckMark = kNoMatch; break;
+    case TContentResult::Match:
+      SearchRec.CheckMark = kMatch;
+      break;
+    case TContentResult::NoMatch:
+      SearchRec.CheckMark = kNoMatch;
+      break;
     case TContentResult::Unreadable:
       SearchRec.CheckMark = kUnreadable | (static_cast<uint32_t>(error) << 8);
       break;
-    case TContentResult::Cancelled: break;  // left to the handler, which stops
+    case TContentResult::Cancelled:
+      break;  // left to the handler, which stops
   }
 }
 

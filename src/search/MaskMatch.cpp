@@ -15,9 +15,9 @@ constexpr int kMaxStarRuns = 30;
 unsigned char ByteAt(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
 struct TSetScan {
-  size_t End = 0;     // index of the closing "]"
+  size_t End = 0;  // index of the closing "]"
   bool Negate = false;
-  int Fault = 0;      // 1-based position, 0 when the set is well formed
+  int Fault = 0;  // 1-based position, 0 when the set is well formed
 };
 
 // Reads the set that opens at mask[open] == '['. Every byte range the set
@@ -110,7 +110,7 @@ struct TCursor {
   std::string_view Name;
   const CodePage* Page;
   size_t Pos = 0;
-  size_t CharEnd = 0;      // end of the character holding Pos
+  size_t CharEnd = 0;  // end of the character holding Pos
   bool AtCharStart = true;
 
   TCursor(std::string_view name, const CodePage& page) : Name(name), Page(&page) {

@@ -18,8 +18,8 @@ namespace trawler {
 // What an accepted entry brings to its row.
 struct TMatchHit {
   bool IsDirectory = false;
-  int64_t Size = 0;              // 0 for a directory
-  uint8_t Letters = 0;           // letterS | letterH | letterR | letterA; none for a directory
+  int64_t Size = 0;     // 0 for a directory
+  uint8_t Letters = 0;  // letterS | letterH | letterR | letterA; none for a directory
   TStamp Modified = kUnknownStamp;
   TStamp Created = kUnknownStamp;
   TStamp Accessed = kUnknownStamp;

@@ -60,10 +60,10 @@ struct TDateTest {
 // line; the engine reads this value and never a control. Every test left
 // unset passes everything.
 struct TSearchQuery {
-  std::string Masks = "*";     // the name masks as typed, "|"-separated
-  bool Invert = false;         // list the names that match none of the masks
-  bool NoExtension = false;    // only names without a "."
-  bool Directories = false;    // folders are listed too
+  std::string Masks = "*";   // the name masks as typed, "|"-separated
+  bool Invert = false;       // list the names that match none of the masks
+  bool NoExtension = false;  // only names without a "."
+  bool Directories = false;  // folders are listed too
   std::optional<TSizeBound> Size;
   TAttrClasses Attributes;
   std::optional<TDateTest> Date;

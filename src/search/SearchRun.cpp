@@ -6,9 +6,8 @@
 
 namespace trawler {
 
-TSearchRun::TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList,
-                       const CodePage& codePage, const IClock& clock, TTypeIconCache* typeCache,
-                       TResultList& results, const std::string& root)
+TSearchRun::TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
+                       const IClock& clock, TTypeIconCache* typeCache, TResultList& results, const std::string& root)
     : FFilter(query, std::move(maskList), codePage, clock),
       FContent(query.Contains, codePage),
       FGate(root, query.OneFileSystem, FFilter.ExcludedFolders()),
@@ -23,17 +22,25 @@ bool TSearchRun::MatchesContent(const std::string& Directory, const TSearchRec& 
   const uint32_t mark = SearchRec.CheckMark;
   TContentResult result;
   switch (mark & 0xFF) {
-    case TSearchEntryCheck::kMatch: result = TContentResult::Match; break;
-    case TSearchEntryCheck::kNoMatch: result = TContentResult::NoMatch; break;
+    case TSearchEntryCheck::kMatch:
+      result = TContentResult::Match;
+      break;
+    case TSearchEntryCheck::kNoMatch:
+      result = TContentResult::NoMatch;
+      break;
     case TSearchEntryCheck::kUnreadable:
       result = TContentResult::Unreadable;
       error = static_cast<int>(mark >> 8);
       break;
-    default: result = FContent.Check(Directory, SearchRec, error, BetweenPieces); break;
+    default:
+      result = FContent.Check(Directory, SearchRec, error, BetweenPieces);
+      break;
   }
   switch (result) {
-    case TContentResult::Match: return true;
-    case TContentResult::NoMatch: return false;
+    case TContentResult::Match:
+      return true;
+    case TContentResult::NoMatch:
+      return false;
     case TContentResult::Unreadable:
       if (OnUnreadable) OnUnreadable(Directory + SearchRec.Name, error);
       return false;

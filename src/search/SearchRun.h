@@ -26,8 +26,7 @@ class TSearchRun {
   // root: the walk's root (ending with "/"), whose file system bounds the
   // folders it enters.
   TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
-             const IClock& clock, TTypeIconCache* typeCache, TResultList& results,
-             const std::string& root = "/");
+             const IClock& clock, TTypeIconCache* typeCache, TResultList& results, const std::string& root = "/");
 
   // Directory ends with "/". Names beginning with "." return at once. Sets
   // Stop on the hit that reaches the hit limit. EMaskError passes out.

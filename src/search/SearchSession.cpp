@@ -17,14 +17,13 @@ TSearchSession::TSearchSession(IShellInfo& shell, std::string programFolder, con
 
 TSearchSession::~TSearchSession() = default;
 
-void TSearchSession::Start(const TSearchQuery& query, std::vector<std::string> maskList,
-                           const IClock& clock, const std::string& root) {
+void TSearchSession::Start(const TSearchQuery& query, std::vector<std::string> maskList, const IClock& clock,
+                           const std::string& root) {
   FRun.reset();
   FResults.List.Clear();
   FWalkErrors = 0;
   FTypeCache.SeedIconCache();
-  FRun = std::make_unique<TSearchRun>(query, std::move(maskList), FCodePage, clock, &FTypeCache,
-                                      FResults.List, root);
+  FRun = std::make_unique<TSearchRun>(query, std::move(maskList), FCodePage, clock, &FTypeCache, FResults.List, root);
   FRun->BetweenPieces = FBetweenPieces;
   FRun->OnUnreadable = [this](const std::string& path, int error) {
     ++FWalkErrors;

@@ -26,8 +26,7 @@ bool IsPerFileKey(std::string_view key) {
   return key == ".LNK" || key == ".EXE" || key == ".ICO" || key == ".CUR" || key == ".ANI";
 }
 
-TTypeIconCache::TTypeIconCache(IShellInfo& shell, IImageList& images, std::string programFolder,
-                               CodePage codePage)
+TTypeIconCache::TTypeIconCache(IShellInfo& shell, IImageList& images, std::string programFolder, CodePage codePage)
     : FShell(shell), FImages(images), FProgramFolder(std::move(programFolder)), FCodePage(codePage) {}
 
 int TTypeIconCache::AddImage(const SHFILEINFO& info) {

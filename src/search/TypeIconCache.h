@@ -23,8 +23,7 @@ namespace trawler {
 class TTypeIconCache {
  public:
   // programFolder: the folder of the executable, no trailing "/" except for "/".
-  TTypeIconCache(IShellInfo& shell, IImageList& images, std::string programFolder,
-                 CodePage codePage = CodePage());
+  TTypeIconCache(IShellInfo& shell, IImageList& images, std::string programFolder, CodePage codePage = CodePage());
 
   // Empties the lists and the image list, then adds the folder and
   // unknown-type images (0 and 1) with their marker keys.
@@ -52,9 +51,9 @@ class TTypeIconCache {
   CodePage FCodePage;
   std::vector<std::string> FIconKeys;
   std::vector<std::string> FTypeNames;
-  std::vector<int> FImageOf;  // image of each key; equals its index unless the list stores nothing
+  std::vector<int> FImageOf;                       // image of each key; equals its index unless the list stores nothing
   std::unordered_map<std::string, int> FKeyIndex;  // extension keys only, never the markers
-  SHFILEINFO FUnknownAnswer;  // placeholder for an icon the list refuses
+  SHFILEINFO FUnknownAnswer;                       // placeholder for an icon the list refuses
 };
 
 // The key of a path: from the last "." after the last "/", dot included,

@@ -60,18 +60,39 @@ TEST(FindOptions, TheQueryOfEachOption) {
          q.Masks = "*.c|*.h";
          q.Invert = q.NoExtension = q.Directories = true;
        }},
-      {{"d", "--min-size", "5"}, [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Min, 5}; }},
+      {{"d", "--min-size", "5"},
+       [](TSearchQuery& q) {
+         q.Size = TSizeBound{TSizeBound::TKind::Min, 5};
+       }},
       {{"--max-size=2147483647", "d"},
-       [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Max, 2147483647}; }},
-      {{"--attributes", "hN", "d"}, [](TSearchQuery& q) { q.Attributes = {false, true, false, false, true}; }},
-      {{"--attributes=", "d"}, [](TSearchQuery& q) { q.Attributes = {false, false, false, false, false}; }},
+       [](TSearchQuery& q) {
+         q.Size = TSizeBound{TSizeBound::TKind::Max, 2147483647};
+       }},
+      {{"--attributes", "hN", "d"},
+       [](TSearchQuery& q) {
+         q.Attributes = {false, true, false, false, true};
+       }},
+      {{"--attributes=", "d"},
+       [](TSearchQuery& q) {
+         q.Attributes = {false, false, false, false, false};
+       }},
       // The days as given, in their order; no time of day is made up.
       {{"--between", "2024-03-10", "2024-03-05", "d", "--date-field", "accessed"},
-       [&](TSearchQuery& q) { q.Date = TDateTest{TDateField::Accessed, TDateBetween{march10, march5}}; }},
-      {{"--days", "7", "d"}, [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateLastDays{7}}; }},
+       [&](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Accessed, TDateBetween{march10, march5}};
+       }},
+      {{"--days", "7", "d"},
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Modified, TDateLastDays{7}};
+       }},
       {{"--months", "3", "--date-field", "created", "d"},
-       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Created, TDateLastMonths{3}}; }},
-      {{"--unknown-date", "d"}, [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateUnknown{}}; }},
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Created, TDateLastMonths{3}};
+       }},
+      {{"--unknown-date", "d"},
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Modified, TDateUnknown{}};
+       }},
       // A field alone switches no date test on.
       {{"--date-field", "created", "d"}, [](TSearchQuery&) {}},
       {{"--max-count", "10", "d"}, [](TSearchQuery& q) { q.MaxCount = 10; }},
@@ -105,11 +126,14 @@ TEST(FindOptions, EachOutputOptionSetsItsSetting) {
          return o.SortColumn == colSize && !o.SortAscending && o.Format == TLineForm::FullPaths && o.Progress;
        }},
       {{"--sort=accessed,asc", "--format=names", "d"},
-       [](const TFindOptions& o) { return o.SortColumn == colAccessed && o.SortAscending && o.Format == TLineForm::Names; }},
+       [](const TFindOptions& o) {
+         return o.SortColumn == colAccessed && o.SortAscending && o.Format == TLineForm::Names;
+       }},
       {{"--format", "csv", "d"}, [](const TFindOptions& o) { return o.Csv; }},
       {{"--format", "csv", "--format", "names", "d"},
        [](const TFindOptions& o) { return !o.Csv && o.Format == TLineForm::Names; }},
-      {{"-0", "--format", "names", "d"}, [](const TFindOptions& o) { return o.Print0 && o.Format == TLineForm::Names; }},
+      {{"-0", "--format", "names", "d"},
+       [](const TFindOptions& o) { return o.Print0 && o.Format == TLineForm::Names; }},
       {{"--format=paths", "--print0", "d"}, [](const TFindOptions& o) { return o.Print0; }},
       {{"d"}, [](const TFindOptions& o) { return !o.Print0; }},
       {{"--help", "--bogus"}, [](const TFindOptions& o) { return o.Help; }},

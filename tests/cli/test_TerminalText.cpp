@@ -26,8 +26,11 @@ TEST(TerminalText, ControlCharactersAreEscapedPrintableOnesKept) {
       {utf8, "del\x7f \x01\x1f", "del\\177 \\001\\037"},
       {utf8, "back\\slash", "back\\\\slash"},
       {utf8, "日本語 café", "日本語 café"},
-      {utf8, "caf\xe9", "caf\\351"},               // a stray byte
-      {utf8, "csi\xc2\x9b" "2J", "csi\\302\\2332J"},  // U+009B, a C1 control
+      {utf8, "caf\xe9", "caf\\351"},  // a stray byte
+      {utf8,
+       "csi\xc2\x9b"
+       "2J",
+       "csi\\302\\2332J"},  // U+009B, a C1 control
       {utf8, "nbsp\xc2\xa0", "nbsp\xc2\xa0"},
       {utf8, "cut\xe6\x97", "cut\\346\\227"},
       {cp932, "\x95\x5c\x8e\xa6", "\x95\x5c\x8e\xa6"},  // 表示: a trail byte 0x5C is no backslash

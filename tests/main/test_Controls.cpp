@@ -98,8 +98,8 @@ TEST(VersionCheck, AcceptsFourSeventyAndLaterAndNamesTheVersionOtherwise) {
     bool Ok;
     const char* Text;
   } cases[] = {
-      {PackVersion(4, 70), true, "4.70"}, {PackVersion(4, 71), true, "4.71"}, {PackVersion(4, 72), true, "4.72"},
-      {PackVersion(5, 80), true, "5.80"}, {PackVersion(6, 4), true, "6.4"},   {PackVersion(4, 69), false, "4.69"},
+      {PackVersion(4, 70), true, "4.70"}, {PackVersion(4, 71), true, "4.71"},  {PackVersion(4, 72), true, "4.72"},
+      {PackVersion(5, 80), true, "5.80"}, {PackVersion(6, 4), true, "6.4"},    {PackVersion(4, 69), false, "4.69"},
       {PackVersion(4, 0), false, "4.0"},  {PackVersion(3, 99), false, "3.99"}, {0, false, "0.0"},
   };
   for (const Case& c : cases) {

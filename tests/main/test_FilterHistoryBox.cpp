@@ -28,7 +28,8 @@ TEST(FilterHistoryBox, UneditedItemsAndTextGiveBackTheirBytes) {
       {CodePage(CodePage::Kind::Cp932), {"\x81\x7f*", "\x81\x20*", "*.txt", "\x93\xfa*", "\xfd"}},
   };
   for (const Case& c : cases) {
-    for (size_t i : {0, 1}) ASSERT_NE(c.Page.FromQString(c.Page.ToQString(c.Items[i])), c.Items[i]) << "no text round trip";
+    for (size_t i : {0, 1})
+      ASSERT_NE(c.Page.FromQString(c.Page.ToQString(c.Items[i])), c.Items[i]) << "no text round trip";
     std::unique_ptr<QComboBox> box(NewBox());
     SetFilterItems(*box, c.Items, c.Items[0], c.Page);
     EXPECT_EQ(FilterItems(*box, c.Page), c.Items);

@@ -83,8 +83,8 @@ TEST_F(MainWindowTest, StartsInThePanelsInitialState) {
 
   for (QWidget* on : std::initializer_list<QWidget*>{
            w.edtFileFilter, w.chkNegativeFilter, w.chkNoExtention, w.chkAttrDirectory, w.chkUseDateFilter,
-           w.chkAttrAnyFile, w.chkAttrHidden, w.chkAttrArchive, w.chkAttrSystem, w.chkAttrReadOnly,
-           w.chkUseSizeFilter, w.chkUseMaxCount, w.Label1, w.Label2, w.Label3, w.Label6, w.Label7, w.StaticText1})
+           w.chkAttrAnyFile, w.chkAttrHidden, w.chkAttrArchive, w.chkAttrSystem, w.chkAttrReadOnly, w.chkUseSizeFilter,
+           w.chkUseMaxCount, w.Label1, w.Label2, w.Label3, w.Label6, w.Label7, w.StaticText1})
     EXPECT_TRUE(on->isEnabled()) << on->metaObject()->className();
   for (QWidget* off : std::initializer_list<QWidget*>{
            w.edtDateFilterType, w.chkDateToDate, w.edtDate1, w.edtDate2, w.chkDate, w.edtDateCount, w.chkMonth,
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
   const int32_t today = static_cast<int32_t>(SystemClock().Today());
   struct Case {
     const char* Name;
-    std::function<void(TTWMain&)> Set;        // applied to a new window
+    std::function<void(TTWMain&)> Set;          // applied to a new window
     std::function<void(TSearchQuery&)> Expect;  // applied to the default query
   } cases[] = {
       {"as it starts", [](TTWMain&) {}, [](TSearchQuery&) {}},
@@ -220,13 +220,17 @@ TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
          w.chkUseSizeFilter->setChecked(true);
          w.edtSizeFilter->SetValue(70);
        },
-       [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Min, 70}; }},
+       [](TSearchQuery& q) {
+         q.Size = TSizeBound{TSizeBound::TKind::Min, 70};
+       }},
       {"maximum size",
        [](TTWMain& w) {
          w.chkUseSizeFilter->setChecked(true);
          w.edtSizeFilterType->setCurrentIndex(1);
        },
-       [](TSearchQuery& q) { q.Size = TSizeBound{TSizeBound::TKind::Max, 1}; }},
+       [](TSearchQuery& q) {
+         q.Size = TSizeBound{TSizeBound::TKind::Max, 1};
+       }},
       {"size kind not chosen",
        [](TTWMain& w) {
          w.chkUseSizeFilter->setChecked(true);
@@ -239,7 +243,9 @@ TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
          w.chkAttrArchive->setChecked(false);
          w.chkAttrAnyFile->setChecked(false);
        },
-       [](TSearchQuery& q) { q.Attributes = {false, true, true, false, false}; }},
+       [](TSearchQuery& q) {
+         q.Attributes = {false, true, true, false, false};
+       }},
       {"between the pickers' days, no time of day",
        [](TTWMain& w) {
          w.chkUseDateFilter->setChecked(true);
@@ -248,7 +254,7 @@ TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
        },
        [](TSearchQuery& q) {
          q.Date = TDateTest{TDateField::Modified, TDateBetween{static_cast<int32_t>(EncodeDate(2024, 3, 10)),
-                                                              static_cast<int32_t>(EncodeDate(2024, 3, 5))}};
+                                                               static_cast<int32_t>(EncodeDate(2024, 3, 5))}};
        }},
       {"last days on the created time",
        [](TTWMain& w) {
@@ -257,7 +263,9 @@ TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
          w.chkDate->setChecked(true);
          w.edtDateCount->SetValue(7);
        },
-       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Created, TDateLastDays{7}}; }},
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Created, TDateLastDays{7}};
+       }},
       {"last months on the accessed time",
        [](TTWMain& w) {
          w.chkUseDateFilter->setChecked(true);
@@ -265,13 +273,17 @@ TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
          w.chkMonth->setChecked(true);
          w.edtMonthCount->SetValue(3);
        },
-       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Accessed, TDateLastMonths{3}}; }},
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Accessed, TDateLastMonths{3}};
+       }},
       {"unknown date",
        [](TTWMain& w) {
          w.chkUseDateFilter->setChecked(true);
          w.chkCountNoDate->setChecked(true);
        },
-       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateUnknown{}}; }},
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Modified, TDateUnknown{}};
+       }},
       {"the first checked mode decides",
        [](TTWMain& w) {
          w.chkUseDateFilter->setChecked(true);
@@ -281,7 +293,9 @@ TEST_F(MainWindowTest, ThePanelReadsIntoOneQuery) {
          w.chkMonth->setChecked(true);
          w.chkCountNoDate->setChecked(true);
        },
-       [](TSearchQuery& q) { q.Date = TDateTest{TDateField::Modified, TDateLastMonths{1}}; }},
+       [](TSearchQuery& q) {
+         q.Date = TDateTest{TDateField::Modified, TDateLastMonths{1}};
+       }},
       {"no mode checked: no date test",
        [](TTWMain& w) {
          w.chkUseDateFilter->setChecked(true);
@@ -355,9 +369,7 @@ TEST_F(MainWindowTest, TheSearchTakesExactlyTheTypedFilter) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QLineEdit* edit = w.edtFileFilter->lineEdit();
   ASSERT_NE(edit, nullptr);
-  const struct {
-    const char* Typed;
-  } cases[] = {{"*"}, {"*.m"}, {"*.txt"}, {"read"}, {"*.md"}};
+  const struct { const char* Typed; } cases[] = {{"*"}, {"*.m"}, {"*.txt"}, {"read"}, {"*.md"}};
   for (const auto& c : cases) {
     edit->setFocus();
     edit->clear();
@@ -542,14 +554,16 @@ TEST_F(MainWindowTest, StateFilesThatAreNoRegularFilesAreRefused) {
 }
 
 TEST_F(MainWindowTest, PlacementIsRestoredAndSavedByWindowState) {
-  Put(IniFilePath(), "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\n[FileListWindow]\r\nLeft=7\r\n");
+  Put(IniFilePath(),
+      "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\n[FileListWindow]\r\nLeft=7\r\n");
   TTWMain& w = Create();
   EXPECT_EQ(w.pos(), QPoint(-5, 32));
   EXPECT_EQ(w.size(), QSize(400, 450));
   w.setWindowState(Qt::WindowMaximized);
   FWindow.reset();  // destroying the window saves its placement
   EXPECT_EQ(Slurp(IniFilePath()),
-            "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\nMaximized=1\r\n[FileListWindow]\r\nLeft=7\r\n");
+            "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\nMaximized=1\r\n[FileListWindow]\r\nLeft="
+            "7\r\n");
 
   TTWMain& next = Create();
   EXPECT_TRUE(next.windowState() & Qt::WindowMaximized);

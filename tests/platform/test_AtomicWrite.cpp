@@ -102,7 +102,8 @@ TEST_F(AtomicWriteTest, WhatIsNoRegularFileOrIsReadOnlyIsLeftAlone) {
       EXPECT_EQ(std::string(e.what()), "ファイル " + fifo + " を作成できません");
     }
   }));
-  EXPECT_TRUE(ReturnsSoon([ini] { EXPECT_THROW(TIniFile(ini).WriteInteger("MainWindow", "Left", 1), std::runtime_error); }));
+  EXPECT_TRUE(
+      ReturnsSoon([ini] { EXPECT_THROW(TIniFile(ini).WriteInteger("MainWindow", "Left", 1), std::runtime_error); }));
   for (const std::string& path : {fifo, ini}) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
@@ -135,7 +136,7 @@ TEST_F(AtomicWriteTest, TheNextWriteRemovesATemporaryLeftByACrash) {
   const std::string ownPid = FState + "/.Trawler.rec.tmp." + std::to_string(::getpid()) + ".zzzzzz";
   const std::string live = FState + "/.Trawler.rec.tmp." + std::to_string(::getppid()) + ".q9q9q9";
   const std::string kept[] = {
-      live,                                   // a save going on in another process
+      live,                                          // a save going on in another process
       FState + "/.trawler.ini.tmp.99999999.a1B2c3",  // another file's
       FState + "/.Trawler.rec.tmp.99999999.toolong",
       FState + "/.Trawler.rec.bak",

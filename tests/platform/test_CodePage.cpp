@@ -19,24 +19,28 @@ TEST(CodePage, CharLength) {
     size_t At;
     size_t Length;
   } cases[] = {
-      {kCp932, "\x83\x7C", 0, 2},       // lead 0x83, trail "|"
-      {kCp932, "\x81\x40", 0, 2},       // first lead
+      {kCp932, "\x83\x7C", 0, 2},  // lead 0x83, trail "|"
+      {kCp932, "\x81\x40", 0, 2},  // first lead
       {kCp932, "\x9F\x40", 0, 2},
       {kCp932, "\xE0\x40", 0, 2},
-      {kCp932, "\xFC\x40", 0, 2},       // last lead
-      {kCp932, "\xA0\x40", 0, 1},       // between the lead ranges
-      {kCp932, "\xB1", 0, 1},           // half-width katakana
+      {kCp932, "\xFC\x40", 0, 2},  // last lead
+      {kCp932, "\xA0\x40", 0, 1},  // between the lead ranges
+      {kCp932, "\xB1", 0, 1},      // half-width katakana
       {kCp932, "\xFD\x40", 0, 1},
-      {kCp932, "a\x83", 1, 1},          // a lead at the end stands alone
-      {kCp932, "\x83\x7C", 1, 1},       // read from a trail byte on its own
+      {kCp932, "a\x83", 1, 1},     // a lead at the end stands alone
+      {kCp932, "\x83\x7C", 1, 1},  // read from a trail byte on its own
       {kUtf8, "\xC3\xA9", 0, 2},
       {kUtf8, "\xE3\x83\x9D", 0, 3},
       {kUtf8, "\xF0\x9F\x98\x80", 0, 4},
-      {kUtf8, "\xE3\x83", 0, 1},        // truncated
-      {kUtf8, "\xE3" "a" "\x9D", 0, 1}, // ASCII is never swallowed
-      {kUtf8, "\x9D", 0, 1},            // stray continuation
-      {kUtf8, "\xC0\x80", 0, 1},        // overlong
-      {kUtf8, "\xED\xA0\x80", 0, 1},    // surrogate
+      {kUtf8, "\xE3\x83", 0, 1},  // truncated
+      {kUtf8,
+       "\xE3"
+       "a"
+       "\x9D",
+       0, 1},                         // ASCII is never swallowed
+      {kUtf8, "\x9D", 0, 1},          // stray continuation
+      {kUtf8, "\xC0\x80", 0, 1},      // overlong
+      {kUtf8, "\xED\xA0\x80", 0, 1},  // surrogate
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Text) + " at " + std::to_string(c.At));
@@ -55,7 +59,12 @@ TEST(CodePage, TrimControl) {
   EXPECT_EQ(TrimControl(" \t\r\n*.txt \x01"), "*.txt");
   EXPECT_EQ(TrimControl("   "), "");
   EXPECT_EQ(TrimControl("a b"), "a b");
-  EXPECT_EQ(TrimControl("\x81\x40" "a" "\x81\x40"), "\x81\x40" "a" "\x81\x40");  // full-width space kept
+  EXPECT_EQ(TrimControl("\x81\x40"
+                        "a"
+                        "\x81\x40"),
+            "\x81\x40"
+            "a"
+            "\x81\x40");  // full-width space kept
   EXPECT_EQ(TrimControl(" \x83\x7C "), "\x83\x7C");
 }
 
@@ -66,17 +75,17 @@ TEST(CodePage, DisplayWidth) {
     size_t Width;
   } cases[] = {
       {"abc", 3},
-      {"\xE3\x83\x9D", 2},          // katakana PO
-      {"\xEF\xBD\xB1", 1},          // half-width katakana A
-      {"\xEF\xBC\xA1", 2},          // full-width A
-      {"\xE3\x80\x80", 2},          // ideographic space
+      {"\xE3\x83\x9D", 2},  // katakana PO
+      {"\xEF\xBD\xB1", 1},  // half-width katakana A
+      {"\xEF\xBC\xA1", 2},  // full-width A
+      {"\xE3\x80\x80", 2},  // ideographic space
       {"\xE6\xBC\xA2\xE5\xAD\x97", 4},
       {"\xC3\xA9", 1},
-      {"\xF0\x9F\x98\x80", 2},      // emoji, wide
-      {"\xF0\xA0\x80\x8B", 2},      // CJK extension B
-      {"\xE2\x94\x80", 1},          // box drawing, ambiguous counts one
-      {"\xED\x9E\xA3", 2},          // last Hangul syllable
-      {"\xE3\x83", 2},              // stray bytes count one each
+      {"\xF0\x9F\x98\x80", 2},  // emoji, wide
+      {"\xF0\xA0\x80\x8B", 2},  // CJK extension B
+      {"\xE2\x94\x80", 1},      // box drawing, ambiguous counts one
+      {"\xED\x9E\xA3", 2},      // last Hangul syllable
+      {"\xE3\x83", 2},          // stray bytes count one each
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.Text)));
@@ -92,14 +101,22 @@ TEST(CodePage, QStringConversion) {
 }
 
 TEST(CodePage, UndecodableBytesShowReplacementCharacters) {
-  const QString shown = kCp932.ToQString("a\xA0" "b\x85\x40" "c");
+  const QString shown = kCp932.ToQString(
+      "a\xA0"
+      "b\x85\x40"
+      "c");
   EXPECT_TRUE(shown.startsWith(u'a'));
   EXPECT_TRUE(shown.contains(QChar::ReplacementCharacter));
   EXPECT_TRUE(shown.endsWith(u'c'));
   EXPECT_TRUE(shown.contains(u'b'));
   EXPECT_EQ(kCp932.ToQString("x\x83"), QString::fromUtf8("x\xEF\xBF\xBD"));  // cut after a lead byte
-  EXPECT_EQ(kUtf8.ToQString("a\xFF" "b"), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
-  EXPECT_EQ(kCp932.FromQString(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), "a?b");  // not in CP932
+  EXPECT_EQ(kUtf8.ToQString("a\xFF"
+                            "b"),
+            QString::fromUtf8("a\xEF\xBF\xBD"
+                              "b"));
+  EXPECT_EQ(kCp932.FromQString(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                 "b")),
+            "a?b");  // not in CP932
 }
 
 TEST(CodePage, FromLocaleReadsTheCodesetAlreadySet) {

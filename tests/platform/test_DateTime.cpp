@@ -28,9 +28,8 @@ TEST_F(DateTimeTest, EncodeAndDecodeDates) {
     int Year, Month, Day;
     double Value;
   } cases[] = {
-      {1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2},     {1899, 12, 29, -1},
-      {1999, 3, 5, 36224}, {2000, 2, 29, 36585}, {2000, 3, 1, 36586}, {1970, 1, 1, 25569},
-      {9999, 12, 31, 2958465}, {1601, 1, 1, -109205},
+      {1899, 12, 30, 0},    {1899, 12, 31, 1},   {1900, 1, 1, 2},     {1899, 12, 29, -1},      {1999, 3, 5, 36224},
+      {2000, 2, 29, 36585}, {2000, 3, 1, 36586}, {1970, 1, 1, 25569}, {9999, 12, 31, 2958465}, {1601, 1, 1, -109205},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Year) + "-" + std::to_string(c.Month) + "-" + std::to_string(c.Day));
@@ -56,10 +55,10 @@ TEST_F(DateTimeTest, IncMonthClampsTheDay) {
     int Year, Month, Day, Months;
     int ToYear, ToMonth, ToDay;
   } cases[] = {
-      {1999, 3, 31, -1, 1999, 2, 28}, {2000, 3, 31, -1, 2000, 2, 29}, {1900, 3, 31, -1, 1900, 2, 28},
-      {2023, 1, 31, 1, 2023, 2, 28},  {2023, 5, 31, 1, 2023, 6, 30},  {2023, 1, 15, -1, 2022, 12, 15},
-      {2023, 1, 15, -13, 2021, 12, 15}, {2023, 11, 30, 3, 2024, 2, 29}, {2023, 6, 10, 0, 2023, 6, 10},
-      {2023, 6, 10, -24, 2021, 6, 10}, {2023, 12, 31, 12, 2024, 12, 31},
+      {1999, 3, 31, -1, 1999, 2, 28},   {2000, 3, 31, -1, 2000, 2, 29},   {1900, 3, 31, -1, 1900, 2, 28},
+      {2023, 1, 31, 1, 2023, 2, 28},    {2023, 5, 31, 1, 2023, 6, 30},    {2023, 1, 15, -1, 2022, 12, 15},
+      {2023, 1, 15, -13, 2021, 12, 15}, {2023, 11, 30, 3, 2024, 2, 29},   {2023, 6, 10, 0, 2023, 6, 10},
+      {2023, 6, 10, -24, 2021, 6, 10},  {2023, 12, 31, 12, 2024, 12, 31},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Year) + "-" + std::to_string(c.Month) + "-" + std::to_string(c.Day) + " " +
@@ -76,8 +75,8 @@ TEST_F(DateTimeTest, UnixTimeAndFileTimeBothWays) {
     uint64_t Ticks;
   } cases[] = {
       {0, 0, 11644473600ULL * 10000000ULL},
-      {-11644473600LL, 0, 0},                // 1601-01-01 itself
-      {-11644473601LL, 999999999, 0},        // before 1601: unknown
+      {-11644473600LL, 0, 0},          // 1601-01-01 itself
+      {-11644473601LL, 999999999, 0},  // before 1601: unknown
       {1700000000, 123456789, (1700000000ULL + 11644473600ULL) * 10000000ULL + 1234567},
       {INT64_MAX / 2, 0, uint64_t{INT64_MAX}},  // far too late: the latest time, not a wrap
   };
@@ -144,7 +143,8 @@ TEST_F(DateTimeTest, FormatDatePicture) {
   }
   // Names follow the system locale.
   const QLocale locale = QLocale::system();
-  EXPECT_EQ(FormatDatePicture(t, "d MMM yyyy"), "7 " + locale.monthName(3, QLocale::ShortFormat).toStdString() + " 2005");
+  EXPECT_EQ(FormatDatePicture(t, "d MMM yyyy"),
+            "7 " + locale.monthName(3, QLocale::ShortFormat).toStdString() + " 2005");
   EXPECT_EQ(FormatDatePicture(t, "dddd"), locale.dayName(1, QLocale::LongFormat).toStdString());  // a Monday
 }
 

@@ -66,7 +66,8 @@ void AgeTimes(const std::string& path) {
 TEST(ReadFileStartKeepingAccessTime, ReadsTheFirstBytesAndLeavesTheAccessTime) {
   TempTree tree{{"empty"}, {"dir/"}, {"control", 10}};
   const std::string content("MZ\x90\x00 the rest of it", 19);
-  std::ofstream(tree.Path("file"), std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+  std::ofstream(tree.Path("file"), std::ios::binary)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
   ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0644), 0);
   for (const char* name : {"file", "empty", "control"}) AgeTimes(tree.Path(name));
   const timespec before = AccessTime(tree.Path("file"));
@@ -115,8 +116,8 @@ TFileIdentity IdentityOf(const std::string& path) {
 }
 
 TEST(ListedFileDeleter, DeletesOnlyWhatThePathStillLeadsTo) {
-  TempTree tree{{"a/one", 1},       {"a/two", 1},     {"a/b/three", 1}, {"a/dir/"},
-                {"outside/one", 1}, {"target", 1},    {"other/four", 1}, {"moved/four", 1}};
+  TempTree tree{{"a/one", 1},       {"a/two", 1},  {"a/b/three", 1},  {"a/dir/"},
+                {"outside/one", 1}, {"target", 1}, {"other/four", 1}, {"moved/four", 1}};
   ASSERT_EQ(symlink(tree.Path("target").c_str(), tree.Path("a/link").c_str()), 0);
   ASSERT_EQ(symlink(tree.Path("outside").c_str(), tree.Path("swapped").c_str()), 0);
   // "other" holds a different file of the same name than the one listed.
@@ -185,7 +186,9 @@ class ShellExecuteTest : public ::testing::Test {
     Tree.Add({"bin/"});
     std::ofstream script(Tree.Path("bin/xdg-open"));
     script << "#!/bin/sh\n"
-              "log='" << Tree.Path("log") << "'\n"
+              "log='"
+           << Tree.Path("log")
+           << "'\n"
               "pwd > \"$log\"\n"
               "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$log\"; done\n"
               "case \"$1\" in *fail*) exit 4;; *slow*) sleep 5;; esac\n"

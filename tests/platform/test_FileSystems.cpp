@@ -47,8 +47,8 @@ TEST(FileSystems, MountedFoldersUnderTheRoot) {
     const char* Folder;
     bool Enters;
   } cases[] = {
-      {false, "plain/", true},  {false, "plain/deep/", true}, {false, "tmp/", true},  {false, "proc/", false},
-      {true, "plain/", true},   {true, "plain/deep/", true},  {true, "tmp/", false},  {true, "proc/", false},
+      {false, "plain/", true}, {false, "plain/deep/", true}, {false, "tmp/", true}, {false, "proc/", false},
+      {true, "plain/", true},  {true, "plain/deep/", true},  {true, "tmp/", false}, {true, "proc/", false},
   };
   for (const TCase& c : cases) {
     const TFileSystemBounds bounds(tree.Root(), c.OneFileSystem);

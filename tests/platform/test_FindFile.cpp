@@ -72,10 +72,14 @@ TEST(FindFileRules, TheMaskLetsThroughTheExcludableClassesItNames) {
     bool Excluded;
   } cases[] = {
       {faArchive | faReadOnly, 0, false},  // never excludable
-      {faHidden, 0, true},           {faHidden, faHidden, false},
-      {faSysFile, faHidden, true},   {faDirectory, 0, true},
-      {faDirectory, faDirectory, false}, {faVolumeID, 63 & ~faVolumeID, true},
-      {faHidden | faDirectory, faDirectory, true}, {faHidden | faDirectory, 63, false},
+      {faHidden, 0, true},
+      {faHidden, faHidden, false},
+      {faSysFile, faHidden, true},
+      {faDirectory, 0, true},
+      {faDirectory, faDirectory, false},
+      {faVolumeID, 63 & ~faVolumeID, true},
+      {faHidden | faDirectory, faDirectory, true},
+      {faHidden | faDirectory, 63, false},
   };
   for (const TCase& c : cases) EXPECT_EQ(ExcludedByAttrMask(c.Attr, c.Mask), c.Excluded) << c.Attr << " " << c.Mask;
 }

@@ -31,7 +31,10 @@ TEST(FormatSettings, GroupsOfThree) {
     SCOPED_TRACE(c.Value);
     EXPECT_EQ(FormatGrouped(c.Value, ","), c.Text);
   }
-  EXPECT_EQ(FormatGrouped(1234567, "\xE2\x80\xAF"), "1\xE2\x80\xAF" "234\xE2\x80\xAF" "567");  // multi-byte separator
+  EXPECT_EQ(FormatGrouped(1234567, "\xE2\x80\xAF"),
+            "1\xE2\x80\xAF"
+            "234\xE2\x80\xAF"
+            "567");  // multi-byte separator
   EXPECT_EQ(FormatGrouped(1234567, ""), "1234567");
 }
 

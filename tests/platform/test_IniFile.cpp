@@ -32,9 +32,9 @@ TEST_F(IniFileTest, ReadsWithCaseInsensitiveNamesAndFallsBackToDefaults) {
   TIniFile ini(FPath);
   EXPECT_EQ(ini.ReadInteger("MainWindow", "Left", 7), 32);
   EXPECT_EQ(ini.ReadInteger("MainWindow", "Top", 7), -5);
-  EXPECT_EQ(ini.ReadInteger("MainWindow", "Width", 7), 7);    // not a number
-  EXPECT_EQ(ini.ReadInteger("MainWindow", "Height", 7), 7);   // missing key
-  EXPECT_EQ(ini.ReadInteger("Missing", "Left", 9), 9);        // missing section
+  EXPECT_EQ(ini.ReadInteger("MainWindow", "Width", 7), 7);   // not a number
+  EXPECT_EQ(ini.ReadInteger("MainWindow", "Height", 7), 7);  // missing key
+  EXPECT_EQ(ini.ReadInteger("Missing", "Left", 9), 9);       // missing section
   EXPECT_TRUE(ini.ReadBool("MainWindow", "Maximized", false));
   EXPECT_TRUE(ini.ReadBool("MainWindow", "Absent", true));
   EXPECT_FALSE(ini.ReadBool("MainWindow", "Width", false));

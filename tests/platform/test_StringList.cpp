@@ -17,12 +17,12 @@ TEST(StringList, SplitsAtEveryLineBreakAndStopsAtNul) {
     std::string Bytes;
     Items Expected;
   } cases[] = {
-      {"*.txt\r\n*.c\r\nabc", {"*.txt", "*.c", "abc"}},     // no final break
+      {"*.txt\r\n*.c\r\nabc", {"*.txt", "*.c", "abc"}},  // no final break
       {"", {}},
-      {"\r\n*.txt\r\n", {"", "*.txt"}},                      // first line empty
-      {"a\nb\rc\r\n", {"a", "b", "c"}},                      // LF, CR, CR LF
-      {"a\r\n\r\n", {"a", ""}},                              // only the last break adds nothing
-      {std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},   // the line ends at the NUL
+      {"\r\n*.txt\r\n", {"", "*.txt"}},                     // first line empty
+      {"a\nb\rc\r\n", {"a", "b", "c"}},                     // LF, CR, CR LF
+      {"a\r\n\r\n", {"a", ""}},                             // only the last break adds nothing
+      {std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},  // the line ends at the NUL
       {std::string("\0a", 2), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitStringList(c.Bytes), c.Expected) << c.Bytes;

@@ -66,9 +66,8 @@ class ReportDesktopTest : public ::testing::Test {
     }
   }
   void Focus(const char* name) {
-    Report.ListView1()->selectionModel()->setCurrentIndex(Report.Model()->index(RowOf(name), 0),
-                                                         QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
+    Report.ListView1()->selectionModel()->setCurrentIndex(
+        Report.Model()->index(RowOf(name), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   // F2, the new text typed over the selected stem, Enter; then the queued rename.
   void RenameByKeys(const char* name, const QString& text) {
@@ -107,7 +106,7 @@ TEST_F(ReportDesktopTest, NewItemsFollowTheSpecifiedOnesWithoutClashes) {
             (QStringList{"オープン(&O)", "-", "全選択・解除(&A)", "ファイル削除(&D)", "-", "終了(&X)", "-",
                          "フォルダを開く(&L)", "ごみ箱へ移動(&T)", "名前の変更(&M)"}));
   EXPECT_EQ(texts(Report.Edit1), (QStringList{"ファイル名をコピー(&N)", "ファイル名をフルパスでコピー(&P)",
-                                             "詳細をコピー(&F)", "-", "名前を付けて保存(&A)..."}));
+                                              "詳細をコピー(&F)", "-", "名前を付けて保存(&A)..."}));
   EXPECT_EQ(Report.mnuOpenFolder->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
   EXPECT_EQ(Report.mnuTrash->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
   EXPECT_EQ(Report.mnuRename->shortcut(), QKeySequence(Qt::Key_F2));
@@ -254,8 +253,10 @@ class ScopedEnv {
     setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (FHad) setenv(FName, FOld.c_str(), 1);
-    else unsetenv(FName);
+    if (FHad)
+      setenv(FName, FOld.c_str(), 1);
+    else
+      unsetenv(FName);
   }
 
  private:
@@ -324,8 +325,9 @@ TEST_F(ReportDesktopTest, TrashFailuresAreReportedPerRowAndNothingIsDeleted) {
   Select({"a.txt", "b.txt", "c.txt"});
   Report.mnuTrashClick();
   ASSERT_EQ(Boxes.Calls.size(), 3u);
-  EXPECT_EQ(Boxes.Calls[1].Text, QString::fromStdString(tree.Path("a.txt")) +
-                                     QStringLiteral(" をごみ箱へ移動できませんでした。\nこのボリュームには使えるごみ箱がありません。"));
+  EXPECT_EQ(Boxes.Calls[1].Text,
+            QString::fromStdString(tree.Path("a.txt")) +
+                QStringLiteral(" をごみ箱へ移動できませんでした。\nこのボリュームには使えるごみ箱がありません。"));
   EXPECT_EQ(Boxes.Calls[1].Caption, QStringLiteral("移動失敗"));
   EXPECT_EQ(Boxes.Calls[1].Style, (TDialogStyle{TDialogButtons::Ok, TDialogIcon::Error}));
   EXPECT_EQ(Boxes.Calls[2].Text, QString::fromStdString(tree.Path("b.txt")) +

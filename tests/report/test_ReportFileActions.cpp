@@ -77,7 +77,7 @@ TEST_F(ReportFileActionsTest, OpenTakesTheSelectedRowNearestTheTop) {
   Report.Opener = opener.Opener();
   Select({"e.txt", "b.txt", "d.txt"});
   Report.ListView1()->selectionModel()->setCurrentIndex(Report.Model()->index(RowOf("e.txt"), 0),
-                                                       QItemSelectionModel::NoUpdate);
+                                                        QItemSelectionModel::NoUpdate);
   QTest::keyClick(Report.ListView1(), Qt::Key_Return);
   EXPECT_EQ(opener.WaitFor(1), std::vector<std::string>{tree.Path("b.txt")});
   QTest::qWait(20);
@@ -117,8 +117,12 @@ TEST_F(ReportFileActionsTest, OpenLeavesTheWindowLiveWhileTheOpenerRunsAndStillR
   {
     std::ofstream script(tree.Path("bin/xdg-open"));
     script << "#!/bin/sh\n"
-              "touch '" << tree.Path("started") << "'\n"
-              "while [ ! -e '" << tree.Path("release") << "' ]; do sleep 0.01; done\n"
+              "touch '"
+           << tree.Path("started")
+           << "'\n"
+              "while [ ! -e '"
+           << tree.Path("release")
+           << "' ]; do sleep 0.01; done\n"
               "exit 4\n";
   }
   fs::permissions(tree.Path("bin/xdg-open"), fs::perms::owner_all);
@@ -152,8 +156,8 @@ class ReportDeleteTest : public ReportFileActionsTest {
   }
   void TearDown() override { std::system(("chattr -i '" + Tree.Path("locked") + "'").c_str()); }
 
-  TempTree Tree{{"gone.txt", 300},         {"locked/stuck.txt", 50}, {"locked/stuck2.txt", 60},
-                {"dir/inner.txt", 7},      {"vanish.txt", 20},       {"other.txt", 1000}};
+  TempTree Tree{{"gone.txt", 300},    {"locked/stuck.txt", 50}, {"locked/stuck2.txt", 60},
+                {"dir/inner.txt", 7}, {"vanish.txt", 20},       {"other.txt", 1000}};
 };
 
 TEST_F(ReportDeleteTest, AsksFirstAndCancelChangesNothing) {
@@ -190,10 +194,10 @@ TEST_F(ReportDeleteTest, DeletesFilesDropsDirectoryAndVanishedRowsAndReportsEach
     failed.push_back(Boxes.Calls[i].Text);
   }
   std::sort(failed.begin(), failed.end());
-  EXPECT_EQ(failed, (std::vector<QString>{QString::fromStdString(Tree.Path("locked/stuck.txt")) +
-                                              QStringLiteral(" を削除できませんでした。"),
-                                          QString::fromStdString(Tree.Path("locked/stuck2.txt")) +
-                                              QStringLiteral(" を削除できませんでした。")}));
+  EXPECT_EQ(failed,
+            (std::vector<QString>{
+                QString::fromStdString(Tree.Path("locked/stuck.txt")) + QStringLiteral(" を削除できませんでした。"),
+                QString::fromStdString(Tree.Path("locked/stuck2.txt")) + QStringLiteral(" を削除できませんでした。")}));
 
   EXPECT_FALSE(fs::exists(Tree.Path("gone.txt")));
   EXPECT_TRUE(fs::is_directory(Tree.Path("dir")));
@@ -294,7 +298,8 @@ TEST_F(ReportFileActionsTest, DeleteTakesRowsOutInListOrderAndShowsTheListAsItSt
   std::vector<QString> failed;
   for (size_t i = 1; i < boxes.Calls.size(); ++i) failed.push_back(boxes.Calls[i].Text);
   auto message = [&](const char* name) {
-    return QString::fromStdString(tree.Path(std::string("locked/") + name)) + QStringLiteral(" を削除できませんでした。");
+    return QString::fromStdString(tree.Path(std::string("locked/") + name)) +
+           QStringLiteral(" を削除できませんでした。");
   };
   EXPECT_EQ(failed, (std::vector<QString>{message("f02"), message("f05"), message("f08"), message("f11")}));
   // At each failure the rows before it that went are gone from the list and
@@ -398,7 +403,8 @@ TEST_F(ReportFileActionsTest, DetailLinesKeepTheirColumns) {
     std::string size = list.Text(r, colSize);
     size.insert(0, 13 - std::min<size_t>(13, size.size()), ' ');
     std::string s = "  " + size;
-    for (int column : {colModified, colCreated, colAccessed, colAttributes, colFolder}) s += "  " + list.Text(r, column);
+    for (int column : {colModified, colCreated, colAccessed, colAttributes, colFolder})
+      s += "  " + list.Text(r, column);
     return s;
   };
   auto expect = [&](const std::string& name, size_t typeAt) {

@@ -41,7 +41,8 @@ TEST(ReportScreenshot, OfASearchOfUsrInclude) {
   }
   report.ListView1Click();
   QTest::qWait(300);
-  std::printf("list font: %s %d px\n", qPrintable(QFontInfo(list->font()).family()), QFontInfo(list->font()).pixelSize());
+  std::printf("list font: %s %d px\n", qPrintable(QFontInfo(list->font()).family()),
+              QFontInfo(list->font()).pixelSize());
   EXPECT_TRUE(report.grab().save(file));
 }
 

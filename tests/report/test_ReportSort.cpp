@@ -57,8 +57,10 @@ class ReportSortTest : public ::testing::Test {
     const QCollator collator = RowCollator();
     const TResultList& list = Report.Results();
     for (int row = 0; row + 1 < Report.Model()->rowCount(); ++row) {
-      const int order = test::CompareByTexts(list, Report.Model()->Row(row), Report.Model()->Row(row + 1), column, collator);
-      EXPECT_TRUE(ascending ? order <= 0 : order >= 0) << "rows " << row << " and " << row + 1 << " on column " << column;
+      const int order =
+          test::CompareByTexts(list, Report.Model()->Row(row), Report.Model()->Row(row + 1), column, collator);
+      EXPECT_TRUE(ascending ? order <= 0 : order >= 0)
+          << "rows " << row << " and " << row + 1 << " on column " << column;
     }
   }
 

@@ -115,12 +115,18 @@ TEST_F(ReportWindowTest, ASearchAndItsIconsLeaveEveryAccessTimeAsItWas) {
   QByteArray cur = ico;
   cur[2] = 2;  // the same pictures as a cursor file
   const std::pair<std::string, QByteArray> files[] = {
-      {"a.exe", QByteArray("MZ\x90\0", 4)}, {"b.EXE", QByteArray("MZ\x90\0", 4)},
-      {"c.lnk", QByteArray("L\0\0\0", 4)},  {"sub/d.lnk", QByteArray("L\0\0\0", 4)},
-      {"e.ico", ico},                         {"sub/f.ico", ico},
-      {"g.cur", cur},                         {"h.cur", cur},
-      {"i.ani", QByteArray("RIFF\0\0\0\0ACON", 12)}, {"j.ani", QByteArray("RIFF\0\0\0\0ACON", 12)},
-      {"k.txt", QByteArray("text")},          {"control.txt", QByteArray("text")},
+      {"a.exe", QByteArray("MZ\x90\0", 4)},
+      {"b.EXE", QByteArray("MZ\x90\0", 4)},
+      {"c.lnk", QByteArray("L\0\0\0", 4)},
+      {"sub/d.lnk", QByteArray("L\0\0\0", 4)},
+      {"e.ico", ico},
+      {"sub/f.ico", ico},
+      {"g.cur", cur},
+      {"h.cur", cur},
+      {"i.ani", QByteArray("RIFF\0\0\0\0ACON", 12)},
+      {"j.ani", QByteArray("RIFF\0\0\0\0ACON", 12)},
+      {"k.txt", QByteArray("text")},
+      {"control.txt", QByteArray("text")},
   };
   auto accessTime = [&](const std::string& name) {
     struct stat st {};
@@ -225,14 +231,22 @@ TEST_F(ReportWindowTest, MenusCarryTheirCaptionsShortcutsAndRadioGroups) {
 TEST_F(ReportWindowTest, ToolBarHoldsSixteenItemsInOrderWithHintsAndGroups) {
   const QList<QAction*> actions = Report.ToolBar1->actions();
   const char* const expected[][2] = {
-      {"btnClose", "閉じる"},           {"ToolButton7", nullptr},
-      {"btnSelectAll", "全選択・解除"}, {"btnDelete", "削除"},
-      {"ToolButton15", nullptr},        {"btnSortAcsending", "昇順でソート"},
-      {"btnSortDecsending", "降順でソート"}, {"ToolButton16", nullptr},
-      {"btnSortName", "ファイル名でソート"}, {"btnSortType", "種類でソート"},
-      {"btnSortSize", "サイズでソート"}, {"btnSortWrite", "最終更新日時でソート"},
-      {"btnSortCreate", "作成日時でソート"}, {"btnSortAccess", "最終アクセス日でソート"},
-      {"btnSortAttr", "属性でソート"},  {"btnSortDir", "格納先でソート"},
+      {"btnClose", "閉じる"},
+      {"ToolButton7", nullptr},
+      {"btnSelectAll", "全選択・解除"},
+      {"btnDelete", "削除"},
+      {"ToolButton15", nullptr},
+      {"btnSortAcsending", "昇順でソート"},
+      {"btnSortDecsending", "降順でソート"},
+      {"ToolButton16", nullptr},
+      {"btnSortName", "ファイル名でソート"},
+      {"btnSortType", "種類でソート"},
+      {"btnSortSize", "サイズでソート"},
+      {"btnSortWrite", "最終更新日時でソート"},
+      {"btnSortCreate", "作成日時でソート"},
+      {"btnSortAccess", "最終アクセス日でソート"},
+      {"btnSortAttr", "属性でソート"},
+      {"btnSortDir", "格納先でソート"},
   };
   // The desktop commands' buttons follow these.
   ASSERT_GE(actions.size(), 16);
@@ -268,7 +282,8 @@ TEST_F(ReportWindowTest, ListIsAReadOnlyMultiSelectTableWithTheEightColumns) {
   // The time columns may be wider: they grow to fit their fixed-width texts in this font.
   const int widths[] = {110, 110, 60, 110, 110, 70, 45, 200};
   const bool atLeast[] = {false, false, false, true, true, true, false, false};
-  const char* const captions[] = {"ファイル名", "種類", "サイズ", "更新日時", "作成日時", "アクセス日", "属性", "格納先"};
+  const char* const captions[] = {"ファイル名", "種類",       "サイズ", "更新日時",
+                                  "作成日時",   "アクセス日", "属性",   "格納先"};
   for (int column = 0; column < 8; ++column) {
     if (atLeast[column]) {
       EXPECT_GE(list->header()->sectionSize(column), widths[column]) << column;
@@ -481,10 +496,20 @@ TEST_F(ReportWindowTest, CloseCommandEndsTheModalDisplay) {
 
 TEST(SizeTextToInt, ReadsGroupedDigitsAndRejectsAnythingElse) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"    1,234,567", 1234567}, {"        1,000", 1000}, {"0", 0},          {"<DIR>", 0},
-      {"", 0},                  {"12 ", 0},              {"-5", -5},         {"+7", 7},
-      {"2,147,483,647", INT32_MAX}, {"2,147,483,648", 0}, {"1.000", 0},      {"   ", 0},
-      {"-", 0},                 {"1 2", 0},
+      {"    1,234,567", 1234567},
+      {"        1,000", 1000},
+      {"0", 0},
+      {"<DIR>", 0},
+      {"", 0},
+      {"12 ", 0},
+      {"-5", -5},
+      {"+7", 7},
+      {"2,147,483,647", INT32_MAX},
+      {"2,147,483,648", 0},
+      {"1.000", 0},
+      {"   ", 0},
+      {"-", 0},
+      {"1 2", 0},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(TTWReport::SizeTextToInt(text), value) << '"' << text << '"';
 }

@@ -41,8 +41,7 @@ class LineFormsTest : public ::testing::Test {
   TFormatSettings FSaved;
 };
 
-const std::string kTail =
-    "  1999/03/05 14:07  <不明>            <不明>         A  /d";
+const std::string kTail = "  1999/03/05 14:07  <不明>            <不明>         A  /d";
 
 TEST_F(LineFormsTest, DetailLineColumns) {
   const std::string name25(25, 'n');

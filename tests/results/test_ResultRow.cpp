@@ -38,12 +38,9 @@ TEST_F(ResultRowTest, SizeTextIsGroupedAndRightAlignedIn13Columns) {
     int64_t Size;
     const char* Text;
   } cases[] = {
-      {0, "            0"},
-      {999, "          999"},
-      {1234567, "    1,234,567"},
-      {2147483647, "2,147,483,647"},
-      {9999999999, "9,999,999,999"},
-      {12345678901, "12,345,678,901"},  // past 13 columns: nothing is cut
+      {0, "            0"},          {999, "          999"},
+      {1234567, "    1,234,567"},    {2147483647, "2,147,483,647"},
+      {9999999999, "9,999,999,999"}, {12345678901, "12,345,678,901"},  // past 13 columns: nothing is cut
   };
   for (const auto& c : cases) EXPECT_EQ(List.Text(File(c.Size), colSize), c.Text) << c.Size;
 }

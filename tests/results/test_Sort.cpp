@@ -51,10 +51,10 @@ TEST_F(SortTest, SizesSortByValueWithDirectoriesWhereTheirTextFalls) {
 }
 
 TEST_F(SortTest, StampsSortChronologicallyWithUnknownTimesFirst) {
-  Add("2001").Modified = Stamp(36892);            // 2001/01/01 00:00
+  Add("2001").Modified = Stamp(36892);               // 2001/01/01 00:00
   Add("1999-late").Modified = Stamp(36525, 23, 59);  // 1999/12/31 23:59
   Add("unknown");
-  Add("2000-feb").Modified = Stamp(36557);        // 2000/02/01
+  Add("2000-feb").Modified = Stamp(36557);  // 2000/02/01
   Add("1999-early").Modified = Stamp(36525, 0, 1);
   EXPECT_THAT(Names(colModified, true), ElementsAre("unknown", "1999-early", "1999-late", "2000-feb", "2001"));
   EXPECT_THAT(Names(colModified, false), ElementsAre("2001", "2000-feb", "1999-late", "1999-early", "unknown"));

@@ -51,13 +51,13 @@ TEST_F(TableExportTest, CsvHasBomHeaderAndEveryColumnAsShownPlusValues) {
   ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
   const auto records = Read(text, TTableForm::Csv);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0], (std::vector<std::string>{"ファイル名", "種類", "サイズ", "更新日時", "作成日時", "アクセス日", "属性",
-                                                  "格納先", "サイズ(バイト)", "更新日時(ISO 8601)", "作成日時(ISO 8601)",
-                                                  "アクセス日時(ISO 8601)"}));
+  EXPECT_EQ(records[0], (std::vector<std::string>{"ファイル名", "種類", "サイズ", "更新日時", "作成日時", "アクセス日",
+                                                  "属性", "格納先", "サイズ(バイト)", "更新日時(ISO 8601)",
+                                                  "作成日時(ISO 8601)", "アクセス日時(ISO 8601)"}));
   // Tokyo keeps no summer time: the offset is +09:00 every day of the year.
-  EXPECT_EQ(records[1], (std::vector<std::string>{"a.txt", "Text", "1,234,567", "1999/03/05 14:07", "<不明>", "1999/03/06",
-                                                  "RA", "/d", "1234567", "1999-03-05T14:07+09:00", "",
-                                                  "1999-03-06T14:08+09:00"}));
+  EXPECT_EQ(records[1],
+            (std::vector<std::string>{"a.txt", "Text", "1,234,567", "1999/03/05 14:07", "<不明>", "1999/03/06", "RA",
+                                      "/d", "1234567", "1999-03-05T14:07+09:00", "", "1999-03-06T14:08+09:00"}));
   EXPECT_EQ(records[2][2], "<DIR>");
   EXPECT_EQ(records[2][8], "0");
   EXPECT_EQ(records[2][10], "");
@@ -65,8 +65,8 @@ TEST_F(TableExportTest, CsvHasBomHeaderAndEveryColumnAsShownPlusValues) {
 }
 
 TEST_F(TableExportTest, FieldsWithSeparatorsQuotesAndLineBreaksComeBackWhole) {
-  const std::vector<std::string> names = {"a,b.txt", "say \"hi\".txt", "line\nbreak", "cr\r\nlf", "tab\there",
-                                          " spaced ", "=1+1"};
+  const std::vector<std::string> names = {"a,b.txt",   "say \"hi\".txt", "line\nbreak", "cr\r\nlf",
+                                          "tab\there", " spaced ",       "=1+1"};
   for (const std::string& name : names) Add(name, "/d, e", 1);
   for (TTableForm form : {TTableForm::Csv, TTableForm::Tsv}) {
     const std::string text = TableText(List, form);

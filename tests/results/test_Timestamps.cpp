@@ -13,7 +13,6 @@
 namespace trawler {
 namespace {
 
-
 using test::LocalTime;
 
 FILETIME LocalFileTime(int year, int month, int day, int hour, int minute, int second = 0) {
@@ -53,10 +52,8 @@ TEST(FileTimeToStamp, DayValueFloorsAcrossTheEpochDay) {
 // a full conversion of every time.
 TEST(FileTimeToStamp, EqualsTheFullConversionAcrossOffsetChanges) {
   const int64_t ranges[][2] = {
-      {LocalTime(1887, 12, 30), LocalTime(1888, 1, 2)},
-      {LocalTime(1948, 4, 30), LocalTime(1948, 5, 3)},
-      {LocalTime(1948, 9, 10), LocalTime(1948, 9, 13)},
-      {LocalTime(1951, 9, 6), LocalTime(1951, 9, 10)},
+      {LocalTime(1887, 12, 30), LocalTime(1888, 1, 2)}, {LocalTime(1948, 4, 30), LocalTime(1948, 5, 3)},
+      {LocalTime(1948, 9, 10), LocalTime(1948, 9, 13)}, {LocalTime(1951, 9, 6), LocalTime(1951, 9, 10)},
       {LocalTime(2024, 3, 9), LocalTime(2024, 3, 11)},
   };
   int mismatches = 0;

@@ -27,13 +27,13 @@ struct TMaskCase {
 };
 
 // CP932 bytes.
-#define PO "\x83\x7C"          // katakana PO, trail byte "|"
-#define SO "\x83\x5C"          // katakana SO, trail byte "\"
-#define KA_A "\x83\x41"        // katakana A, trail byte "A"
-#define KA_XYA "\x83\x83"      // small katakana YA
-#define FW_A "\x82\x60"        // full-width A
-#define FW_a "\x82\x81"        // full-width a
-#define HW_A "\xB1"            // half-width katakana A, one byte
+#define PO "\x83\x7C"      // katakana PO, trail byte "|"
+#define SO "\x83\x5C"      // katakana SO, trail byte "\"
+#define KA_A "\x83\x41"    // katakana A, trail byte "A"
+#define KA_XYA "\x83\x83"  // small katakana YA
+#define FW_A "\x82\x60"    // full-width A
+#define FW_a "\x82\x81"    // full-width a
+#define HW_A "\xB1"        // half-width katakana A, one byte
 // UTF-8 bytes.
 #define U_PO "\xE3\x83\x9D"
 #define U_FW_A "\xEF\xBC\xA1"

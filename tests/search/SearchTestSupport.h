@@ -11,8 +11,7 @@
 namespace trawler::test {
 
 // An entry of the given name, attributes and size, all three times `time`.
-inline TSearchRec Rec(const std::string& name, int32_t attr = faArchive, int64_t size = 0,
-                      FILETIME time = FILETIME{}) {
+inline TSearchRec Rec(const std::string& name, int32_t attr = faArchive, int64_t size = 0, FILETIME time = FILETIME{}) {
   TSearchRec rec;
   rec.Name = name;
   rec.Attr = attr;

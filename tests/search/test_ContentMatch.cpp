@@ -89,7 +89,8 @@ TEST(ContentMatch, EveryEncodingByPlacementAndCase) {
       {"at the start", kText, kText + kAfter, true},
       {"at the end", kText, kBefore + kText, true},
       {"across a read boundary", kText, Repeat(kBefore, 3) + kText + kAfter, true, kText},
-      {"after a long two-byte run", kText, "御中 " + Repeat("お世話になっております。", 40) + kText + kAfter, true, kText},
+      {"after a long two-byte run", kText, "御中 " + Repeat("お世話になっております。", 40) + kText + kAfter, true,
+       kText},
       {"the whole file", kText, kText, true},
       {"letters in the other case", "Mitsumori見積書", kBefore + "MITSUMORI見積書" + kAfter, true},
       {"ASCII in the other case", "thanks.", kBefore + kText + kAfter, true},
@@ -121,10 +122,22 @@ TEST(ContentMatch, BytesThatOnlyLookLikeTheText) {
     bool Expected;
   } cases[] = {
       // CP932 "Ｂ" is 82 61: its trail byte is "a".
-      {"CP932 trail byte is not a letter", "ab", "\x82" "ab", false},
-      {"CP932 trail byte, text in the other case", "AB", "\x82" "ab", false},
-      {"CP932 byte after the character is", "b", "\x82" "ab", true},
-      {"CP932 ASCII after a lead byte", "ab", "x\x82\xA0" "ab", true},
+      {"CP932 trail byte is not a letter", "ab",
+       "\x82"
+       "ab",
+       false},
+      {"CP932 trail byte, text in the other case", "AB",
+       "\x82"
+       "ab",
+       false},
+      {"CP932 byte after the character is", "b",
+       "\x82"
+       "ab",
+       true},
+      {"CP932 ASCII after a lead byte", "ab",
+       "x\x82\xA0"
+       "ab",
+       true},
       // 88 8C is one character; the text's first byte 8C is its trail.
       {"CP932 text one byte late", "見積書", "\x88\x8C\xA9\x90\xCF\x8F\x91", false},
       {"CP932 text after a whole character", "見積書", "\x88\x9F\x8C\xA9\x90\xCF\x8F\x91", true},
@@ -145,8 +158,16 @@ TEST(ContentMatch, BytesThatOnlyLookLikeTheText) {
       {"UTF-16BE without BOM", "total", std::string("\0T\0o\0t\0a\0l\0\n", 12), true},
       {"UTF-8 text in a UTF-16 file", "total", std::string("\xFF\xFEtotal\0", 8), false},
       // A NUL in the first block of a file that is not UTF-16.
-      {"binary", "見積書", std::string("\x7F" "ELF\0\0\0\0見積書", 17), false},
-      {"binary, ASCII", "elf", std::string("\x7F" "ELF\x02\x01\0\0\x01\0\0\0", 12), false},
+      {"binary", "見積書",
+       std::string("\x7F"
+                   "ELF\0\0\0\0見積書",
+                   17),
+       false},
+      {"binary, ASCII", "elf",
+       std::string("\x7F"
+                   "ELF\x02\x01\0\0\x01\0\0\0",
+                   12),
+       false},
   };
   for (const TCase& c : cases) {
     const TContentMatcher matcher(c.Needle, kUtf8);

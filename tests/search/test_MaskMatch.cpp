@@ -14,8 +14,8 @@ using test::kMaskCases;
 using test::TMaskCase;
 
 std::string Describe(const TMaskCase& c) {
-  return std::string(c.CodePageKind == CodePage::Kind::Cp932 ? "cp932" : "utf8") + " name=\"" + c.Name +
-         "\" mask=\"" + c.Mask + "\" (" + c.Why + ")";
+  return std::string(c.CodePageKind == CodePage::Kind::Cp932 ? "cp932" : "utf8") + " name=\"" + c.Name + "\" mask=\"" +
+         c.Mask + "\" (" + c.Why + ")";
 }
 
 TEST(MaskMatch, EveryRuleOfTheTable) {

@@ -49,15 +49,35 @@ TEST(MaskPattern, SameAnswersOnChosenForms) {
     const char* Mask;
     bool Matches;
   } cases[] = {
-      {&utf8, "main.h", "*.h", true},          {&utf8, "main.H", "*.h", true},
-      {&utf8, "main.hh", "*.h", false},        {&utf8, ".h", "*.h", true},
-      {&utf8, "h", "*.h", false},              {&utf8, "\xE3\x83\x9D.h", "*.h", true},
-      {&utf8, "README", "read*", true},        {&utf8, "rea", "read*", false},
-      {&utf8, "Makefile", "makefile", true},   {&utf8, "Makefile2", "makefile", false},
-      {&utf8, "x", "*?", true},                {&utf8, "abc", "**?*", true},
+      {&utf8, "main.h", "*.h", true},
+      {&utf8, "main.H", "*.h", true},
+      {&utf8, "main.hh", "*.h", false},
+      {&utf8, ".h", "*.h", true},
+      {&utf8, "h", "*.h", false},
+      {&utf8, "\xE3\x83\x9D.h", "*.h", true},
+      {&utf8, "README", "read*", true},
+      {&utf8, "rea", "read*", false},
+      {&utf8, "Makefile", "makefile", true},
+      {&utf8, "Makefile2", "makefile", false},
+      {&utf8, "x", "*?", true},
+      {&utf8, "abc", "**?*", true},
       {&utf8, "\xE3\x83\x9D", "\xE3\x83*", false},
-      {&cp932, "\x83" "A", "*A", false},       {&cp932, "\x83\x83" "A", "*A", true},
-      {&cp932, "x\x83" "A", "*A", false},      {&cp932, "\x83" "A", "\x83*", false},
+      {&cp932,
+       "\x83"
+       "A",
+       "*A", false},
+      {&cp932,
+       "\x83\x83"
+       "A",
+       "*A", true},
+      {&cp932,
+       "x\x83"
+       "A",
+       "*A", false},
+      {&cp932,
+       "\x83"
+       "A",
+       "\x83*", false},
       {&cp932, "\x81\x5B.txt", "\x81\x5B*", true},  // "[" as a trail byte
       {&cp932, "\x81\x5B", "\x81\x5B", true},
   };
@@ -112,12 +132,31 @@ TEST(MaskPattern, SameAnswersOnRandomMasksAndNames) {
   // Pieces that meet the rules: wildcards, set syntax, letters of both cases,
   // CP932 characters with trail bytes "|", "A", "\", "[", a lone lead byte,
   // UTF-8 characters and a stray continuation byte.
-  const std::vector<std::string> maskPieces = {
-      "*", "*", "?", "[", "]", "!", "-", "a", "A", "b", "z", ".", "x",
-      "\x83\x7C", "\x83\x41", "\x83\x5C", "\x81\x5B", "\x83", "\xE3\x83\x9D", "\xC3\xA9", "\x9D"};
+  const std::vector<std::string> maskPieces = {"*",
+                                               "*",
+                                               "?",
+                                               "[",
+                                               "]",
+                                               "!",
+                                               "-",
+                                               "a",
+                                               "A",
+                                               "b",
+                                               "z",
+                                               ".",
+                                               "x",
+                                               "\x83\x7C",
+                                               "\x83\x41",
+                                               "\x83\x5C",
+                                               "\x81\x5B",
+                                               "\x83",
+                                               "\xE3\x83\x9D",
+                                               "\xC3\xA9",
+                                               "\x9D"};
   const std::vector<std::string> namePieces = {
-      "a", "A", "b", "B", "z", ".", "x", "-", "]", "[", "\x83\x7C", "\x83\x41", "\x83\x5C", "\x81\x5B",
-      "\x83", "\xE3\x83\x9D", "\xC3\xA9", "\x9D", "\x41"};
+      "a",        "A",    "b",        "B",        "z",        ".",        "x",    "-",
+      "]",        "[",    "\x83\x7C", "\x83\x41", "\x83\x5C", "\x81\x5B", "\x83", "\xE3\x83\x9D",
+      "\xC3\xA9", "\x9D", "\x41"};
   std::mt19937 random(20240229);
   const auto pick = [&](const std::vector<std::string>& pieces) {
     return pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];

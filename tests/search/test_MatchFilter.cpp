@@ -14,7 +14,6 @@
 namespace trawler {
 namespace {
 
-
 using test::LocalTime;
 
 using test::TFixedClock;
@@ -202,7 +201,7 @@ TEST(MatchFilter, NoExtension) {
     int32_t Attr;
     bool Accepted;
   } cases[] = {
-      {"Makefile", faArchive, true}, {"a.b", faArchive, false}, {"notes.", faArchive, false},
+      {"Makefile", faArchive, true}, {"a.b", faArchive, false},       {"notes.", faArchive, false},
       {"bin", faDirectory, true},    {"lib.old", faDirectory, false},
   };
   TFixture f;
@@ -234,19 +233,19 @@ TEST(MatchFilter, UnknownTimeInEachMode) {
     bool ZeroTime;
     bool Accepted;
   } cases[] = {
-      {Off, TDateField::Modified, true, true},       {Range, TDateField::Modified, true, false},
-      {Days, TDateField::Modified, true, false},     {Months, TDateField::Modified, true, false},
-      {Unknown, TDateField::Modified, true, true},   {Unknown, TDateField::Modified, false, false},
-      {Unknown, TDateField::Created, true, true},    {Unknown, TDateField::Accessed, true, true},
-      {Unknown, TDateField::Created, false, false},  {Range, TDateField::Accessed, false, true},
+      {Off, TDateField::Modified, true, true},      {Range, TDateField::Modified, true, false},
+      {Days, TDateField::Modified, true, false},    {Months, TDateField::Modified, true, false},
+      {Unknown, TDateField::Modified, true, true},  {Unknown, TDateField::Modified, false, false},
+      {Unknown, TDateField::Created, true, true},   {Unknown, TDateField::Accessed, true, true},
+      {Unknown, TDateField::Created, false, false}, {Range, TDateField::Accessed, false, true},
   };
   TFixture f;
   for (const Case& c : cases) {
     TSearchQuery q = Open();
-    const TDateMode modes[] = {TDateUnknown{},
-                               TDateBetween{static_cast<int32_t>(EncodeDate(2024, 1, 1)),
-                                            static_cast<int32_t>(EncodeDate(2024, 12, 31))},
-                               TDateLastDays{999}, TDateLastMonths{999}, TDateUnknown{}};
+    const TDateMode modes[] = {
+        TDateUnknown{},
+        TDateBetween{static_cast<int32_t>(EncodeDate(2024, 1, 1)), static_cast<int32_t>(EncodeDate(2024, 12, 31))},
+        TDateLastDays{999}, TDateLastMonths{999}, TDateUnknown{}};
     if (c.M != Off) q.Date = TDateTest{c.Field, modes[c.M]};
     // Only the selected field is zero, so a wrong field choice shows.
     TSearchRec rec = Rec("f", faArchive, 0, LocalFileTime(2024, 3, 10));

@@ -26,11 +26,17 @@ TEST(SizeTest, BoundsInKilobytesIncludeTheValue) {
     int64_t Size;
     bool Passes;
   } cases[] = {
-      {K::Min, 1, 1024, true},  {K::Min, 1, 1023, false}, {K::Min, 1, 0, false},
-      {K::Max, 1, 1024, true},  {K::Max, 1, 1025, false}, {K::Max, 1, 0, true},
-      {K::Min, 2, 2048, true},  {K::Min, 2, 2047, false},
+      {K::Min, 1, 1024, true},
+      {K::Min, 1, 1023, false},
+      {K::Min, 1, 0, false},
+      {K::Max, 1, 1024, true},
+      {K::Max, 1, 1025, false},
+      {K::Max, 1, 0, true},
+      {K::Min, 2, 2048, true},
+      {K::Min, 2, 2047, false},
       // 64-bit sizes: 5 GiB is 5,242,880 K, never wrapped to a small value.
-      {K::Max, 4194304, int64_t{5} << 30, false}, {K::Min, 5242880, int64_t{5} << 30, true},
+      {K::Max, 4194304, int64_t{5} << 30, false},
+      {K::Min, 5242880, int64_t{5} << 30, true},
       {K::Max, 2147483647, int64_t{2147483647} * 1024, true},
       {K::Max, 2147483647, int64_t{2147483647} * 1024 + 1, false},
   };
@@ -106,8 +112,8 @@ TEST(NameMaskTest, AMalformedMaskRaisesOnEveryNameThatReachesIt) {
     std::vector<std::string> Masks;
     bool WellFormed;
   } cases[] = {
-      {{"*"}, true}, {{""}, true}, {{"*.h", "a?c"}, true},
-      {{"["}, false}, {{"*.txt", "[a"}, false}, {{"*", "["}, false},
+      {{"*"}, true},       {{""}, true}, {{"*.h", "a?c"}, true}, {{"["}, false}, {{"*.txt", "[a"}, false},
+      {{"*", "["}, false},
   };
   for (const Case& c : cases) {
     const TNameMaskTest test(c.Masks, false, CodePage());
@@ -128,10 +134,16 @@ TEST(NoExtension, ADotAnywhereOutsideAMultiByteCharacter) {
     bool Utf8;
     bool HasOne;
   } cases[] = {
-      {"Makefile", true, false}, {"a.b", true, true},  {"notes.", true, true}, {"lib.old", true, true},
+      {"Makefile", true, false},
+      {"a.b", true, true},
+      {"notes.", true, true},
+      {"lib.old", true, true},
       {"\xe6\x97\xa5.txt", true, true},
       // CP932: 0x82 0x2E is one character whose trail byte is not a dot.
-      {"\x82\x2e", false, false}, {"\x82\x2e.c", false, true}, {"a.b", false, true}, {"ab", false, false},
+      {"\x82\x2e", false, false},
+      {"\x82\x2e.c", false, true},
+      {"a.b", false, true},
+      {"ab", false, false},
   };
   for (const Case& c : cases) {
     const CodePage codePage = c.Utf8 ? CodePage() : CodePage(CodePage::Kind::Cp932);

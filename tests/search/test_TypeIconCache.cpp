@@ -60,7 +60,12 @@ TEST(ExtensionKeyTest, TakesTheLastDotOfTheNameAndUpperCasesAsciiOnly) {
       {"/d/.hidden.cfg", ".CFG", utf8},
       {"/d/x.é", ".é", utf8},
       // "ｱ" then the trail byte 0x61 ("a") of a double-byte character stays.
-      {"/d/f.\x83" "a" "b", ".\x83" "aB", cp932},
+      {"/d/f.\x83"
+       "a"
+       "b",
+       ".\x83"
+       "aB",
+       cp932},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtensionKey(c.Path, c.Page), c.Key) << c.Path;
 }
@@ -159,8 +164,8 @@ TEST_F(TypeIconCacheTest, ARefusedIconLeavesTheUnknownImageInItsPlace) {
   EXPECT_EQ(Lookup("/d/y.exe").first, 4);
   EXPECT_EQ(Lookup("/d/b.xyz").first, 2);
   EXPECT_EQ(Lookup("/d/c.txt").first, 5);
-  EXPECT_THAT(Images.Icons, ElementsAre("icon:/opt/trawler", "icon:abc.defg0123", "icon:abc.defg0123",
-                                        "icon:/d/x.exe", "icon:abc.defg0123", "icon:*.TXT"));
+  EXPECT_THAT(Images.Icons, ElementsAre("icon:/opt/trawler", "icon:abc.defg0123", "icon:abc.defg0123", "icon:/d/x.exe",
+                                        "icon:abc.defg0123", "icon:*.TXT"));
   EXPECT_THAT(Cache.IconKeys(), ElementsAre("#FOLDER", "#NULLEXT", ".XYZ", ".EXE", "#DUMMY", ".TXT"));
 }
 

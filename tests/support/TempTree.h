@@ -14,9 +14,9 @@ class TempTree {
  public:
   struct Entry {
     std::string Path;
-    int64_t Size = 0;          // bytes written to a file (sparse beyond 1 MiB)
-    time_t ModifiedTime = 0;   // 0: leave as created
-    time_t AccessedTime = 0;   // 0: leave as created
+    int64_t Size = 0;         // bytes written to a file (sparse beyond 1 MiB)
+    time_t ModifiedTime = 0;  // 0: leave as created
+    time_t AccessedTime = 0;  // 0: leave as created
   };
 
   TempTree();

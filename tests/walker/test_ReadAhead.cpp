@@ -156,7 +156,8 @@ TEST(ReadAheadTest, DifferentialOnRandomTreesAndStopPoints) {
     std::vector<std::string> folders{""};
     for (size_t i = 0; i < folders.size() && folders.size() < 60; ++i) {
       const unsigned files = random() % 8;
-      for (unsigned f = 0; f < files; ++f) tree.Add({folders[i] + "f" + std::to_string(f), static_cast<int64_t>(random() % 5000)});
+      for (unsigned f = 0; f < files; ++f)
+        tree.Add({folders[i] + "f" + std::to_string(f), static_cast<int64_t>(random() % 5000)});
       const unsigned subs = i < 3 ? 3 : random() % 4;
       for (unsigned d = 0; d < subs; ++d) {
         folders.push_back(folders[i] + "d" + std::to_string(d) + "/");
@@ -181,8 +182,8 @@ TEST(ReadAheadTest, DifferentialOnRandomTreesAndStopPoints) {
       TReadAheadDirEnumerator ahead(DirectDirEnumerator(), workers, 2 + random() % 64, budget, chunk);
       o.Check = random() % 2 == 0 ? &check : nullptr;
       EXPECT_EQ(WalkEvents(ahead, tree.Root(), o), direct)
-          << "round " << round << " stop after " << o.StopAfter << (o.StopFromPump ? " from the pump" : "")
-          << ", " << workers << " workers, pieces of " << chunk << ", budget " << budget;
+          << "round " << round << " stop after " << o.StopAfter << (o.StopFromPump ? " from the pump" : "") << ", "
+          << workers << " workers, pieces of " << chunk << ", budget " << budget;
       // The same enumeration again, after the stop: nothing left over.
       o.StopAfter = 0;
       EXPECT_EQ(WalkEvents(ahead, tree.Root(), o), whole);

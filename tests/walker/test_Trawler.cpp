@@ -152,8 +152,7 @@ TEST(TrawlerTest, RealTreeReportsEachDirectoryBeforeEnteringItsSubdirectories) {
   ASSERT_EQ(events.size(), 7u);
   // Order within a directory is the file system's; the directories come in
   // walk order, each one complete.
-  EXPECT_THAT(std::vector(events.begin(), events.begin() + 3),
-              UnorderedElementsAre(a + "|a1", a + "|a2", a + "|B"));
+  EXPECT_THAT(std::vector(events.begin(), events.begin() + 3), UnorderedElementsAre(a + "|a1", a + "|a2", a + "|B"));
   EXPECT_THAT(std::vector(events.begin() + 3, events.begin() + 5), UnorderedElementsAre(b + "|b1", b + "|C"));
   EXPECT_THAT(std::vector(events.begin() + 5, events.end()), UnorderedElementsAre(c + "|c1", c + "|c2"));
   // "." and ".." are reported as the file system returns them, once per directory.
@@ -173,12 +172,12 @@ TEST(TrawlerTest, SubdirectoriesAreWalkedDepthFirstInTheOrderReported) {
   Recorder rec(walker, &fake.Log);
   walker.Execute();
 
-  EXPECT_THAT(fake.Log, ElementsAreArray<std::string>({
-      "open /r/", "event /r/S1", "pump", "event /r/f", "pump", "event /r/S2", "pump", "close /r/",
-      "open /r/S1/", "event /r/S1/T", "pump", "close /r/S1/",
-      "open /r/S1/T/", "event /r/S1/T/t", "pump", "close /r/S1/T/",
-      "open /r/S2/", "event /r/S2/s2", "pump", "close /r/S2/",
-      "stop"}));
+  EXPECT_THAT(fake.Log,
+              ElementsAreArray<std::string>(
+                  {"open /r/",      "event /r/S1",     "pump",        "event /r/f",     "pump",        "event /r/S2",
+                   "pump",          "close /r/",       "open /r/S1/", "event /r/S1/T",  "pump",        "close /r/S1/",
+                   "open /r/S1/T/", "event /r/S1/T/t", "pump",        "close /r/S1/T/", "open /r/S2/", "event /r/S2/s2",
+                   "pump",          "close /r/S2/",    "stop"}));
   EXPECT_EQ(fake.MaxOpenScans, 1);
 }
 
@@ -400,14 +399,14 @@ TEST(TrawlerTest, RealTreeSkipsDotFoldersSymlinksAndOptionallyAllSubfolders) {
     inner(s, d, r, stop);
   };
   walker.Execute();
-  EXPECT_THAT(rec.RealEvents(), UnorderedElementsAre(root + "|.svn", root + "|.cache", root + "|target",
-                                                    root + "|f", root + "|link", root + "target/|t"));
+  EXPECT_THAT(rec.RealEvents(), UnorderedElementsAre(root + "|.svn", root + "|.cache", root + "|target", root + "|f",
+                                                     root + "|link", root + "target/|t"));
 
   rec.Events.clear();
   walker.SetSubFolders(false);
   walker.Execute();
-  EXPECT_THAT(rec.RealEvents(), UnorderedElementsAre(root + "|.svn", root + "|.cache", root + "|target",
-                                                    root + "|f", root + "|link"));
+  EXPECT_THAT(rec.RealEvents(),
+              UnorderedElementsAre(root + "|.svn", root + "|.cache", root + "|target", root + "|f", root + "|link"));
   EXPECT_EQ(rec.Stops, 2);
 }
 

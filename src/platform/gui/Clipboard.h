@@ -19,7 +19,6 @@ QString ClipboardText();
 // UTF-8: when the bytes are valid UTF-8), so no format misstates them.
 // `paths`, when given, go along as text/uri-list: file URLs with every path
 // byte percent-encoded as it is, each line ending with CR LF.
-void SetClipboardBytes(const std::string& text, const CodePage& codePage,
-                       const std::vector<std::string>& paths = {});
+void SetClipboardBytes(const std::string& text, const CodePage& codePage, const std::vector<std::string>& paths = {});
 
 }  // namespace trawler

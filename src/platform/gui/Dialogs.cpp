@@ -11,20 +11,26 @@ namespace {
 
 QMessageBox::Icon IconOf(TDialogIcon icon) {
   switch (icon) {
-    case TDialogIcon::Error: return QMessageBox::Critical;
-    case TDialogIcon::Warning: return QMessageBox::Warning;
-    case TDialogIcon::Information: return QMessageBox::Information;
-    case TDialogIcon::None: break;
+    case TDialogIcon::Error:
+      return QMessageBox::Critical;
+    case TDialogIcon::Warning:
+      return QMessageBox::Warning;
+    case TDialogIcon::Information:
+      return QMessageBox::Information;
+    case TDialogIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
 
 class TQtDialogs : public IDialogs {
  public:
-  TDialogAnswer MessageBox(QWidget* parent, const QString& text, const QString& caption,
-                           TDialogStyle style) override {
+  TDialogAnswer MessageBox(QWidget* parent, const QString& text, const QString& caption, TDialogStyle style) override {
     QMessageBox box(IconOf(style.Icon), caption, text, QMessageBox::NoButton, parent);
-    struct TChoice { QMessageBox::StandardButton Button; TDialogAnswer Answer; };
+    struct TChoice {
+      QMessageBox::StandardButton Button;
+      TDialogAnswer Answer;
+    };
     std::vector<TChoice> choices;
     switch (style.Buttons) {
       case TDialogButtons::OkCancel:
@@ -33,7 +39,9 @@ class TQtDialogs : public IDialogs {
       case TDialogButtons::YesNo:
         choices = {{QMessageBox::Yes, TDialogAnswer::Yes}, {QMessageBox::No, TDialogAnswer::No}};
         break;
-      case TDialogButtons::Ok: choices = {{QMessageBox::Ok, TDialogAnswer::Ok}}; break;
+      case TDialogButtons::Ok:
+        choices = {{QMessageBox::Ok, TDialogAnswer::Ok}};
+        break;
     }
     for (const TChoice& choice : choices) box.addButton(choice.Button);
     const size_t defaultIndex = style.Default == TDialogDefault::Second && choices.size() > 1 ? 1 : 0;

@@ -88,15 +88,16 @@ void ShowItemsInFileManager(const std::vector<std::string>& uris, QObject* conte
   };
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || uris.empty()) {
-    QMetaObject::invokeMethod(context, [finish] { finish(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [finish] { finish(false); }, Qt::QueuedConnection);
     return;
   }
   QStringList list;
-  for (const std::string& uri : uris) list.push_back(QString::fromLatin1(uri.data(), static_cast<qsizetype>(uri.size())));
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                     QStringLiteral("/org/freedesktop/FileManager1"),
-                                                     QStringLiteral("org.freedesktop.FileManager1"),
-                                                     QStringLiteral("ShowItems"));
+  for (const std::string& uri : uris)
+    list.push_back(QString::fromLatin1(uri.data(), static_cast<qsizetype>(uri.size())));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << list << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [finish](QDBusPendingCallWatcher* w) {

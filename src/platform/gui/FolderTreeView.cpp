@@ -109,8 +109,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 std::string UnescapeMountPoint(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
-        s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' &&
+        s[i + 3] >= '0' && s[i + 3] <= '7') {
       out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
       i += 3;
     } else {
@@ -160,19 +160,20 @@ TFolderTreeView::TFolderTreeView(QWidget* parent) : QTreeWidget(parent) {
   top->setIcon(0, QIcon::fromTheme("computer", QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)));
   top->setData(0, kLoadedRole, true);
 
-  AddFolder(top, "/", "/")->setIcon(0, QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)));
+  AddFolder(top, "/", "/")
+      ->setIcon(0, QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)));
   std::string home = CodePage::FromLocale().FromQString(QDir::homePath());
   if (home != "/" && IsDirectory(home)) {
-    AddFolder(top, home, CodePage::FromLocale().ToQString(home))->setIcon(
-        0, QIcon::fromTheme("user-home", QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon)));
+    AddFolder(top, home, CodePage::FromLocale().ToQString(home))
+        ->setIcon(0, QIcon::fromTheme("user-home", QApplication::style()->standardIcon(QStyle::SP_DirHomeIcon)));
   }
   std::ifstream mounts("/proc/self/mounts");
   std::stringstream table;
   table << mounts.rdbuf();
   for (const std::string& volume : MountedVolumes(table.str())) {
     if (volume == home || !IsDirectory(volume)) continue;
-    AddFolder(top, volume, CodePage::FromLocale().ToQString(volume))->setIcon(
-        0, QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)));
+    AddFolder(top, volume, CodePage::FromLocale().ToQString(volume))
+        ->setIcon(0, QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)));
   }
   top->setExpanded(true);
 

@@ -33,7 +33,8 @@ void ProcessMessages() {
   ++gStats.RealCalls;
   const auto start = std::chrono::steady_clock::now();
   QCoreApplication::processEvents();
-  gStats.RealNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  gStats.RealNs +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   // Taken after the pump, so time spent in a nested modal loop (the Cancel
   // confirmation) does not count towards the walk's next interval.
   gLastPumpNs = NowNs();

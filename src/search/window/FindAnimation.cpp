@@ -17,8 +17,10 @@ bool TFindAnimation::Active() const { return FTimer->isActive(); }
 
 void TFindAnimation::SetActive(bool active) {
   if (active == Active()) return;
-  if (active) FTimer->start();
-  else FTimer->stop();
+  if (active)
+    FTimer->start();
+  else
+    FTimer->stop();
 }
 
 void TFindAnimation::NextFrame() {

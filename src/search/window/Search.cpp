@@ -206,8 +206,10 @@ void TTWSearch::RunFailed() {
   Dialogs().ShowMessage(this, QStringLiteral("エラーが発生しました。"));
   // The stop event did not run: the rows found before the failure still
   // form a usable list.
-  if (OnResults) OnResults(FSession.TakeResults(), false);
-  else FSession.Discard();
+  if (OnResults)
+    OnResults(FSession.TakeResults(), false);
+  else
+    FSession.Discard();
   PostClose();
 }
 
@@ -246,7 +248,8 @@ void TTWSearch::btnCancelClick() {
   if (answer == TDialogAnswer::Yes) {
     TW1.StopSearch();
     FSession.Cancel();
-  } else Animate1->SetActive(true);
+  } else
+    Animate1->SetActive(true);
 }
 
 void TTWSearch::TW1Stop(TTrawler&) {
@@ -261,8 +264,10 @@ void TTWSearch::TW1Stop(TTrawler&) {
   } else {
     lblDirectory->setText(QStringLiteral("検索結果リストを作成しています..."));
     repaint();
-    if (OnResults) OnResults(FSession.TakeResults(), true);
-    else FSession.Discard();
+    if (OnResults)
+      OnResults(FSession.TakeResults(), true);
+    else
+      FSession.Discard();
     FRunning = false;
   }
   PostClose();

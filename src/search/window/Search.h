@@ -88,8 +88,8 @@ class TTWSearch : public QDialog {
   std::vector<std::string> FMaskList;
   TSearchSession FSession;  // the rows, IconKeys and TypeNames of the run
   // Reads ahead on the walk's workers the metadata the run's filter will want.
-  std::string FLastDirectory;   // the directory whose label text is shown
-  std::string FDirectoryText;   // lblDirectory's text, as bytes
+  std::string FLastDirectory;  // the directory whose label text is shown
+  std::string FDirectoryText;  // lblDirectory's text, as bytes
 };
 
 // The search window while it exists; empty otherwise.

@@ -16,7 +16,7 @@ class ISearchHost {
   virtual ~ISearchHost() = default;
   virtual QWidget* HostWindow() = 0;
   virtual TSearchQuery ReadQuery() const = 0;  // Masks: edtFileFilter's text
-  virtual std::string RootPath() const = 0;          // ends with "/"
+  virtual std::string RootPath() const = 0;    // ends with "/"
   virtual std::vector<std::string> FilterHistory() const = 0;
   virtual void SetFilterHistory(const std::vector<std::string>& items, const std::string& text) = 0;
 };

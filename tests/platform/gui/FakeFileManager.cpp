@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
   }
   QDBusConnection bus = QDBusConnection::sessionBus();
   TFakeFileManager manager(QString::fromLocal8Bit(argv[1]));
-  if (!bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                          QDBusConnection::ExportAllSlots) ||
+  if (!bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots) ||
       !bus.registerService(QStringLiteral("org.freedesktop.FileManager1"))) {
     std::fprintf(stderr, "%s: cannot take org.freedesktop.FileManager1 on the session bus\n", argv[0]);
     return 1;

@@ -214,9 +214,7 @@ TEST(Clipboard, OffersTheBytesAsTheyAreAndUtf8OnlyWhereItIsTrue) {
 
 TEST(DragSource, FileUrlsCarryThePathBytesUnchanged) {
   const std::vector<std::string> paths = {
-      "/tmp/plain.txt",
-      "/tmp/日本語 名前.txt",
-      "/tmp/odd #?%&+;=.txt",
+      "/tmp/plain.txt", "/tmp/日本語 名前.txt", "/tmp/odd #?%&+;=.txt",
       std::string("/tmp/sjis-\x93\xfa\x96\x7b.txt"),  // not UTF-8
   };
   const QList<QUrl> urls = FileUrls(paths);

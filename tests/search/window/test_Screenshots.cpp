@@ -79,8 +79,10 @@ TEST(Screenshots, SearchOfUsrForHeaders) {
   });
   watcher.start();
   main.activateWindow();
-  if (QTest::qWaitForWindowActive(&main)) QTest::keyClick(&main, Qt::Key_F5);
-  else main.mnuExecute->trigger();
+  if (QTest::qWaitForWindowActive(&main))
+    QTest::keyClick(&main, Qt::Key_F5);
+  else
+    main.mnuExecute->trigger();
   SetPumpHook({});
   EXPECT_TRUE(QFile::exists(folder + "/search-window.png"));
   EXPECT_TRUE(QFile::exists(folder + "/search-result.png"));

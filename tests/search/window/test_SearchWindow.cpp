@@ -75,9 +75,7 @@ class SearchWindowTest : public ::testing::Test {
     FDialogs.WhenDry = TDialogAnswer::No;
     Host.Settings.Masks = "*.txt";
   }
-  void TearDown() override {
-    SetPumpHook({});
-  }
+  void TearDown() override { SetPumpHook({}); }
 
   // Runs Execute; the result window, when it appears, is read and closed.
   TShownReport Run() {
@@ -350,7 +348,8 @@ TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
   EXPECT_EQ(window.findChildren<QAbstractButton*>(), QList<QAbstractButton*>{window.btnCancel});
   const QImage picture = window.grab().toImage();
   const QPoint middle = window.CaptionBar()->geometry().center();
-  EXPECT_EQ(picture.pixelColor(middle.x() + 100, middle.y() - 2), window.palette().color(QPalette::Active, QPalette::Highlight));
+  EXPECT_EQ(picture.pixelColor(middle.x() + 100, middle.y() - 2),
+            window.palette().color(QPalette::Active, QPalette::Highlight));
 
   struct Control {
     QWidget* Widget;
