@@ -5,9 +5,20 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace trawler {
 
 namespace {
+
+// Each listing kept ahead holds its directory open until the walk takes it,
+// and the walk holds its own path open besides: a quarter of what the process
+// may open (the walk raises the soft limit to the hard one when it runs out).
+size_t MaxAheadForOpenFiles(size_t wanted) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max == RLIM_INFINITY) return wanted;
+  return std::min<size_t>(wanted, std::max<rlim_t>(limit.rlim_max / 4, 64));
+}
 
 // Going to sleep and being woken costs more than most listings take, so both
 // sides look again for a while (some tens of microseconds) before they sleep.
@@ -149,7 +160,10 @@ class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
 
 TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead,
                                                  size_t budgetBytes, size_t chunkEntries)
-    : FDirect(direct), FMaxAhead(maxAhead), FBudget(budgetBytes), FChunkEntries(std::max<size_t>(chunkEntries, 1)) {
+    : FDirect(direct),
+      FMaxAhead(MaxAheadForOpenFiles(maxAhead)),
+      FBudget(budgetBytes),
+      FChunkEntries(std::max<size_t>(chunkEntries, 1)) {
   for (unsigned i = 0; i < workers; ++i) FThreads.emplace_back([this] { Work(); });
 }
 
@@ -227,7 +241,7 @@ void TReadAheadDirEnumerator::Enqueue(TListings& subdirectories, uint64_t genera
   {
     std::unique_lock<std::mutex> lock = LockForWalk();
     EnqueueLocked(subdirectories, generation);
-    wake = FIdle > 0;
+    wake = WakeNeededLocked();
   }
   subdirectories.clear();
   if (wake) FWorkReady.notify_one();
@@ -248,6 +262,17 @@ void TReadAheadDirEnumerator::EnqueueLocked(TListings& subdirectories, uint64_t 
     if (FAhead.emplace(sub->Path, sub).second) FQueue.insert(sub);
   }
   FQueued.store(FQueue.size(), std::memory_order_release);
+}
+
+bool TReadAheadDirEnumerator::WakeNeededLocked() const {
+  // A sleeping worker is woken only for what the running ones leave queued:
+  // each of them looks at the queue under the mutex before it sleeps, and on
+  // a warm cache waking a sleeper for every listing queued costs more than
+  // the listing takes (the waker, often the walk, pays for it). On a cold
+  // disk the running workers wait for the disk, the queue grows, and more
+  // are woken.
+  const size_t running = FThreads.size() - FIdle - FWaiting;
+  return FIdle > 0 && FQueue.size() > running;
 }
 
 std::unique_lock<std::mutex> TReadAheadDirEnumerator::LockForWalk() {
@@ -305,7 +330,14 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
   }
   EnqueueLocked(subdirectories, listing.Generation);
   subdirectories.clear();
-  if (FIdle > 0 && FQueued.load(std::memory_order_relaxed) > 0) FWorkReady.notify_one();
+  // Woken after the mutex is let go: a worker woken under it would only
+  // sleep again on the mutex, and its waking cost the walk the unlock's.
+  if (WakeNeededLocked()) {
+    lock.unlock();
+    FWorkReady.notify_one();
+    if (last) return true;
+    lock.lock();
+  }
   if (last) return true;
   chunk = TChunk{};
   // Over the budget a worker waits for the walk to take what is listed. The
@@ -386,7 +418,10 @@ void TReadAheadDirEnumerator::Work() {
     if (listing->State != TListing::TState::Queued || listing->Dropped) continue;
     listing->State = TListing::TState::Working;
     const IEntryCheck* check = FPlan.Check;
+    const bool wake = WakeNeededLocked();
     lock.unlock();
+    // Wakes the next worker here rather than leaving it to the walk.
+    if (wake) FWorkReady.notify_one();
     List(listing, check);
     lock.lock();
     if (listing->State != TListing::TState::Done) {

@@ -33,9 +33,10 @@ namespace trawler {
 class TReadAheadDirEnumerator final : public IDirEnumerator {
  public:
   static constexpr size_t kDefaultBudgetBytes = 16u << 20;
-  // At most maxAhead directories are kept ahead of the walk; chunkEntries
-  // entries make one piece.
-  TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead = 256,
+  // At most maxAhead directories are kept ahead of the walk (fewer where the
+  // limit on open files is low: each one read ahead holds its directory
+  // open); chunkEntries entries make one piece.
+  TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead = 2048,
                           size_t budgetBytes = kDefaultBudgetBytes, size_t chunkEntries = 1024);
   ~TReadAheadDirEnumerator() override;
 
@@ -113,6 +114,8 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   // Queues subdirectories in walk order, unless their walk is over. Under the mutex.
   void EnqueueLocked(TListings& subdirectories, uint64_t generation);
   void Enqueue(TListings& subdirectories, uint64_t generation);
+  // Whether a sleeping worker is wanted for what is queued. Under the mutex.
+  bool WakeNeededLocked() const;
   // Whether the walk will enter an entry listed in a directory.
   bool WillEnter(const std::string& directory, const TSearchRec& rec) const;
   std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name,
