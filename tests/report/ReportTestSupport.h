@@ -3,7 +3,9 @@
 // Shared by the result window's tests: rows from a real search of a
 // temporary tree.
 
+#include <QAbstractItemModelTester>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,9 +16,12 @@
 #include "platform/DateTime.h"
 #include "platform/ShellInfo.h"
 #include "report/Report.h"
+#include "report/ResultModel.h"
 #include "search/BuildMaskList.h"
 #include "search/SearchSession.h"
 #include "search/SearchQuery.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempTree.h"
 #include "walker/Trawler.h"
 
 namespace trawler::test {
@@ -44,6 +49,41 @@ inline void FillFromSearch(TTWReport& report, const std::string& root, TSearchQu
   report.SortAscending = true;
   report.ApplySort();
 }
+
+// The window over the rows of a real search, shown and active, with its model
+// under the model tester and every message box answered by a script.
+class TReportWindowTest : public ::testing::Test {
+ protected:
+  void Open(const TempTree& tree, TSearchQuery settings = {}) {
+    FillFromSearch(Report, tree.Root(), settings);
+    Show();
+  }
+  void Show() {
+    Report.show();
+    Report.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Report));
+    Report.ListView1()->setFocus();
+  }
+  int RowOf(const std::string& name) {
+    for (int row = 0; row < Report.Model()->rowCount(); ++row) {
+      if (Report.Model()->Row(row).Name == name) return row;
+    }
+    return -1;
+  }
+  void Select(std::initializer_list<const char*> names) {
+    QItemSelectionModel* selection = Report.ListView1()->selectionModel();
+    selection->clearSelection();
+    for (const char* name : names) {
+      const int row = RowOf(name);
+      ASSERT_GE(row, 0) << name;
+      selection->select(Report.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+
+  TTWReport Report{nullptr};
+  QAbstractItemModelTester Tester{Report.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+  TScriptedDialogs Boxes;
+};
 
 // A stand-in for the window's opener, which runs on a thread of its own:
 // records the paths it is handed and answers `succeeds`.

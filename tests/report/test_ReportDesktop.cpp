@@ -35,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempTree;
 
-class ReportDesktopTest : public ::testing::Test {
+class ReportDesktopTest : public test::TReportWindowTest {
  protected:
   void SetUp() override {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Trawler"));
@@ -43,28 +43,6 @@ class ReportDesktopTest : public ::testing::Test {
     SetupIconTheme();
   }
 
-  void Open(const TempTree& tree, TSearchQuery settings = {}) {
-    test::FillFromSearch(Report, tree.Root(), settings);
-    Report.show();
-    Report.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Report));
-    Report.ListView1()->setFocus();
-  }
-  int RowOf(const std::string& name) {
-    for (int row = 0; row < Report.Model()->rowCount(); ++row) {
-      if (Report.Model()->Row(row).Name == name) return row;
-    }
-    return -1;
-  }
-  void Select(std::initializer_list<const char*> names) {
-    QItemSelectionModel* selection = Report.ListView1()->selectionModel();
-    selection->clearSelection();
-    for (const char* name : names) {
-      const int row = RowOf(name);
-      ASSERT_GE(row, 0) << name;
-      selection->select(Report.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-  }
   void Focus(const char* name) {
     Report.ListView1()->selectionModel()->setCurrentIndex(
         Report.Model()->index(RowOf(name), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -82,10 +60,6 @@ class ReportDesktopTest : public ::testing::Test {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
   }
-
-  TTWReport Report{nullptr};
-  QAbstractItemModelTester Tester{Report.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
-  test::TScriptedDialogs Boxes;
 };
 
 // --- The items -------------------------------------------------------------------

@@ -27,32 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempTree;
 
-class ReportFileActionsTest : public ::testing::Test {
+class ReportFileActionsTest : public test::TReportWindowTest {
  protected:
   void SetUp() override { QGuiApplication::setApplicationDisplayName(QStringLiteral("Trawler")); }
 
-  void Open(const TempTree& tree, TSearchQuery settings = {}) {
-    test::FillFromSearch(Report, tree.Root(), settings);
-    Report.show();
-    Report.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Report));
-    Report.ListView1()->setFocus();
-  }
-  int RowOf(const std::string& name) {
-    for (int row = 0; row < Report.Model()->rowCount(); ++row) {
-      if (Report.Model()->Row(row).Name == name) return row;
-    }
-    return -1;
-  }
-  void Select(std::initializer_list<const char*> names) {
-    QItemSelectionModel* selection = Report.ListView1()->selectionModel();
-    selection->clearSelection();
-    for (const char* name : names) {
-      const int row = RowOf(name);
-      ASSERT_GE(row, 0) << name;
-      selection->select(Report.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-  }
   std::vector<std::string> SelectedNames() {
     std::vector<std::string> names;
     for (int row = 0; row < Report.Model()->rowCount(); ++row) {
@@ -61,10 +39,6 @@ class ReportFileActionsTest : public ::testing::Test {
     return names;
   }
   std::string Clipboard() { return ClipboardText().toStdString(); }
-
-  TTWReport Report{nullptr};
-  QAbstractItemModelTester Tester{Report.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
-  test::TScriptedDialogs Boxes;
 };
 
 // --- Open ------------------------------------------------------------------------

@@ -36,18 +36,8 @@ namespace {
 using test::TempTree;
 
 // The window over the rows of a real search of `tree`, shown and active.
-class ReportWindowTest : public ::testing::Test {
+class ReportWindowTest : public test::TReportWindowTest {
  protected:
-  void Open(const TempTree& tree, TSearchQuery settings = {}) {
-    test::FillFromSearch(Report, tree.Root(), settings);
-    Show();
-  }
-  void Show() {
-    Report.show();
-    Report.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Report));
-    Report.ListView1()->setFocus();
-  }
   void SelectRows(std::initializer_list<int> rows) {
     QItemSelectionModel* selection = Report.ListView1()->selectionModel();
     selection->clearSelection();
@@ -56,10 +46,6 @@ class ReportWindowTest : public ::testing::Test {
     }
   }
   QWidget* Button(QAction* action) { return Report.ToolBar1->widgetForAction(action); }
-
-  TTWReport Report{nullptr};
-  QAbstractItemModelTester Tester{Report.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
-  test::TScriptedDialogs Boxes;
 };
 
 TEST_F(ReportWindowTest, TakenResultsReplaceTheRowsAndIconsHeldBefore) {
