@@ -1,6 +1,7 @@
 #include "platform/FindFile.h"
 
 #include "platform/DateTime.h"
+#include "platform/DeferredClose.h"
 #include "platform/FindFileReadAhead.h"
 
 #include <dirent.h>
@@ -119,7 +120,7 @@ int32_t TypeBitsOfMode(uint32_t mode) {
 class PosixDirectory final : public IDirectory {
  public:
   explicit PosixDirectory(int fd) : FFd(fd), FDos(DosSourceOf(fd)) {}
-  ~PosixDirectory() override { ::close(FFd); }
+  ~PosixDirectory() override { CloseDirectoryFd(FFd); }
 
   int Fd() const override { return FFd; }
   DosSource Dos() const { return FDos; }

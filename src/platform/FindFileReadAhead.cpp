@@ -35,6 +35,19 @@ void Pause() {
 #endif
 }
 
+// Workers take the mutex spinning a while before they sleep on it: it is
+// held briefly, and a worker asleep on it makes whoever lets it go pay for
+// the waking, which on a warm walk is mostly the walking thread.
+constexpr unsigned kWorkerLockSpins = 2000;
+
+void LockSpinning(std::unique_lock<std::mutex>& lock) {
+  for (unsigned i = 0; i < kWorkerLockSpins; ++i) {
+    if (lock.try_lock()) return;
+    Pause();
+  }
+  lock.lock();
+}
+
 // Looks again for a while before the caller goes to sleep on the listing.
 template <typename TListingT>
 void SpinWhile(const TListingT& listing, uint32_t seen) {
@@ -192,6 +205,8 @@ bool TReadAheadDirEnumerator::WillEnter(const std::string& directory, const TSea
 
 void TReadAheadDirEnumerator::BeginWalk(const TWalkPlan& plan) {
   EndWalk();
+  // The workers open the directories and the walk is left with closing them.
+  if (!FThreads.empty()) FCloses = std::make_unique<TDeferredCloses>();
   std::lock_guard<std::mutex> lock(FMutex);
   FPlan = plan;
   FWalking = true;
@@ -211,6 +226,8 @@ void TReadAheadDirEnumerator::EndWalk() {
   FListingChanged.wait(lock, [this] { return FIdle + FWaiting >= FThreads.size() || FQuit; });
   FWalking = false;
   FPlan = TWalkPlan{};
+  lock.unlock();
+  FCloses.reset();
 }
 
 void TReadAheadDirEnumerator::DropLocked(TListing& listing) {
@@ -241,7 +258,7 @@ void TReadAheadDirEnumerator::Enqueue(TListings& subdirectories, uint64_t genera
   {
     std::unique_lock<std::mutex> lock = LockForWalk();
     EnqueueLocked(subdirectories, generation);
-    wake = WakeNeededLocked();
+    wake = WakeNeededLocked(false);
   }
   subdirectories.clear();
   if (wake) FWorkReady.notify_one();
@@ -264,13 +281,16 @@ void TReadAheadDirEnumerator::EnqueueLocked(TListings& subdirectories, uint64_t 
   FQueued.store(FQueue.size(), std::memory_order_release);
 }
 
-bool TReadAheadDirEnumerator::WakeNeededLocked() const {
-  // A sleeping worker is woken only for what the running ones leave queued:
-  // each of them looks at the queue under the mutex before it sleeps, and on
-  // a warm cache waking a sleeper for every listing queued costs more than
-  // the listing takes (the waker, often the walk, pays for it). On a cold
-  // disk the running workers wait for the disk, the queue grows, and more
-  // are woken.
+bool TReadAheadDirEnumerator::WakeNeededLocked(bool byWorker) const {
+  // A worker that leaves work queued wakes a sleeping one for it: the walk
+  // takes a listing not started yet as its own, which costs it more than
+  // reading it from a worker.
+  if (byWorker) return FIdle > 0 && !FQueue.empty();
+  // The walk wakes a sleeping worker only for what the running ones leave
+  // queued: each of them looks at the queue under the mutex before it
+  // sleeps, and on a warm cache waking a sleeper for every listing queued
+  // costs the walk more than the listing takes. On a cold disk the running
+  // workers wait for the disk, the queue grows, and more are woken.
   const size_t running = FThreads.size() - FIdle - FWaiting;
   return FIdle > 0 && FQueue.size() > running;
 }
@@ -314,7 +334,8 @@ bool TReadAheadDirEnumerator::WaitLocked(std::unique_lock<std::mutex>& lock, TLi
 }
 
 bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last) {
-  std::unique_lock<std::mutex> lock(FMutex);
+  std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
+  LockSpinning(lock);
   // The walk learns that the directory is open with its first piece.
   listing.Opened = true;
   if (last) listing.State = TListing::TState::Done;
@@ -332,11 +353,11 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
   subdirectories.clear();
   // Woken after the mutex is let go: a worker woken under it would only
   // sleep again on the mutex, and its waking cost the walk the unlock's.
-  if (WakeNeededLocked()) {
+  if (WakeNeededLocked(true)) {
     lock.unlock();
     FWorkReady.notify_one();
     if (last) return true;
-    lock.lock();
+    LockSpinning(lock);
   }
   if (last) return true;
   chunk = TChunk{};
@@ -360,7 +381,8 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
   std::unique_ptr<IDirScan> scan = FDirect.OpenSub(listing->Parent, listing->Name, listing->Path, FPlan.AttrMask);
   if (!scan) {
     const int openError = errno != 0 ? errno : EIO;
-    std::lock_guard<std::mutex> lock(FMutex);
+    std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
+    LockSpinning(lock);
     listing->Parent.reset();
     listing->OpenError = openError;
     listing->State = TListing::TState::Done;
@@ -397,14 +419,15 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
 }
 
 void TReadAheadDirEnumerator::Work() {
-  std::unique_lock<std::mutex> lock(FMutex);
+  std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
+  LockSpinning(lock);
   for (;;) {
     if (FQueue.empty() && !FQuit) {
       lock.unlock();
       // Briefly only: idle workers spinning take the cores the walk and the
       // busy workers need.
       for (unsigned i = 0; i < kWorkerSpins && FQueued.load(std::memory_order_acquire) == 0; ++i) Pause();
-      lock.lock();
+      LockSpinning(lock);
       ++FIdle;
       // EndWalk waits for every worker to be idle.
       FListingChanged.notify_all();
@@ -418,12 +441,12 @@ void TReadAheadDirEnumerator::Work() {
     if (listing->State != TListing::TState::Queued || listing->Dropped) continue;
     listing->State = TListing::TState::Working;
     const IEntryCheck* check = FPlan.Check;
-    const bool wake = WakeNeededLocked();
+    const bool wake = WakeNeededLocked(true);
     lock.unlock();
     // Wakes the next worker here rather than leaving it to the walk.
     if (wake) FWorkReady.notify_one();
     List(listing, check);
-    lock.lock();
+    LockSpinning(lock);
     if (listing->State != TListing::TState::Done) {
       // Left early: no walk wants the rest.
       listing->State = TListing::TState::Done;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/DeferredClose.h"
 #include "platform/FindFile.h"
 
 namespace trawler {
@@ -115,7 +116,7 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   void EnqueueLocked(TListings& subdirectories, uint64_t generation);
   void Enqueue(TListings& subdirectories, uint64_t generation);
   // Whether a sleeping worker is wanted for what is queued. Under the mutex.
-  bool WakeNeededLocked() const;
+  bool WakeNeededLocked(bool byWorker) const;
   // Whether the walk will enter an entry listed in a directory.
   bool WillEnter(const std::string& directory, const TSearchRec& rec) const;
   std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name,
@@ -158,6 +159,8 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   std::atomic<size_t> FQueued{0};
   bool FQuit = false;
   std::vector<std::thread> FThreads;
+  // The walking thread's closes, during a walk (made there by BeginWalk).
+  std::unique_ptr<TDeferredCloses> FCloses;
 };
 
 }  // namespace trawler

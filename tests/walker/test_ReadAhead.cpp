@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DeferredClose.h"
 #include "platform/FindFileReadAhead.h"
 #include "support/TempTree.h"
 #include "walker/Trawler.h"
@@ -84,6 +85,44 @@ TEST(ReadAheadTest, WalkIsTheSameAsWithTheDirectEnumeration) {
   const int32_t noHidden = 63 & ~faHidden;
   EXPECT_EQ(Walk(readAhead, tree.Root(), true, "", noHidden),
             Walk(DirectDirEnumerator(), tree.Root(), true, "", noHidden));
+}
+
+// The descriptors this process has open.
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for (int fd = 0; fd < 4096; ++fd) count += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  return count;
+}
+
+TEST(ReadAheadTest, EveryFolderIsClosedWhenTheWalkEnds) {
+  test::TempTree tree;
+  Populate(tree);
+  TReadAheadDirEnumerator readAhead(DirectDirEnumerator(), 3);
+  const size_t before = OpenDescriptors();
+  // Whole, and stopped early with listings ahead of the walk still open.
+  Walk(readAhead, tree.Root());
+  EXPECT_EQ(OpenDescriptors(), before);
+  Walk(readAhead, tree.Root(), true, "f1");
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(DeferredClosesTest, ClosesLaterOnItsOwnThreadAndAllWhenItGoes) {
+  std::vector<int> fds;
+  for (int i = 0; i < 200; ++i) fds.push_back(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_THAT(fds, Each(::testing::Ge(0)));
+  {
+    TDeferredCloses closes;
+    for (int fd : fds) CloseDirectoryFd(fd);
+    // Another thread has none of its own: its close is done at once.
+    const int other = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::thread([other] { CloseDirectoryFd(other); }).join();
+    EXPECT_EQ(::fcntl(other, F_GETFD), -1);
+  }
+  for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
+  // Without one, at once.
+  const int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  CloseDirectoryFd(fd);
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
 TEST(ReadAheadTest, LaterWalkSeesChangesMadeAfterAnEarlierOne) {

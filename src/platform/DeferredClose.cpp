@@ -1,0 +1,85 @@
+#include "platform/DeferredClose.h"
+
+#include <unistd.h>
+
+namespace trawler {
+
+namespace {
+
+thread_local TDeferredCloses* tDeferredCloses = nullptr;
+
+// Handed over this many at a time, so the closing thread is woken rarely.
+constexpr size_t kBatch = 64;
+// Open descriptors count against the process's limit until they are closed:
+// past this many waiting, the owning thread closes its batch itself.
+constexpr size_t kMaxPending = 1024;
+
+void CloseAll(const std::vector<int>& fds) {
+  for (int fd : fds) ::close(fd);
+}
+
+}  // namespace
+
+TDeferredCloses::TDeferredCloses() : FSlot(&tDeferredCloses), FPrevious(tDeferredCloses) {
+  FBatch.reserve(kBatch);
+  FThread = std::thread([this] { Run(); });
+  tDeferredCloses = this;
+}
+
+TDeferredCloses::~TDeferredCloses() {
+  // Also when another thread ends it: the one that made it closes at once again.
+  if (*FSlot == this) *FSlot = FPrevious;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FPending.insert(FPending.end(), FBatch.begin(), FBatch.end());
+    FQuit = true;
+  }
+  FBatch.clear();
+  FReady.notify_one();
+  FThread.join();
+}
+
+void TDeferredCloses::Close(int fd) {
+  FBatch.push_back(fd);
+  if (FBatch.size() >= kBatch) Hand();
+}
+
+void TDeferredCloses::Hand() {
+  bool handed = false;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FPending.size() < kMaxPending) {
+      const bool wake = FPending.empty();
+      FPending.insert(FPending.end(), FBatch.begin(), FBatch.end());
+      handed = true;
+      if (wake) FReady.notify_one();
+    }
+  }
+  if (!handed) CloseAll(FBatch);
+  FBatch.clear();
+}
+
+void TDeferredCloses::Run() {
+  std::vector<int> closing;
+  std::unique_lock<std::mutex> lock(FMutex);
+  for (;;) {
+    FReady.wait(lock, [this] { return FQuit || !FPending.empty(); });
+    closing.swap(FPending);
+    const bool quit = FQuit;
+    lock.unlock();
+    CloseAll(closing);
+    closing.clear();
+    lock.lock();
+    if (quit && FPending.empty()) return;
+  }
+}
+
+void CloseDirectoryFd(int fd) {
+  if (TDeferredCloses* closes = tDeferredCloses) {
+    closes->Close(fd);
+  } else {
+    ::close(fd);
+  }
+}
+
+}  // namespace trawler
