@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <numeric>
@@ -13,6 +14,7 @@
 #include "platform/FormatSettings.h"
 #include "search/BuildMaskList.h"
 #include "search/MaskMatch.h"
+#include "results/LineForms.h"
 #include "results/Sort.h"
 #include "results/TableExport.h"
 #include "search/SearchSession.h"
@@ -181,12 +183,22 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
     }
     return FinishOutput(output, err, status);
   }
-  for (uint32_t index : order) {
-    line.clear();
-    AppendLine(line, results, results.Rows[index], options.Format, codePage);
-    output.AppendNames(line);
-    output.Append(std::string_view(&separator, 1));
-    if (output.Failed()) break;
+  if (output.IsTerminal()) {
+    // Escaped line by line, so the line ends stay line ends.
+    for (uint32_t index : order) {
+      line.clear();
+      AppendLine(line, results, results.Rows[index], options.Format, codePage);
+      output.AppendNames(line);
+      output.Append(std::string_view(&separator, 1));
+      if (output.Failed()) break;
+    }
+  } else {
+    // The walk's workers are idle by now: the lines are made on as many threads.
+    FormatLines(results, order, options.Format, separator, codePage, std::min(UsableCores(), 8u),
+                [&](std::string_view piece) {
+                  output.Append(piece);
+                  return !output.Failed();
+                });
   }
   if (options.Format == TLineForm::Details && !output.Failed()) {
     line = Local("全ファイル ", codePage) + FormatGrouped(results.FileCount) + Local("個", codePage) + "( " +

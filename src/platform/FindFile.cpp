@@ -309,10 +309,6 @@ unsigned DefaultReadAheadWorkers(unsigned cores) {
   return std::min(cores - 1, 8u);
 }
 
-namespace {
-
-// The cores this process may run on (taskset and cgroup cpusets narrow it),
-// which the machine's count does not tell.
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -322,8 +318,6 @@ unsigned UsableCores() {
   }
   return std::thread::hardware_concurrency();
 }
-
-}  // namespace
 
 IDirEnumerator& DefaultDirEnumerator() {
   // Never destroyed: a walk may still run on another thread while the process exits.

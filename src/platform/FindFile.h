@@ -196,5 +196,8 @@ IDirEnumerator& DefaultDirEnumerator();
 void SetReadAheadThreads(unsigned threads);
 // The workers listing ahead for n cores when no thread count is set.
 unsigned DefaultReadAheadWorkers(unsigned cores);
+// The cores this process may run on (taskset and cgroup cpusets narrow it,
+// which the machine's count does not tell).
+unsigned UsableCores();
 
 }  // namespace trawler

@@ -1,8 +1,17 @@
 #include "results/LineForms.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace trawler {
 
 namespace {
+
+// Rows of one piece: large enough that handing it over costs little, small
+// enough that the first piece is out soon.
+constexpr size_t kPieceRows = 4096;
 
 void FillTo(std::string& line, size_t& columns, size_t width) {
   if (columns < width) {
@@ -64,6 +73,86 @@ std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, cons
     text.append(lineEnd);
   }
   return text;
+}
+
+namespace {
+
+void AppendPiece(std::string& text, const TResultList& list, const std::vector<uint32_t>& order, size_t piece,
+                 TLineForm form, char end, const CodePage& codePage) {
+  const size_t last = std::min(order.size(), (piece + 1) * kPieceRows);
+  for (size_t i = piece * kPieceRows; i < last; ++i) {
+    AppendLine(text, list, list.Rows[order[i]], form, codePage);
+    text.push_back(end);
+  }
+}
+
+}  // namespace
+
+void FormatLines(const TResultList& list, const std::vector<uint32_t>& order, TLineForm form, char end,
+                 const CodePage& codePage, unsigned threads, const std::function<bool(std::string_view)>& sink) {
+  const size_t pieces = (order.size() + kPieceRows - 1) / kPieceRows;
+  threads = static_cast<unsigned>(std::min<size_t>(threads, pieces));
+  if (threads <= 1) {
+    std::string text;
+    for (size_t piece = 0; piece < pieces; ++piece) {
+      text.clear();
+      AppendPiece(text, list, order, piece, form, end, codePage);
+      if (!sink(text)) return;
+    }
+    return;
+  }
+  // Piece p is made into slot p % slots, once the piece that held the slot
+  // before has gone to the sink: what is made ahead stays within a few pieces
+  // per thread.
+  const size_t slots = 2 * static_cast<size_t>(threads);
+  struct TSlot {
+    std::string Text;
+    size_t Piece = SIZE_MAX;
+  };
+  std::vector<TSlot> slot(slots);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0;
+  size_t written = 0;
+  bool stopped = false;
+  auto work = [&] {
+    std::string text;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stopped || next >= pieces || next < written + slots; });
+      if (stopped || next >= pieces) return;
+      const size_t piece = next++;
+      lock.unlock();
+      text.clear();
+      AppendPiece(text, list, order, piece, form, end, codePage);
+      lock.lock();
+      TSlot& into = slot[piece % slots];
+      into.Text.swap(text);
+      into.Piece = piece;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i < threads; ++i) workers.emplace_back(work);
+  std::string text;
+  for (size_t piece = 0; piece < pieces; ++piece) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      TSlot& from = slot[piece % slots];
+      changed.wait(lock, [&] { return from.Piece == piece; });
+      text.swap(from.Text);
+      from.Piece = SIZE_MAX;
+      written = piece + 1;
+    }
+    changed.notify_all();
+    if (!sink(text)) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopped = true;
+  }
+  changed.notify_all();
+  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace trawler

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -25,5 +27,13 @@ void AppendLine(std::string& out, const TResultList& list, const TResultRow& row
 // Every row in list order, each line followed by the line end, the last
 // one included; no rows give "".
 std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, const CodePage& codePage = CodePage());
+
+// The lines of the rows at `order`, in that order, each followed by `end`,
+// handed to `sink` in pieces of many whole lines; a false from `sink` ends it.
+// With threads > 1 the pieces of a long list are made on that many threads at
+// once (the list must not change meanwhile); the pieces and their order are
+// the same either way.
+void FormatLines(const TResultList& list, const std::vector<uint32_t>& order, TLineForm form, char end,
+                 const CodePage& codePage, unsigned threads, const std::function<bool(std::string_view)>& sink);
 
 }  // namespace trawler

@@ -123,14 +123,23 @@ void TResultList::AppendText(std::string& out, const TResultRow& row, int column
         out += FUnknownDate;
         return;
       }
+      // The text of the last day formatted on this thread: rows of one search
+      // mostly share a handful of access days, and the short date picture is
+      // costly to apply. Per thread, so lines can be made on several at once.
+      struct TLastDay {
+        TStamp Day = kUnknownStamp;
+        std::string Picture;
+        std::string Text;
+      };
+      thread_local TLastDay last;
       const TStamp day = row.Accessed - (((row.Accessed % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay);
       const std::string& picture = FormatSettings().ShortDateFormat;
-      if (day != FAccessDay || picture != FAccessPicture) {
-        FAccessText = StampDateText(row.Accessed, picture);
-        FAccessDay = day;
-        FAccessPicture = picture;
+      if (day != last.Day || picture != last.Picture) {
+        last.Text = StampDateText(row.Accessed, picture);
+        last.Day = day;
+        last.Picture = picture;
       }
-      out += FAccessText;
+      out += last.Text;
       return;
     }
     case colAttributes:
@@ -166,7 +175,6 @@ void TResultList::Clear() {
   FTypes.clear();
   FFolderIndex.clear();
   FTypeIndex.clear();
-  FAccessDay = kUnknownStamp;
 }
 
 }  // namespace trawler

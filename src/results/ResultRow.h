@@ -102,12 +102,6 @@ class TResultList {
   CodePage FCodePage;
   std::string FUnknownStamp = kUnknownStampText;
   std::string FUnknownDate = kUnknownDateText;
-  // The access date text of the last day formatted: rows of one search
-  // mostly share a handful of access days, and the short date picture is
-  // costly to apply.
-  mutable TStamp FAccessDay = kUnknownStamp;
-  mutable std::string FAccessPicture;
-  mutable std::string FAccessText;
   std::vector<std::string> FFolders;
   std::vector<std::string> FTypes;
   // Texts seen before, so that a folder the walk comes back to (after its

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <thread>
 
+#include "platform/FindFile.h"
 #include "platform/FormatSettings.h"
 
 namespace trawler {
@@ -172,8 +173,7 @@ void ParallelSort(std::vector<T>& items, int parts, Less less) {
 
 int SortThreads(size_t rows) {
   if (rows < 100'000) return 1;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, 8u));
+  return static_cast<int>(std::clamp(UsableCores(), 1u, 8u));
 }
 
 // A collator of its own for a worker thread, with the caller's settings.

@@ -102,5 +102,40 @@ TEST_F(LineFormsTest, ListTextEndsEveryLineTheLastIncluded) {
   EXPECT_EQ(details, DetailLine(List, List.Rows[0], Utf8) + "\r\n" + DetailLine(List, List.Rows[1], Utf8) + "\r\n");
 }
 
+// Made on many threads or on one, the lines come whole, in the order asked
+// for, each with its end; a sink that refuses ends the output at once.
+TEST_F(LineFormsTest, LinesMadeOnManyThreadsAreThoseOfOne) {
+  constexpr size_t kRows = 50'000;
+  for (size_t i = 0; i < kRows; ++i) {
+    TResultRow& row = Add("file" + std::to_string(i) + (i % 7 == 0 ? "\xe6\x97\xa5" : ""), "Text", int64_t(i) * 37);
+    // Access days change from row to row, so every thread meets many.
+    row.Accessed = (36224 + int64_t(i % 97)) * 1440 + 600;
+  }
+  std::vector<uint32_t> order(kRows);
+  for (size_t i = 0; i < kRows; ++i) order[i] = uint32_t((i * 7919) % kRows);
+  for (TLineForm form : {TLineForm::Names, TLineForm::FullPaths, TLineForm::Details}) {
+    std::string expected;
+    for (uint32_t index : order) {
+      AppendLine(expected, List, List.Rows[index], form, Utf8);
+      expected.push_back('\0');
+    }
+    for (unsigned threads : {1u, 2u, 8u}) {
+      std::string text;
+      FormatLines(List, order, form, '\0', Utf8, threads, [&](std::string_view piece) {
+        EXPECT_TRUE(!piece.empty() && piece.back() == '\0');
+        text.append(piece);
+        return true;
+      });
+      EXPECT_EQ(text, expected) << "threads " << threads;
+      size_t pieces = 0;
+      FormatLines(List, order, form, '\n', Utf8, threads, [&](std::string_view) { return ++pieces < 3; });
+      EXPECT_EQ(pieces, 3u) << "threads " << threads;
+    }
+  }
+  size_t calls = 0;
+  FormatLines(List, {}, TLineForm::Names, '\n', Utf8, 8, [&](std::string_view) { return ++calls > 0; });
+  EXPECT_EQ(calls, 0u);
+}
+
 }  // namespace
 }  // namespace trawler
