@@ -1,6 +1,11 @@
 #include "search/ByteSearch.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -106,6 +111,117 @@ __attribute__((target("avx2"))) size_t Avx2(const TBytePattern& p, const uint8_t
 
 #endif
 
+// The set's searchers: every pattern's two bytes at the set's two offsets,
+// compared against the same two loads.
+size_t ScalarSet(const TBytePatternSet& s, const uint8_t* hay, size_t n, size_t from, uint32_t& which) {
+  for (size_t i = from; i + s.Shortest() <= n; ++i) {
+    if (const uint32_t w = s.MatchesAt(hay, i, n)) {
+      which = w;
+      return i;
+    }
+  }
+  return TBytePattern::npos;
+}
+
+#ifdef TRAWLER_X86
+
+size_t Sse2Set(const TBytePatternSet& s, const uint8_t* hay, size_t n, size_t from, uint32_t& which) {
+  const size_t m = s.Shortest();
+  if (n < m) return TBytePattern::npos;
+  const size_t a1 = s.Anchor1(), a2 = s.Anchor2(), count = s.Count();
+  __m128i b1[TBytePatternSet::kMaxPatterns], b2[TBytePatternSet::kMaxPatterns];
+  __m128i or1[TBytePatternSet::kMaxPatterns], or2[TBytePatternSet::kMaxPatterns];
+  for (size_t j = 0; j < count; ++j) {
+    const TBytePattern& p = s.Pattern(j);
+    b1[j] = _mm_set1_epi8(static_cast<char>(p.Bytes()[a1]));
+    b2[j] = _mm_set1_epi8(static_cast<char>(p.Bytes()[a2]));
+    or1[j] = _mm_set1_epi8(p.Folds(a1) ? 0x20 : 0);
+    or2[j] = _mm_set1_epi8(p.Folds(a2) ? 0x20 : 0);
+  }
+  const size_t starts = n - m + 1;
+  size_t i = from;
+  for (; i + 16 <= starts; i += 16) {
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + a1));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + a2));
+    __m128i any = _mm_setzero_si128();
+    for (size_t j = 0; j < count; ++j) {
+      any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v1, or1[j]), b1[j]),
+                                            _mm_cmpeq_epi8(_mm_or_si128(v2, or2[j]), b2[j])));
+    }
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+    while (mask != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (const uint32_t w = s.MatchesAt(hay, at, n)) {
+        which = w;
+        return at;
+      }
+      mask &= mask - 1;
+    }
+  }
+  return ScalarSet(s, hay, n, i, which);
+}
+
+// Unrolled for each count of patterns; Fold: some pattern folds a letter at
+// an anchor (without it the loop needs no OR).
+template <size_t N, bool Fold>
+__attribute__((target("avx2"))) size_t Avx2Set(const TBytePatternSet& s, const uint8_t* hay, size_t n, size_t from,
+                                               uint32_t& which) {
+  const size_t m = s.Shortest();
+  if (n < m) return TBytePattern::npos;
+  const size_t a1 = s.Anchor1(), a2 = s.Anchor2();
+  __m256i b1[N], b2[N], or1[N], or2[N];
+#pragma GCC unroll 8
+  for (size_t j = 0; j < N; ++j) {
+    const TBytePattern& p = s.Pattern(j);
+    b1[j] = _mm256_set1_epi8(static_cast<char>(p.Bytes()[a1]));
+    b2[j] = _mm256_set1_epi8(static_cast<char>(p.Bytes()[a2]));
+    or1[j] = _mm256_set1_epi8(p.Folds(a1) ? 0x20 : 0);
+    or2[j] = _mm256_set1_epi8(p.Folds(a2) ? 0x20 : 0);
+  }
+  const size_t starts = n - m + 1;
+  size_t i = from;
+  for (; i + 32 <= starts; i += 32) {
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + a1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hay + i + a2));
+    __m256i any = _mm256_setzero_si256();
+#pragma GCC unroll 8
+    for (size_t j = 0; j < N; ++j) {
+      const __m256i x1 = Fold ? _mm256_or_si256(v1, or1[j]) : v1;
+      const __m256i x2 = Fold ? _mm256_or_si256(v2, or2[j]) : v2;
+      any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(x1, b1[j]), _mm256_cmpeq_epi8(x2, b2[j])));
+    }
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
+    while (mask != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (const uint32_t w = s.MatchesAt(hay, at, n)) {
+        which = w;
+        return at;
+      }
+      mask &= mask - 1;
+    }
+  }
+  return i < starts ? Sse2Set(s, hay, n, i, which) : TBytePattern::npos;
+}
+
+using TSetSearch = size_t (*)(const TBytePatternSet&, const uint8_t*, size_t, size_t, uint32_t&);
+
+template <size_t... I>
+constexpr std::array<TSetSearch, sizeof...(I)> Avx2SetTable(std::index_sequence<I...>, std::bool_constant<false>) {
+  return {&Avx2Set<I + 1, false>...};
+}
+template <size_t... I>
+constexpr std::array<TSetSearch, sizeof...(I)> Avx2SetTable(std::index_sequence<I...>, std::bool_constant<true>) {
+  return {&Avx2Set<I + 1, true>...};
+}
+
+constexpr auto kAvx2Set = Avx2SetTable(std::make_index_sequence<TBytePatternSet::kMaxPatterns>(), std::false_type());
+constexpr auto kAvx2SetFold = Avx2SetTable(std::make_index_sequence<TBytePatternSet::kMaxPatterns>(), std::true_type());
+
+#endif
+
+// How often a byte may be expected, from its rank: each 12 ranks halve it.
+double ByteFrequency(uint8_t b) { return std::exp2((ByteRank(b) - 250) / 12.0); }
+
 }  // namespace
 
 TBytePattern::TBytePattern(std::string_view bytes, const std::vector<bool>& fold)
@@ -155,6 +271,54 @@ size_t TBytePattern::Find(const uint8_t* hay, size_t n, size_t from, TByteSearch
 #endif
     default:
       return Scalar(*this, hay, n, from);
+  }
+}
+
+TBytePatternSet::TBytePatternSet(std::vector<TBytePattern> patterns) : FPatterns(std::move(patterns)) {
+  if (FPatterns.size() > kMaxPatterns) FPatterns.erase(FPatterns.begin() + kMaxPatterns, FPatterns.end());
+  if (FPatterns.empty()) return;
+  FShortest = FPatterns[0].Size();
+  for (const TBytePattern& p : FPatterns) FShortest = std::min(FShortest, p.Size());
+  // The two offsets where the patterns' bytes together are least often met
+  // by chance (ties: the pair further apart).
+  double best = 0;
+  bool have = false;
+  for (size_t a = 0; a < FShortest; ++a) {
+    for (size_t b = a + 1; b < FShortest; ++b) {
+      double cost = 0;
+      for (const TBytePattern& p : FPatterns) {
+        cost += ByteFrequency(static_cast<uint8_t>(p.Bytes()[a])) * ByteFrequency(static_cast<uint8_t>(p.Bytes()[b]));
+      }
+      if (!have || cost < best || (cost == best && b - a > FAnchor2 - FAnchor1)) {
+        best = cost, have = true;
+        FAnchor1 = a, FAnchor2 = b;
+      }
+    }
+  }
+  for (const TBytePattern& p : FPatterns) FFoldsAtAnchor = FFoldsAtAnchor || p.Folds(FAnchor1) || p.Folds(FAnchor2);
+}
+
+uint32_t TBytePatternSet::MatchesAt(const uint8_t* hay, size_t pos, size_t n) const {
+  uint32_t which = 0;
+  for (size_t j = 0; j < FPatterns.size(); ++j) {
+    const TBytePattern& p = FPatterns[j];
+    if (pos + p.Size() <= n && p.MatchesAt(hay + pos)) which |= uint32_t{1} << j;
+  }
+  return which;
+}
+
+size_t TBytePatternSet::Find(const uint8_t* hay, size_t n, size_t from, uint32_t& which, TByteSearchKind kind) const {
+  which = 0;
+  if (FPatterns.empty() || from > n) return TBytePattern::npos;
+  switch (kind) {
+#ifdef TRAWLER_X86
+    case TByteSearchKind::Avx2:
+      return (FFoldsAtAnchor ? kAvx2SetFold : kAvx2Set)[FPatterns.size() - 1](*this, hay, n, from, which);
+    case TByteSearchKind::Sse2:
+      return Sse2Set(*this, hay, n, from, which);
+#endif
+    default:
+      return ScalarSet(*this, hay, n, from, which);
   }
 }
 

@@ -56,4 +56,42 @@ class TBytePattern {
   size_t FAnchor2 = 0;
 };
 
+// Several patterns looked for in one pass over a buffer: at every start
+// position the vector search compares each pattern's bytes at the same two
+// offsets (loaded once for all of them), and fully compares only where one
+// pattern agrees at both. Immutable once built.
+class TBytePatternSet {
+ public:
+  static constexpr size_t kMaxPatterns = 8;
+
+  // At most kMaxPatterns patterns (any more are dropped); none finds nothing.
+  explicit TBytePatternSet(std::vector<TBytePattern> patterns = {});
+
+  size_t Count() const { return FPatterns.size(); }
+  const TBytePattern& Pattern(size_t i) const { return FPatterns[i]; }
+  size_t Shortest() const { return FShortest; }
+
+  // The first position at or after `from` where at least one pattern lies
+  // wholly in [hay, hay + n), with `which` the set of them there (bit i:
+  // pattern i); npos when there is none.
+  size_t Find(const uint8_t* hay, size_t n, size_t from, uint32_t& which) const {
+    return Find(hay, n, from, which, TBytePattern::BestKind());
+  }
+  size_t Find(const uint8_t* hay, size_t n, size_t from, uint32_t& which, TByteSearchKind kind) const;
+
+  // The two offsets compared first (below the shortest pattern's length).
+  size_t Anchor1() const { return FAnchor1; }
+  size_t Anchor2() const { return FAnchor2; }
+
+  // The patterns at one position, with their lengths checked against n.
+  uint32_t MatchesAt(const uint8_t* hay, size_t pos, size_t n) const;
+
+ private:
+  std::vector<TBytePattern> FPatterns;
+  size_t FShortest = 0;
+  size_t FAnchor1 = 0;
+  size_t FAnchor2 = 0;
+  bool FFoldsAtAnchor = false;
+};
+
 }  // namespace trawler

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/ContentFile.h"
 
@@ -305,6 +306,9 @@ TContentMatcher::TContentMatcher(std::string_view text, const CodePage& codePage
   }
   AddNeedle(TTextEncoding::Utf16Le, le, std::move(foldLe), false);
   AddNeedle(TTextEncoding::Utf16Be, be, std::move(foldBe), false);
+  std::vector<TBytePattern> patterns;
+  for (const TNeedle& needle : FNeedles) patterns.push_back(needle.Pattern);
+  FPatterns = TBytePatternSet(std::move(patterns));
 }
 
 void TContentMatcher::AddNeedle(TTextEncoding encoding, std::string bytes, std::vector<bool> fold, bool startsInKanji) {
@@ -335,22 +339,35 @@ class TContentMatcher::TScan {
   TScan(const uint8_t* b, size_t len, uint64_t base, TFileKind kind, const TJisState& jisAtStart)
       : FB(b), FLen(len), FBase(base), FKind(kind), FJisAtStart(jisAtStart) {}
 
-  bool Find(const TNeedle& needle, size_t from) {
-    FKnownCp932 = FKnownEuc = 0;
-    const size_t m = needle.Pattern.Size();
-    for (size_t pos = from; (pos = needle.Pattern.Find(FB, FLen, pos)) != TBytePattern::npos; ++pos) {
-      FPos = pos;
-      FWs = pos > kContext ? pos - kContext : 0;
-      FWe = std::min(FLen, pos + m + kContext);
-      FHaveHigh = FHaveUtf8 = FHaveEuc = FHaveJis = false;
-      for (TTextEncoding encoding : needle.Encodings) {
-        if (Applies(encoding, FKind) && Accept(encoding, needle)) return true;
+  // Whether a needle lies at a point of its encoding after `carried`, the
+  // bytes kept from the last piece (matches that end inside them were looked
+  // at last time).
+  bool Find(const std::vector<TNeedle>& needles, const TBytePatternSet& patterns, size_t carried) {
+    size_t from = FLen;
+    for (const TNeedle& needle : needles) from = std::min(from, FromFor(needle, carried));
+    uint32_t which = 0;
+    for (size_t pos = from; (pos = patterns.Find(FB, FLen, pos, which)) != TBytePattern::npos; ++pos) {
+      for (; which != 0; which &= which - 1) {
+        const TNeedle& needle = needles[static_cast<size_t>(__builtin_ctz(which))];
+        if (pos < FromFor(needle, carried)) continue;
+        FPos = pos;
+        FWs = pos > kContext ? pos - kContext : 0;
+        FWe = std::min(FLen, pos + needle.Pattern.Size() + kContext);
+        FHaveHigh = FHaveUtf8 = FHaveEuc = FHaveJis = false;
+        for (TTextEncoding encoding : needle.Encodings) {
+          if (Applies(encoding, FKind) && Accept(encoding, needle)) return true;
+        }
       }
     }
     return false;
   }
 
  private:
+  static size_t FromFor(const TNeedle& needle, size_t carried) {
+    const size_t m = needle.Pattern.Size();
+    return carried >= m ? carried - m + 1 : 0;
+  }
+
   bool Accept(TTextEncoding encoding, const TNeedle& needle) {
     switch (encoding) {
       case TTextEncoding::Utf8:
@@ -413,9 +430,14 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
   // Each piece is read after what the last one left: enough of its end for a
   // match across the seam and the context of one near it.
   const size_t carryMax = FLongest - 1 + kContext;
-  thread_local std::vector<char> buffer;
-  if (buffer.size() < carryMax + FPieceSize) buffer.resize(carryMax + FPieceSize);
-  char* const data = buffer.data();
+  // Left uninitialised: a small file touches only the first pages.
+  thread_local std::unique_ptr<char[]> buffer;
+  thread_local size_t bufferSize = 0;
+  if (bufferSize < carryMax + FPieceSize) {
+    bufferSize = carryMax + FPieceSize;
+    buffer.reset(new char[bufferSize]);
+  }
+  char* const data = buffer.get();
   const auto* const bytes = reinterpret_cast<const uint8_t*>(data);
 
   size_t carried = 0;
@@ -433,12 +455,7 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
       if (kind == TFileKind::Binary) return TContentResult::NoMatch;
     }
     TScan scan(bytes, len, base, kind, jis);
-    for (const TNeedle& needle : FNeedles) {
-      const size_t m = needle.Pattern.Size();
-      // Matches that end inside the carried bytes were looked at last time.
-      const size_t from = carried >= m ? carried - m + 1 : 0;
-      if (scan.Find(needle, from)) return TContentResult::Match;
-    }
+    if (scan.Find(FNeedles, FPatterns, carried)) return TContentResult::Match;
     if (static_cast<size_t>(got) < FPieceSize) return TContentResult::NoMatch;
     const size_t keep = std::min(len, carryMax);
     jis = JisStateAt(bytes, len, len - keep, jis, base);
@@ -463,9 +480,17 @@ TContentResult TContentMatcher::MatchFileAt(int dirFd, const std::string& name, 
     error = file.Error();
     return TContentResult::Unreadable;
   }
-  if (sizeHint < 0 || static_cast<uint64_t>(sizeHint) > FPieceSize) file.AdviseSequential();
+  // A deeper read-ahead for a file of more than one piece; most files take
+  // one read, and the advice would cost as much as that read. Without the
+  // size, a file is known to be larger once its first piece came full.
+  if (sizeHint >= 0 && static_cast<uint64_t>(sizeHint) > FPieceSize) file.AdviseSequential();
+  int pieces = 0;
   const TContentResult result = MatchStream(
-      [&](char* buffer, size_t n) -> ptrdiff_t { return file.Read(buffer, n, sizeHint); }, cancel, betweenPieces);
+      [&](char* buffer, size_t n) -> ptrdiff_t {
+        if (++pieces == 2 && sizeHint < 0) file.AdviseSequential();
+        return file.Read(buffer, n, sizeHint);
+      },
+      cancel, betweenPieces);
   if (result == TContentResult::Unreadable) error = file.Error();
   return result;
 }

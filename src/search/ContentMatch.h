@@ -86,6 +86,8 @@ class TContentMatcher {
   std::string FText;
   size_t FPieceSize;
   std::vector<TNeedle> FNeedles;
+  // The needles' patterns in the same order, searched for in one pass.
+  TBytePatternSet FPatterns;
   size_t FLongest = 0;
 };
 

@@ -57,7 +57,7 @@ TEST(ByteSearch, CaseTable) {
 TEST(ByteSearch, EveryKindAgreesWithTheDefinitionOnRandomBuffers) {
   std::mt19937 random(11);
   // A small alphabet with letters in both cases, so that matches are common.
-  const std::string alphabet = "aAbB\x82\x00\xe8";
+  const std::string alphabet("aAbB\x82\x00\xe8", 7);
   for (int round = 0; round < 2000; ++round) {
     std::string needle, hay;
     const size_t m = 1 + random() % 5, n = random() % 300;
@@ -73,6 +73,83 @@ TEST(ByteSearch, EveryKindAgreesWithTheDefinitionOnRandomBuffers) {
     for (TByteSearchKind kind : kKinds) {
       if (!TBytePattern::Supported(kind)) continue;
       ASSERT_EQ(p.Find(U(hay), hay.size(), from, kind), expected) << "round " << round;
+    }
+  }
+}
+
+// The set's definition: the first position where any pattern lies wholly in
+// the buffer, and all the patterns there.
+size_t NaiveSet(const std::vector<TBytePattern>& patterns, const std::string& hay, size_t from, uint32_t& which) {
+  for (size_t i = from; i < hay.size(); ++i) {
+    which = 0;
+    for (size_t j = 0; j < patterns.size(); ++j) {
+      if (i + patterns[j].Size() <= hay.size() && patterns[j].MatchesAt(U(hay) + i)) which |= 1u << j;
+    }
+    if (which != 0) return i;
+  }
+  which = 0;
+  return TBytePattern::npos;
+}
+
+TEST(ByteSearch, PatternSetCases) {
+  // Patterns of different lengths: the longer one must not be reported where
+  // it runs past the end, even though its anchors (within the shortest
+  // length) agree there.
+  const std::vector<TBytePattern> patterns = {TBytePattern("abcdef", {}), TBytePattern("xbc", {}),
+                                              TBytePattern("ABC", AllFold(3))};
+  const TBytePatternSet set(patterns);
+  struct TCase {
+    std::string Hay;
+    size_t From;
+    size_t Expected;
+    uint32_t Which;
+  } cases[] = {
+      {std::string(40, '.') + "abcde", 0, 40, 4},
+      {std::string(40, '.') + "abcdef", 0, 40, 1 | 4},
+      {std::string(70, '.') + "xbc" + std::string(10, '.') + "Abc", 0, 70, 2},
+      {std::string(70, '.') + "xbc" + std::string(10, '.') + "Abc", 71, 83, 4},
+      {"ab", 0, TBytePattern::npos, 0},
+      {"", 0, TBytePattern::npos, 0},
+  };
+  for (const TCase& c : cases) {
+    for (TByteSearchKind kind : kKinds) {
+      if (!TBytePattern::Supported(kind)) continue;
+      uint32_t which = 99;
+      EXPECT_EQ(set.Find(U(c.Hay), c.Hay.size(), c.From, which, kind), c.Expected)
+          << c.Hay << " kind " << static_cast<int>(kind);
+      EXPECT_EQ(which, c.Which) << c.Hay << " kind " << static_cast<int>(kind);
+    }
+  }
+}
+
+TEST(ByteSearch, PatternSetAgreesWithTheDefinitionOnRandomBuffers) {
+  std::mt19937 random(12);
+  const std::string alphabet("aAbB\x82\x00\xe8", 7);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<TBytePattern> patterns;
+    const size_t count = 1 + random() % TBytePatternSet::kMaxPatterns;
+    for (size_t k = 0; k < count; ++k) {
+      std::string needle;
+      std::vector<bool> fold;
+      const size_t m = 1 + random() % 6;
+      for (size_t i = 0; i < m; ++i) {
+        needle += alphabet[random() % alphabet.size()];
+        fold.push_back(random() % 2 == 0);
+      }
+      patterns.emplace_back(needle, fold);
+    }
+    std::string hay;
+    const size_t n = random() % 300;
+    for (size_t i = 0; i < n; ++i) hay += alphabet[random() % alphabet.size()];
+    const TBytePatternSet set(patterns);
+    const size_t from = n == 0 ? 0 : random() % n;
+    uint32_t expectedWhich = 0;
+    const size_t expected = NaiveSet(patterns, hay, from, expectedWhich);
+    for (TByteSearchKind kind : kKinds) {
+      if (!TBytePattern::Supported(kind)) continue;
+      uint32_t which = 0;
+      ASSERT_EQ(set.Find(U(hay), hay.size(), from, which, kind), expected) << "round " << round;
+      ASSERT_EQ(which, expectedWhich) << "round " << round;
     }
   }
 }
