@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -57,8 +58,22 @@ TFileKind Classify(const uint8_t* b, size_t n) {
   // UTF-16 without a byte-order mark: the NUL bytes are the high halves of
   // ASCII characters, nearly all on one side of each pair, and no character
   // is NUL itself.
-  size_t even = 0, odd = 0;
-  for (size_t i = 0; i + 1 < n; i += 2) {
+  // Eight bytes at a time: a bit 7 marks each NUL byte of a word (exactly:
+  // the carry of the addition never crosses a byte).
+  size_t even = 0, odd = 0, i = 0;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kEven = 0x0080008000800080ULL, kOdd = kEven << 8;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, b + i, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const uint64_t nul = ~(((word & kLow7) + kLow7) | word | kLow7);
+    if (nul == 0) continue;
+    // Bytes 0, 2, 4 and 6 of the (little-endian) word start pairs.
+    if (((nul & kEven) << 8) & nul) return TFileKind::Binary;
+    even += static_cast<size_t>(__builtin_popcountll(nul & kEven));
+    odd += static_cast<size_t>(__builtin_popcountll(nul & kOdd));
+  }
+  for (; i + 1 < n; i += 2) {
     if (b[i] == 0 && b[i + 1] == 0) return TFileKind::Binary;
     even += b[i] == 0;
     odd += b[i + 1] == 0;

@@ -157,6 +157,10 @@ TEST(ContentMatch, BytesThatOnlyLookLikeTheText) {
       {"UTF-16LE ASCII with BOM", "total", std::string("\xFF\xFET\0o\0t\0a\0l\0", 12), true},
       {"UTF-16BE without BOM", "total", std::string("\0T\0o\0t\0a\0l\0\n", 12), true},
       {"UTF-8 text in a UTF-16 file", "total", std::string("\xFF\xFEtotal\0", 8), false},
+      // Without a BOM: two NUL bytes across a pair (A, then U+4E00) are no
+      // NUL character; two in one pair are, and make the file binary.
+      {"UTF-16LE without BOM, a NUL low byte", "total", std::string("A\0\0\x4Et\0o\0t\0a\0l\0 \0t\0o\0", 20), true},
+      {"UTF-16LE with a NUL character", "total", std::string("A\0B\0C\0D\0\0\0t\0o\0t\0a\0l\0", 20), false},
       // A NUL in the first block of a file that is not UTF-16.
       {"binary", "見積書",
        std::string("\x7F"
