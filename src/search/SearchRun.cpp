@@ -92,8 +92,8 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
   if (hit.IsDirectory) {
     row.ImageIndex = 0;
     row.Type = TypeIndex(FFolderTypeName);
-  } else if (!FFilter.HasExtension(SearchRec.Name) || FTypeCache == nullptr) {
-    // No extension: the unknown-type image and no cache query.
+  } else if (!FRowTypes || !FFilter.HasExtension(SearchRec.Name) || FTypeCache == nullptr) {
+    // No extension (or no type wanted): the unknown-type image and no cache query.
     row.ImageIndex = 1;
     row.Type = TypeIndex(std::string());
   } else {

@@ -33,8 +33,13 @@ class TSearchRun {
   void FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop);
 
   const TMatchFilter& Filter() const { return FFilter; }
-  // See TMatchFilter::SetRowMetadata.
-  void SetRowMetadata(bool value) { FFilter.SetRowMetadata(value); }
+  // See TMatchFilter::SetRowMetadata. Rows without metadata go without their
+  // type too (the type column's text and the icon): nothing that shows only
+  // names and paths needs it, and finding it costs a lookup per hit.
+  void SetRowMetadata(bool value) {
+    FFilter.SetRowMetadata(value);
+    FRowTypes = value;
+  }
   const TContentTest& Content() const { return FContent; }
   // The walk's entry check of this run (metadata and content ahead of the walk).
   const IEntryCheck& EntryCheck() const { return FEntryCheck; }
@@ -61,6 +66,7 @@ class TSearchRun {
   TSearchEntryCheck FEntryCheck{FFilter, FContent};
   TTypeIconCache* FTypeCache;
   TResultList& FResults;
+  bool FRowTypes = true;
   std::string FFolderTypeName;  // "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" in the code page
   // Rows of one folder share its folder text; hits arrive folder by folder.
   std::string FLastDirectory;

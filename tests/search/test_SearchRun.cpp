@@ -93,6 +93,23 @@ TEST(SearchRun, FileRowsTypesAndImages) {
   EXPECT_EQ(rows[3].ImageIndex, 3);
 }
 
+TEST(SearchRun, RowsWithoutMetadataGoWithoutTypes) {
+  TFixture f;
+  TSearchRun run = f.Run();
+  run.SetRowMetadata(false);
+  bool stop = false;
+  for (const char* name : {"a.txt", "b.exe", "sub"}) {
+    TSearchRec rec = Rec(name, std::string(name) == "sub" ? faDirectory : faArchive);
+    run.FileFound("/data/", rec, stop);
+  }
+  ASSERT_EQ(f.Results.Rows.size(), 3u);
+  EXPECT_TRUE(f.Shell.Queries.empty());
+  EXPECT_EQ(f.Results.Text(f.Results.Rows[0], colType), "");
+  EXPECT_EQ(f.Results.Rows[1].ImageIndex, 1);
+  // A folder is still a folder.
+  EXPECT_EQ(f.Results.Rows[2].ImageIndex, 0);
+}
+
 TEST(SearchRun, ImageTheListRefusedShowsTheUnknownType) {
   TFixedClock clock{EncodeDate(2024, 3, 10) + 0.5};
   TCountingShell shell;
