@@ -309,6 +309,12 @@ unsigned DefaultReadAheadWorkers(unsigned cores) {
   return std::min(cores - 1, 8u);
 }
 
+unsigned DiskReadAheadWorkers(unsigned cores) {
+  // On a cold disk every core's worth of reads under way still helps.
+  if (cores <= 2) return 0;
+  return cores - 1 - DefaultReadAheadWorkers(cores);
+}
+
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -323,9 +329,12 @@ IDirEnumerator& DefaultDirEnumerator() {
   // Never destroyed: a walk may still run on another thread while the process exits.
   static IDirEnumerator* enumerator = []() -> IDirEnumerator* {
     const unsigned threads = gReadAheadThreads.load();
-    const unsigned workers = threads == 0 ? DefaultReadAheadWorkers(UsableCores()) : threads - 1;
+    const unsigned cores = UsableCores();
+    const unsigned workers = threads == 0 ? DefaultReadAheadWorkers(cores) : threads - 1;
+    const unsigned diskWorkers = threads == 0 ? DiskReadAheadWorkers(cores) : 0;
     if (workers == 0) return &DirectDirEnumerator();
-    return new TReadAheadDirEnumerator(DirectDirEnumerator(), workers);
+    return new TReadAheadDirEnumerator(DirectDirEnumerator(), workers, 2048,
+                                       TReadAheadDirEnumerator::kDefaultBudgetBytes, 1024, diskWorkers);
   }();
   return *enumerator;
 }

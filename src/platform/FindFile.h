@@ -194,8 +194,10 @@ IDirEnumerator& DefaultDirEnumerator();
 // (so 1 lists on the walking thread alone): set before the enumeration's
 // first use (trawler-find --threads); 0 follows the machine's cores.
 void SetReadAheadThreads(unsigned threads);
-// The workers listing ahead for n cores when no thread count is set.
+// The workers listing ahead for n cores when no thread count is set, and
+// how many more join them while a walk waits for the disk.
 unsigned DefaultReadAheadWorkers(unsigned cores);
+unsigned DiskReadAheadWorkers(unsigned cores);
 // The cores this process may run on (taskset and cgroup cpusets narrow it,
 // which the machine's count does not tell).
 unsigned UsableCores();

@@ -24,6 +24,9 @@ size_t MaxAheadForOpenFiles(size_t wanted) {
 // sides look again for a while (some tens of microseconds) before they sleep.
 constexpr unsigned kSpins = 4000;
 constexpr unsigned kWorkerSpins = 256;
+// A listing that takes longer may have waited for the disk (a warm one of a
+// small directory takes some tens of microseconds).
+constexpr auto kSlowListing = std::chrono::microseconds(200);
 // How often a waiting walk calls the plan's Waiting (the pump throttles itself).
 constexpr auto kWaitSlice = std::chrono::milliseconds(2);
 // How often it looks at the listing meanwhile.
@@ -172,12 +175,14 @@ class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
 };
 
 TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead,
-                                                 size_t budgetBytes, size_t chunkEntries)
+                                                 size_t budgetBytes, size_t chunkEntries, unsigned diskWorkers)
     : FDirect(direct),
       FMaxAhead(MaxAheadForOpenFiles(maxAhead)),
       FBudget(budgetBytes),
       FChunkEntries(std::max<size_t>(chunkEntries, 1)) {
-  for (unsigned i = 0; i < workers; ++i) FThreads.emplace_back([this] { Work(); });
+  if (workers == 0) diskWorkers = 0;
+  for (unsigned i = 0; i < workers + diskWorkers; ++i)
+    FThreads.emplace_back([this, disk = i >= workers] { Work(disk); });
 }
 
 TReadAheadDirEnumerator::~TReadAheadDirEnumerator() {
@@ -187,6 +192,7 @@ TReadAheadDirEnumerator::~TReadAheadDirEnumerator() {
     for (auto& [path, listing] : FAhead) DropLocked(*listing);
   }
   FWorkReady.notify_all();
+  FDiskReady.notify_all();
   FBudgetFreed.notify_all();
   for (std::thread& thread : FThreads) thread.join();
 }
@@ -210,6 +216,7 @@ void TReadAheadDirEnumerator::BeginWalk(const TWalkPlan& plan) {
   std::lock_guard<std::mutex> lock(FMutex);
   FPlan = plan;
   FWalking = true;
+  FFromDisk.store(false, std::memory_order_relaxed);
 }
 
 void TReadAheadDirEnumerator::EndWalk() {
@@ -223,7 +230,7 @@ void TReadAheadDirEnumerator::EndWalk() {
   FBudgetFreed.notify_all();
   // A worker may still be listing for the walk that ended, with its check:
   // wait until none is, so the check can go once EndWalk returns.
-  FListingChanged.wait(lock, [this] { return FIdle + FWaiting >= FThreads.size() || FQuit; });
+  FListingChanged.wait(lock, [this] { return FIdle + FWaiting + FParked >= FThreads.size() || FQuit; });
   FWalking = false;
   FPlan = TWalkPlan{};
   lock.unlock();
@@ -291,7 +298,7 @@ bool TReadAheadDirEnumerator::WakeNeededLocked(bool byWorker) const {
   // sleeps, and on a warm cache waking a sleeper for every listing queued
   // costs the walk more than the listing takes. On a cold disk the running
   // workers wait for the disk, the queue grows, and more are woken.
-  const size_t running = FThreads.size() - FIdle - FWaiting;
+  const size_t running = FThreads.size() - FIdle - FWaiting - FParked;
   return FIdle > 0 && FQueue.size() > running;
 }
 
@@ -418,10 +425,36 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
   Publish(*listing, chunk, subdirectories, true);
 }
 
-void TReadAheadDirEnumerator::Work() {
+void TReadAheadDirEnumerator::NoteSlowListing() {
+  // Blocks this thread read from the disk, as of its last look.
+  thread_local long tBlocksRead = -1;
+  struct rusage usage {};
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return;
+  const long before = tBlocksRead;
+  tBlocksRead = usage.ru_inblock;
+  if (before < 0 || usage.ru_inblock == before || FFromDisk.load(std::memory_order_relaxed)) return;
+  {
+    std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
+    LockSpinning(lock);
+    FFromDisk.store(true, std::memory_order_relaxed);
+  }
+  FDiskReady.notify_all();
+}
+
+void TReadAheadDirEnumerator::Work(bool disk) {
+  // Counts from here on.
+  NoteSlowListing();
   std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
   LockSpinning(lock);
   for (;;) {
+    if (disk && !FQuit && !FFromDisk.load(std::memory_order_relaxed)) {
+      ++FParked;
+      // EndWalk waits for every worker to be idle or kept out.
+      FListingChanged.notify_all();
+      FDiskReady.wait(lock, [this] { return FQuit || FFromDisk.load(std::memory_order_relaxed); });
+      --FParked;
+      continue;
+    }
     if (FQueue.empty() && !FQuit) {
       lock.unlock();
       // Briefly only: idle workers spinning take the cores the walk and the
@@ -445,7 +478,9 @@ void TReadAheadDirEnumerator::Work() {
     lock.unlock();
     // Wakes the next worker here rather than leaving it to the walk.
     if (wake) FWorkReady.notify_one();
+    const auto start = std::chrono::steady_clock::now();
     List(listing, check);
+    if (std::chrono::steady_clock::now() - start > kSlowListing) NoteSlowListing();
     LockSpinning(lock);
     if (listing->State != TListing::TState::Done) {
       // Left early: no walk wants the rest.

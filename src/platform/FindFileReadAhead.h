@@ -36,9 +36,13 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   static constexpr size_t kDefaultBudgetBytes = 16u << 20;
   // At most maxAhead directories are kept ahead of the walk (fewer where the
   // limit on open files is low: each one read ahead holds its directory
-  // open); chunkEntries entries make one piece.
+  // open); chunkEntries entries make one piece. diskWorkers more workers join
+  // the first ones once a walk is seen waiting for the disk (a listing that
+  // had to read it), until the next walk begins: on a warm cache they would
+  // only contend with the others, on a cold disk they keep more reads under way.
   TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead = 2048,
-                          size_t budgetBytes = kDefaultBudgetBytes, size_t chunkEntries = 1024);
+                          size_t budgetBytes = kDefaultBudgetBytes, size_t chunkEntries = 1024,
+                          unsigned diskWorkers = 0);
   ~TReadAheadDirEnumerator() override;
 
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override;
@@ -106,8 +110,12 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   };
   using TListings = std::vector<std::shared_ptr<TListing>>;
 
-  void Work();
+  // disk: one of the workers that join only for a walk that reads the disk.
+  void Work(bool disk);
   void List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check);
+  // After a listing that took long: whether this thread had to read the disk
+  // for it, and if so lets the disk workers in.
+  void NoteSlowListing();
   // Hands over a piece and the subdirectories found with it; waits while the
   // budget is spent. False when the listing is no longer wanted.
   // The last piece also ends the listing.
@@ -155,6 +163,10 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   size_t FPeakBytes = 0;
   unsigned FIdle = 0;
   unsigned FWaiting = 0;
+  // Disk workers kept out (no walk has read the disk since the last began).
+  unsigned FParked = 0;
+  std::atomic<bool> FFromDisk{false};
+  std::condition_variable FDiskReady;
   // FQueue.size(), for idle workers looking for work without the mutex.
   std::atomic<size_t> FQueued{0};
   bool FQuit = false;

@@ -79,6 +79,15 @@ TEST(ReadAheadTest, WalkIsTheSameAsWithTheDirectEnumeration) {
     EXPECT_EQ(Walk(readAhead, tree.Root()), direct) << "window " << window;
   }
   EXPECT_EQ(Walk(DefaultDirEnumerator(), tree.Root()), direct);
+  // With workers kept for a walk that reads the disk: out of the way (or in
+  // it, when this walk found the tree on the disk) and let go at the end.
+  {
+    TReadAheadDirEnumerator withDiskWorkers(DirectDirEnumerator(), 2, 512, TReadAheadDirEnumerator::kDefaultBudgetBytes,
+                                            1024, 3);
+    EXPECT_EQ(Walk(withDiskWorkers, tree.Root()), direct);
+    Walk(withDiskWorkers, tree.Root(), true, "f1");
+    EXPECT_EQ(Walk(withDiskWorkers, tree.Root()), direct);
+  }
 
   // Read-ahead listings keep every entry; each walk's own mask still applies.
   TReadAheadDirEnumerator readAhead(DirectDirEnumerator(), 3);
