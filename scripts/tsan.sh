@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the walker's tests and the enumeration's with ThreadSanitizer in
+# Builds the walker's tests, the enumeration's and the line forms' (made on
+# several threads) with ThreadSanitizer in
 # build-tsan/ (only those programs and what they link) and runs them. Any
 # report fails the run.
 set -euo pipefail
@@ -12,7 +13,8 @@ export QT_QPA_PLATFORM=offscreen
 # options above apply to the build too.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLER_SANITIZE=thread \
   -DTRAWLER_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan --parallel "$(nproc)" --target walker_test_Trawler walker_test_ReadAhead platform_test_FindFile
-for test in walker_test_Trawler walker_test_ReadAhead platform_test_FindFile; do
+cmake --build build-tsan --parallel "$(nproc)" --target walker_test_Trawler walker_test_ReadAhead platform_test_FindFile \
+  results_test_LineForms
+for test in walker_test_Trawler walker_test_ReadAhead platform_test_FindFile results_test_LineForms; do
   build-tsan/tests/$test
 done

@@ -119,7 +119,18 @@ int32_t TypeBitsOfMode(uint32_t mode) {
 // An open directory of the file system, with how it keeps DOS attributes.
 class PosixDirectory final : public IDirectory {
  public:
-  explicit PosixDirectory(int fd) : FFd(fd), FDos(DosSourceOf(fd)) {}
+  // parent: the open directory it was opened from, if any. A directory on its
+  // parent's file system keeps attributes as the parent does, which spares
+  // asking the file system (statfs sums counters over every CPU) for each
+  // one; the parent being open, its device cannot have gone and come back
+  // as another meanwhile.
+  PosixDirectory(int fd, const PosixDirectory* parent) : FFd(fd) {
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    FDevice = known ? st.st_dev : 0;
+    FDos = known && parent != nullptr && parent->FKnown && parent->FDevice == FDevice ? parent->FDos : DosSourceOf(fd);
+    FKnown = known;
+  }
   ~PosixDirectory() override { CloseDirectoryFd(FFd); }
 
   int Fd() const override { return FFd; }
@@ -181,13 +192,15 @@ class PosixDirectory final : public IDirectory {
   }
 
   int FFd;
-  DosSource FDos;
+  DosSource FDos = DosSource::None;
+  dev_t FDevice = 0;
+  bool FKnown = false;
 };
 
 class PosixDirScan final : public IDirScan {
  public:
-  PosixDirScan(int fd, int32_t attrMask)
-      : FDirectory(std::make_shared<PosixDirectory>(fd)), FAttrMask(attrMask), FBuffer(tBuffers.Take()) {
+  PosixDirScan(int fd, int32_t attrMask, const PosixDirectory* parent = nullptr)
+      : FDirectory(std::make_shared<PosixDirectory>(fd, parent)), FAttrMask(attrMask), FBuffer(tBuffers.Take()) {
     // Hidden and system bits kept by the file system are unknown until the
     // entry is completed, so an exclusion on them has to complete every entry.
     FEager = FDirectory->Dos() != DosSource::None && (~attrMask & (faHidden | faSysFile)) != 0;
@@ -284,7 +297,7 @@ class PosixDirEnumerator final : public IDirEnumerator {
     if (!parent || parent->Fd() < 0) return Open(directory, attrMask);
     const int fd = OpenDirectoryAt(parent->Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    return std::make_unique<PosixDirScan>(fd, attrMask);
+    return std::make_unique<PosixDirScan>(fd, attrMask, dynamic_cast<const PosixDirectory*>(parent.get()));
   }
 };
 
