@@ -69,9 +69,18 @@ class TStoppedScan final : public IDirScan {
 // with the excluded-attribute rule of its own mask.
 class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
  public:
-  // Made once the listing's directory is open.
+  // Made under the owner's mutex, once the listing's directory is open. A
+  // listing read whole by then is taken whole: the scan needs the mutex no more.
   TListingScan(TReadAheadDirEnumerator& owner, std::shared_ptr<TListing> listing, int32_t attrMask)
-      : FOwner(owner), FListing(std::move(listing)), FAttrMask(attrMask), FHandle(FListing->Handle) {}
+      : FOwner(owner), FListing(std::move(listing)), FAttrMask(attrMask), FHandle(FListing->Handle) {
+    TListing& whole = *FListing;
+    if (whole.State != TListing::TState::Done) return;
+    FWhole = true;
+    FError = whole.ReadError;
+    FChunks.swap(whole.Chunks);
+    FOwner.FBytes -= std::min(FOwner.FBytes, whole.Bytes);
+    whole.Bytes = 0;
+  }
 
   bool Next(TSearchRec& rec) override {
     for (;;) {
@@ -94,6 +103,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
     }
   }
   ~TListingScan() override {
+    if (FWhole) return;
     // A walk that leaves the directory early wants no more of it.
     std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
     if (FListing->State != TListing::TState::Done) FOwner.DropLocked(*FListing);
@@ -106,6 +116,13 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
  private:
   // The next piece, waiting for it if need be; false at the end.
   bool TakeChunk() {
+    if (FWhole) {
+      if (FChunks.empty()) return false;
+      FChunk = std::move(FChunks.front());
+      FChunks.pop_front();
+      FNext = 0;
+      return true;
+    }
     TListing& listing = *FListing;
     std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
     bool spun = false;
@@ -144,6 +161,9 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   size_t FNext = 0;
   bool FEnded = false;
   int FError = 0;
+  // Read whole before the scan began: its pieces are all here.
+  bool FWhole = false;
+  std::deque<TChunk> FChunks;
 };
 
 // A directory the workers did not read: enumerated directly, as it is read,
