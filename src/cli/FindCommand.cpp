@@ -70,6 +70,7 @@ std::string Reason(int error) {
 
 int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
             std::FILE* out, std::FILE* err) {
+  SetReadAheadForContents(!options.Query.Contains.empty());
   SetReadAheadThreads(options.Threads);
   std::unique_ptr<IDirScan> probe = DefaultDirEnumerator().Open(options.Folder, 63);
   if (!probe) {

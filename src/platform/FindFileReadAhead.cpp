@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace trawler {
 
@@ -18,6 +20,23 @@ size_t MaxAheadForOpenFiles(size_t wanted) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max == RLIM_INFINITY) return wanted;
   return std::min<size_t>(wanted, std::max<rlim_t>(limit.rlim_max / 4, 64));
+}
+
+// The kernel grows a process's table of descriptors by doubling it, and once
+// several threads share the table each growth waits for an RCU grace period
+// (milliseconds on a busy machine) while every thread that opens a file
+// waits with it. The listings kept ahead fill the table up to their limit,
+// so it is grown to that size at once, before the workers start.
+void ReserveDescriptors(size_t count) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2) return;
+  const size_t top = std::min<size_t>(count, limit.rlim_cur == RLIM_INFINITY ? count : limit.rlim_cur - 1);
+  const int base = ::open("/", O_PATH | O_CLOEXEC);
+  if (base < 0) return;
+  // The lowest free descriptor at or above top: the table then holds top.
+  const int high = static_cast<int>(top) > base ? ::fcntl(base, F_DUPFD_CLOEXEC, static_cast<int>(top)) : -1;
+  if (high >= 0) ::close(high);
+  ::close(base);
 }
 
 // Going to sleep and being woken costs more than most listings take, so both
@@ -201,6 +220,8 @@ TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigne
       FBudget(budgetBytes),
       FChunkEntries(std::max<size_t>(chunkEntries, 1)) {
   if (workers == 0) diskWorkers = 0;
+  // Room for the walk's own path and the files its workers read besides.
+  if (workers > 0) ReserveDescriptors(FMaxAhead + 2 * (workers + diskWorkers) + 64);
   for (unsigned i = 0; i < workers + diskWorkers; ++i)
     FThreads.emplace_back([this, disk = i >= workers] { Work(disk); });
 }
