@@ -1,6 +1,7 @@
 #include "search/ContentMatch.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <iconv.h>
 
 #include <QByteArray>
@@ -9,7 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <new>
 
 #include "platform/ContentFile.h"
 
@@ -42,6 +43,39 @@ bool Convert(const char* to, const QByteArray& utf8, std::string& out) {
   out.resize(out.size() - dstLeft);
   return true;
 }
+
+// A thread's buffer for the pieces it reads, mapped with its pages in place:
+// touched first by the kernel's copy of a read, each page would fault, and the
+// faults of several threads contend for the process's memory map with every
+// mapping made meanwhile.
+class TReadBuffer {
+ public:
+  TReadBuffer() = default;
+  TReadBuffer(const TReadBuffer&) = delete;
+  TReadBuffer& operator=(const TReadBuffer&) = delete;
+  ~TReadBuffer() { Release(); }
+
+  // At least size bytes.
+  char* Get(size_t size) {
+    if (size <= FSize) return FData;
+    Release();
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (data == MAP_FAILED) throw std::bad_alloc();
+    FData = static_cast<char*>(data);
+    FSize = size;
+    return FData;
+  }
+
+ private:
+  void Release() {
+    if (FData != nullptr) ::munmap(FData, FSize);
+    FData = nullptr;
+    FSize = 0;
+  }
+
+  char* FData = nullptr;
+  size_t FSize = 0;
+};
 
 // What a file's first block says about all of it.
 enum class TFileKind : uint8_t { Text, Utf8Bom, Utf16Le, Utf16Be, Binary };
@@ -445,14 +479,8 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
   // Each piece is read after what the last one left: enough of its end for a
   // match across the seam and the context of one near it.
   const size_t carryMax = FLongest - 1 + kContext;
-  // Left uninitialised: a small file touches only the first pages.
-  thread_local std::unique_ptr<char[]> buffer;
-  thread_local size_t bufferSize = 0;
-  if (bufferSize < carryMax + FPieceSize) {
-    bufferSize = carryMax + FPieceSize;
-    buffer.reset(new char[bufferSize]);
-  }
-  char* const data = buffer.get();
+  thread_local TReadBuffer buffer;
+  char* const data = buffer.Get(carryMax + FPieceSize);
   const auto* const bytes = reinterpret_cast<const uint8_t*>(data);
 
   size_t carried = 0;

@@ -39,7 +39,7 @@ enum class TContentResult : uint8_t {
 // reads through a buffer of its thread's own.
 class TContentMatcher {
  public:
-  static constexpr size_t kDefaultPieceSize = size_t{1} << 20;
+  static constexpr size_t kDefaultPieceSize = size_t{256} << 10;
   // The first block, whose NUL bytes make a file binary.
   static constexpr size_t kFirstBlock = 32 * 1024;
 
