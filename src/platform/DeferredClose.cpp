@@ -9,10 +9,10 @@ namespace {
 thread_local TDeferredCloses* tDeferredCloses = nullptr;
 
 // Handed over this many at a time, so the closing thread is woken rarely.
-constexpr size_t kBatch = 64;
+constexpr size_t kBatch = 256;
 // Open descriptors count against the process's limit until they are closed:
 // past this many waiting, the owning thread closes its batch itself.
-constexpr size_t kMaxPending = 1024;
+constexpr size_t kMaxPending = 2048;
 
 void CloseAll(const std::vector<int>& fds) {
   for (int fd : fds) ::close(fd);
