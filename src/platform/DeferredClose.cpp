@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 namespace trawler {
 
 namespace {
 
 thread_local TDeferredCloses* tDeferredCloses = nullptr;
 
-// Handed over this many at a time, so the closing thread is woken rarely.
-constexpr size_t kBatch = 256;
+// Handed over this many at a time.
+constexpr size_t kBatch = 64;
+// How often the closing thread looks for descriptors handed over.
+constexpr auto kLookEvery = std::chrono::milliseconds(1);
 // Open descriptors count against the process's limit until they are closed:
 // past this many waiting, the owning thread closes its batch itself.
 constexpr size_t kMaxPending = 2048;
@@ -49,10 +53,8 @@ void TDeferredCloses::Hand() {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FPending.size() < kMaxPending) {
-      const bool wake = FPending.empty();
       FPending.insert(FPending.end(), FBatch.begin(), FBatch.end());
       handed = true;
-      if (wake) FReady.notify_one();
     }
   }
   if (!handed) CloseAll(FBatch);
@@ -60,10 +62,11 @@ void TDeferredCloses::Hand() {
 }
 
 void TDeferredCloses::Run() {
+  // Looks for work every millisecond rather than being woken for it: waking
+  // a sleeping thread costs the waker (here the walk) more than the closes.
   std::vector<int> closing;
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
-    FReady.wait(lock, [this] { return FQuit || !FPending.empty(); });
     closing.swap(FPending);
     const bool quit = FQuit;
     lock.unlock();
@@ -71,6 +74,7 @@ void TDeferredCloses::Run() {
     closing.clear();
     lock.lock();
     if (quit && FPending.empty()) return;
+    if (FPending.empty()) FReady.wait_for(lock, kLookEvery, [this] { return FQuit; });
   }
 }
 
