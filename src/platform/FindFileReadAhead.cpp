@@ -97,6 +97,8 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
     FWhole = true;
     FError = whole.ReadError;
     FChunks.swap(whole.Chunks);
+    FFirstChunk = whole.FirstChunk;
+    whole.FirstChunk = 0;
     FOwner.FBytes -= std::min(FOwner.FBytes, whole.Bytes);
     whole.Bytes = 0;
   }
@@ -122,6 +124,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
     }
   }
   ~TListingScan() override {
+    FOwner.Recycle(std::move(FChunk));
     if (FWhole) return;
     // A walk that leaves the directory early wants no more of it.
     std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
@@ -136,9 +139,9 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   // The next piece, waiting for it if need be; false at the end.
   bool TakeChunk() {
     if (FWhole) {
-      if (FChunks.empty()) return false;
-      FChunk = std::move(FChunks.front());
-      FChunks.pop_front();
+      if (FFirstChunk >= FChunks.size()) return false;
+      FOwner.Recycle(std::move(FChunk));
+      FChunk = std::move(FChunks[FFirstChunk++]);
       FNext = 0;
       return true;
     }
@@ -146,9 +149,9 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
     std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
     bool spun = false;
     for (;;) {
-      if (!listing.Chunks.empty()) {
-        FChunk = std::move(listing.Chunks.front());
-        listing.Chunks.pop_front();
+      if (listing.HasChunk()) {
+        FOwner.Recycle(std::move(FChunk));
+        FChunk = listing.TakeChunk();
         const size_t bytes = std::min(FChunk.Bytes(), listing.Bytes);
         listing.Bytes -= bytes;
         FOwner.FBytes -= bytes;
@@ -182,7 +185,8 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   int FError = 0;
   // Read whole before the scan began: its pieces are all here.
   bool FWhole = false;
-  std::deque<TChunk> FChunks;
+  std::vector<TChunk> FChunks;
+  size_t FFirstChunk = 0;
 };
 
 // A directory the workers did not read: enumerated directly, as it is read,
@@ -283,6 +287,7 @@ void TReadAheadDirEnumerator::DropLocked(TListing& listing) {
   FBytes -= std::min(FBytes, listing.Bytes);
   listing.Bytes = 0;
   listing.Chunks.clear();
+  listing.FirstChunk = 0;
   listing.Version.fetch_add(1, std::memory_order_release);
 }
 
@@ -408,7 +413,7 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
     LockSpinning(lock);
   }
   if (last) return true;
-  chunk = TChunk{};
+  chunk = SpareChunk();
   // Over the budget a worker waits for the walk to take what is listed. The
   // listing the walk is reading always gets one piece more, so the walk never
   // waits on a budget spent by listings it has not reached.
@@ -444,7 +449,7 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
   const TDirRef handle = scan->Handle();
   listing->Handle = handle;
   // Grown as needed: most directories are far smaller than a piece.
-  TChunk chunk;
+  TChunk chunk = SpareChunk();
   TListings subdirectories;
   uint32_t index = 0;
   TSearchRec rec;
@@ -464,6 +469,33 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
   }
   listing->ReadError = scan->Error();
   Publish(*listing, chunk, subdirectories, true);
+}
+
+namespace {
+// Pieces larger than this are freed rather than kept: a spare counts against
+// the budget by what it can hold, and most folders are small.
+constexpr size_t kSpareEntries = 64;
+constexpr size_t kSpareNameBytes = 2048;
+constexpr size_t kMaxSpares = 256;
+}  // namespace
+
+void TReadAheadDirEnumerator::Recycle(TChunk&& chunk) {
+  if (chunk.Entries.capacity() == 0 || chunk.Entries.capacity() > kSpareEntries ||
+      chunk.Names.capacity() > kSpareNameBytes) {
+    return;
+  }
+  chunk.Entries.clear();
+  chunk.Names.clear();
+  std::lock_guard<std::mutex> lock(FSpareMutex);
+  if (FSpareChunks.size() < kMaxSpares) FSpareChunks.push_back(std::move(chunk));
+}
+
+TReadAheadDirEnumerator::TChunk TReadAheadDirEnumerator::SpareChunk() {
+  std::lock_guard<std::mutex> lock(FSpareMutex);
+  if (FSpareChunks.empty()) return TChunk{};
+  TChunk chunk = std::move(FSpareChunks.back());
+  FSpareChunks.pop_back();
+  return chunk;
 }
 
 void TReadAheadDirEnumerator::NoteSlowListing() {

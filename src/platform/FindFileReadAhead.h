@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -93,9 +92,21 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
     bool Opened = false;
     int OpenError = 0;
     int ReadError = 0;
-    // Pieces listed and not yet taken by the walk, and their size.
-    std::deque<TChunk> Chunks;
+    // Pieces listed and not yet taken by the walk (from FirstChunk on), and
+    // their size. A vector read from the front: most listings have one piece,
+    // and a deque costs two allocations before it holds any.
+    std::vector<TChunk> Chunks;
+    size_t FirstChunk = 0;
     size_t Bytes = 0;
+    bool HasChunk() const { return FirstChunk < Chunks.size(); }
+    TChunk TakeChunk() {
+      TChunk chunk = std::move(Chunks[FirstChunk++]);
+      if (FirstChunk == Chunks.size()) {
+        Chunks.clear();
+        FirstChunk = 0;
+      }
+      return chunk;
+    }
     // Raised whenever the listing changes, for a walk spinning on it.
     std::atomic<uint32_t> Version{0};
     // Its worker has opened the directory.
@@ -171,6 +182,13 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   std::atomic<size_t> FQueued{0};
   bool FQuit = false;
   std::vector<std::thread> FThreads;
+  // Small pieces the walk is done with, for the workers to fill again: the
+  // walk would otherwise free, one by one, what the workers allocated (slow
+  // across threads) and the workers allocate it again.
+  void Recycle(TChunk&& chunk);
+  TChunk SpareChunk();
+  std::mutex FSpareMutex;
+  std::vector<TChunk> FSpareChunks;
   // The walking thread's closes, during a walk (made there by BeginWalk).
   std::unique_ptr<TDeferredCloses> FCloses;
 };
