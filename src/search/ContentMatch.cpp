@@ -226,6 +226,39 @@ bool ValidEuc(const uint8_t* b, size_t s, size_t pos, size_t e) {
   return true;
 }
 
+// Whether [s, e) reads as EUC-JP text as a whole, from its first character
+// boundary on (after its first ASCII byte, or s itself at the start of the
+// file), with a character of the rows of punctuation and kana (leads A1-A5)
+// among its two-byte ones, as Japanese text nearly always has. Half-width
+// katakana in CP932 are single bytes A1-DF, and an even run of them also reads
+// as EUC-JP two-byte characters: that alone does not make the bytes EUC-JP.
+bool EucText(const uint8_t* b, size_t s, size_t e, bool fileStart) {
+  size_t i = s;
+  if (!fileStart) {
+    while (i < e && b[i] >= 0x80) ++i;
+  }
+  bool kanaRows = false;
+  while (i < e) {
+    const uint8_t c = b[i];
+    if (c < 0x80) {
+      ++i;
+    } else if (IsEucByte(c)) {
+      if (i + 1 < e && !IsEucByte(b[i + 1])) return false;
+      kanaRows = kanaRows || c <= 0xA5;
+      i += 2;
+    } else if (c == 0x8E) {
+      if (i + 1 < e && (b[i + 1] < 0xA1 || b[i + 1] > 0xDF)) return false;
+      i += 2;
+    } else if (c == 0x8F) {
+      if ((i + 1 < e && !IsEucByte(b[i + 1])) || (i + 2 < e && !IsEucByte(b[i + 2]))) return false;
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return kanaRows;
+}
+
 bool ValidCp932(const uint8_t* b, size_t s, size_t pos, size_t e) {
   size_t i = SyncPoint(b, s, pos, 0x40);
   while (i < e) {
@@ -425,7 +458,7 @@ class TContentMatcher::TScan {
         return EucBoundary(FB, FPos, FKnownEuc) && Euc() && !(High() && Utf8()) && !InKanji();
       case TTextEncoding::Cp932:
         return Cp932Boundary(FB, FPos, FKnownCp932) && ValidCp932(FB, FWs, FPos, FWe) &&
-               !(High() && (Utf8() || Euc())) && !InKanji();
+               !(High() && (Utf8() || EucText(FB, FWs, FWe, FBase == 0 && FWs == 0))) && !InKanji();
       case TTextEncoding::Iso2022Jp: {
         if (High()) return false;
         const TJisState& state = Jis();

@@ -142,6 +142,13 @@ TEST(ContentMatch, BytesThatOnlyLookLikeTheText) {
       {"CP932 text one byte late", "見積書", "\x88\x8C\xA9\x90\xCF\x8F\x91", false},
       {"CP932 text after a whole character", "見積書", "\x88\x9F\x8C\xA9\x90\xCF\x8F\x91", true},
       {"CP932 trail backslash", "\\n", "\x83\\n", false},
+      // Half-width katakana are single bytes A1-DF in CP932; an even run of
+      // them also reads as EUC-JP two-byte characters, but EUC-JP text has
+      // kana and punctuation (leads A1-A5) about them.
+      {"CP932 half-width katakana among others", "ﾐﾂﾓﾘ", "\xB1\xB2 \xD0\xC2\xD3\xD8 \xB3\xB4\n", true},
+      {"CP932 half-width katakana alone", "ﾐﾂﾓﾘ", "\xD0\xC2\xD3\xD8", true},
+      {"CP932 half-width katakana after a kanji", "ﾐﾂﾓﾘ", "\x8C\xA9\x90\xCF \xD0\xC2\xD3\xD8\n", true},
+      {"EUC-JP kanji with the bytes of half-width katakana", "ﾐﾂﾓﾘ", "\xA4\xA2\xA4\xA4 \xD0\xC2\xD3\xD8\n", false},
       // EUC-JP single shifts take one (8E) or two (8F) following bytes.
       {"EUC-JP after a half-width kana", "見積書", "\x8E\xB1\xB8\xAB\xC0\xD1\xBD\xF1", true},
       {"EUC-JP after a JIS X 0212 character", "見積書", "\x8F\xB0\xA1\xB8\xAB\xC0\xD1\xBD\xF1", true},
