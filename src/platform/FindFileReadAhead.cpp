@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <ctime>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace trawler {
@@ -48,8 +52,6 @@ constexpr unsigned kWorkerSpins = 256;
 constexpr auto kSlowListing = std::chrono::microseconds(200);
 // How often a waiting walk calls the plan's Waiting (the pump throttles itself).
 constexpr auto kWaitSlice = std::chrono::milliseconds(2);
-// How often it looks at the listing meanwhile.
-constexpr auto kPollSlice = std::chrono::microseconds(100);
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -288,7 +290,7 @@ void TReadAheadDirEnumerator::DropLocked(TListing& listing) {
   listing.Bytes = 0;
   listing.Chunks.clear();
   listing.FirstChunk = 0;
-  listing.Version.fetch_add(1, std::memory_order_release);
+  Changed(listing);
 }
 
 std::shared_ptr<TReadAheadDirEnumerator::TListing> TReadAheadDirEnumerator::MakeSubdirectory(
@@ -366,16 +368,39 @@ std::unique_lock<std::mutex> TReadAheadDirEnumerator::LockForWalk() {
   }
 }
 
+void TReadAheadDirEnumerator::Changed(TListing& listing) {
+  listing.Version.fetch_add(1, std::memory_order_seq_cst);
+  if (listing.Sleeping.load(std::memory_order_seq_cst)) {
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&listing.Version), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+              0);
+  }
+}
+
 bool TReadAheadDirEnumerator::WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen) {
-  // Waits by looking at the listing's version without the lock: a condition
-  // variable would take the lock back on waking, however long a worker
-  // holding it is kept from running.
+  // Waits on the listing's version without the lock: a condition variable
+  // would take the lock back on waking, however long a worker holding it is
+  // kept from running. The wait is a futex on the version, which Changed
+  // wakes, with the pump's interval as its time-out: a sleep of a fixed slice
+  // overslept by a timer slack of its own each time.
   lock.unlock();
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
   auto pumpAt = std::chrono::steady_clock::now() + kWaitSlice;
   while (listing.Version.load(std::memory_order_acquire) == seen) {
-    std::this_thread::sleep_for(kPollSlice);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < pumpAt) continue;
+    auto now = std::chrono::steady_clock::now();
+    if (now < pumpAt) {
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(pumpAt - now).count();
+      struct timespec timeout {
+        static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)
+      };
+      listing.Sleeping.store(true, std::memory_order_seq_cst);
+      if (listing.Version.load(std::memory_order_seq_cst) == seen) {
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&listing.Version), FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr,
+                  0);
+      }
+      listing.Sleeping.store(false, std::memory_order_relaxed);
+      now = std::chrono::steady_clock::now();
+      if (now < pumpAt) continue;
+    }
     if (FPlan.Waiting && !FPlan.Waiting()) {
       lock = LockForWalk();
       return false;
@@ -392,7 +417,7 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
   // The walk learns that the directory is open with its first piece.
   listing.Opened = true;
   if (last) listing.State = TListing::TState::Done;
-  listing.Version.fetch_add(1, std::memory_order_release);
+  Changed(listing);
   if (FWaiting > 0) FListingChanged.notify_all();
   if (listing.Dropped) return false;
   if (!chunk.Entries.empty()) {
@@ -439,7 +464,7 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
     listing->Parent.reset();
     listing->OpenError = openError;
     listing->State = TListing::TState::Done;
-    listing->Version.fetch_add(1, std::memory_order_release);
+    Changed(*listing);
     if (FWaiting > 0) FListingChanged.notify_all();
     return;
   }
@@ -558,7 +583,7 @@ void TReadAheadDirEnumerator::Work(bool disk) {
     if (listing->State != TListing::TState::Done) {
       // Left early: no walk wants the rest.
       listing->State = TListing::TState::Done;
-      listing->Version.fetch_add(1, std::memory_order_release);
+      Changed(*listing);
     }
     if (FWaiting > 0) FListingChanged.notify_all();
   }

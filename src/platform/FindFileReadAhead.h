@@ -107,8 +107,10 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
       }
       return chunk;
     }
-    // Raised whenever the listing changes, for a walk spinning on it.
+    // Raised whenever the listing changes (Changed), for a walk spinning or
+    // waiting on it; Sleeping while the walk sleeps on it.
     std::atomic<uint32_t> Version{0};
+    std::atomic<bool> Sleeping{false};
     // Its worker has opened the directory.
     std::atomic<bool> Started{false};
   };
@@ -141,6 +143,8 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name,
                                              const TDirRef& handle) const;
   void DropLocked(TListing& listing);
+  // Raises the listing's version and wakes the walk if it sleeps on it.
+  static void Changed(TListing& listing);
   // Waits for the listing to change, calling the plan's Waiting every few
   // milliseconds; false when the walk stopped meanwhile. Under the mutex.
   bool WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen);
