@@ -47,6 +47,8 @@ void ReserveDescriptors(size_t count) {
 // sides look again for a while (some tens of microseconds) before they sleep.
 constexpr unsigned kSpins = 4000;
 constexpr unsigned kWorkerSpins = 256;
+// Entries of a listing's first piece.
+constexpr size_t kFirstPieceEntries = 64;
 // A listing that takes longer may have waited for the disk (a warm one of a
 // small directory takes some tens of microseconds).
 constexpr auto kSlowListing = std::chrono::microseconds(200);
@@ -475,6 +477,9 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
   listing->Handle = handle;
   // Grown as needed: most directories are far smaller than a piece.
   TChunk chunk = SpareChunk();
+  // The first piece is a small one, so that a walk waiting for a large folder
+  // (whose metadata the worker reads entry by entry) can start on it soon.
+  size_t pieceEntries = std::min(FChunkEntries, kFirstPieceEntries);
   TListings subdirectories;
   uint32_t index = 0;
   TSearchRec rec;
@@ -488,8 +493,9 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
                                            static_cast<uint32_t>(rec.Name.size()), rec.Attr, rec.CheckMark, rec.Size,
                                            rec.FindData, rec.CompleteError(), !rec.IsComplete()});
     chunk.Names.append(rec.Name);
-    if (chunk.Entries.size() >= FChunkEntries) {
+    if (chunk.Entries.size() >= pieceEntries) {
       if (!Publish(*listing, chunk, subdirectories, false)) return;
+      pieceEntries = FChunkEntries;
     }
   }
   listing->ReadError = scan->Error();
