@@ -561,12 +561,11 @@ TContentResult TContentMatcher::MatchFileAt(int dirFd, const std::string& name, 
   // size, a file is known to be larger once its first piece came full.
   if (sizeHint >= 0 && static_cast<uint64_t>(sizeHint) > FPieceSize) file.AdviseSequential();
   int pieces = 0;
-  const TContentResult result = MatchStream(
-      [&](char* buffer, size_t n) -> ptrdiff_t {
-        if (++pieces == 2 && sizeHint < 0) file.AdviseSequential();
-        return file.Read(buffer, n, sizeHint);
-      },
-      cancel, betweenPieces);
+  auto read = [&](char* buffer, size_t n) -> ptrdiff_t {
+    if (++pieces == 2 && sizeHint < 0) file.AdviseSequential();
+    return file.Read(buffer, n, sizeHint);
+  };
+  const TContentResult result = MatchStream(TSource(read), cancel, betweenPieces);
   if (result == TContentResult::Unreadable) error = file.Error();
   return result;
 }
@@ -580,7 +579,7 @@ bool TContentMatcher::MatchBytes(std::string_view bytes) const {
     offset += take;
     return static_cast<ptrdiff_t>(take);
   };
-  return MatchStream(source, nullptr, {}) == TContentResult::Match;
+  return MatchStream(TSource(source), nullptr, {}) == TContentResult::Match;
 }
 
 }  // namespace trawler

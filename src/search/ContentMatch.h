@@ -77,7 +77,21 @@ class TContentMatcher {
   };
   class TScan;
   // Reads up to n bytes into buffer; fewer only at the end; -1 on an error.
-  using TSource = std::function<ptrdiff_t(char* buffer, size_t n)>;
+  // A reference to the caller's callable, which outlives the call: no copy
+  // and no allocation per file.
+  class TSource {
+   public:
+    template <typename F>
+    explicit TSource(F& f)
+        : FObject(&f), FCall([](void* object, char* buffer, size_t n) -> ptrdiff_t {
+            return (*static_cast<F*>(object))(buffer, n);
+          }) {}
+    ptrdiff_t operator()(char* buffer, size_t n) const { return FCall(FObject, buffer, n); }
+
+   private:
+    void* FObject;
+    ptrdiff_t (*FCall)(void*, char*, size_t);
+  };
 
   TContentResult MatchStream(const TSource& source, const std::atomic<bool>* cancel,
                              const std::function<void()>& betweenPieces) const;
