@@ -104,8 +104,9 @@ TFileKind Classify(const uint8_t* b, size_t n) {
     if (nul == 0) continue;
     // Bytes 0, 2, 4 and 6 of the (little-endian) word start pairs.
     if (((nul & kEven) << 8) & nul) return TFileKind::Binary;
-    even += static_cast<size_t>(__builtin_popcountll(nul & kEven));
-    odd += static_cast<size_t>(__builtin_popcountll(nul & kOdd));
+    // Each byte's flag moved to its bit 0, and the bytes summed in the top one.
+    even += static_cast<size_t>((((nul & kEven) >> 7) * 0x0101010101010101ULL) >> 56);
+    odd += static_cast<size_t>((((nul & kOdd) >> 7) * 0x0101010101010101ULL) >> 56);
   }
   for (; i + 1 < n; i += 2) {
     if (b[i] == 0 && b[i + 1] == 0) return TFileKind::Binary;
@@ -388,9 +389,19 @@ TContentMatcher::TContentMatcher(std::string_view text, const CodePage& codePage
   }
   AddNeedle(TTextEncoding::Utf16Le, le, std::move(foldLe), false);
   AddNeedle(TTextEncoding::Utf16Be, be, std::move(foldBe), false);
-  std::vector<TBytePattern> patterns;
-  for (const TNeedle& needle : FNeedles) patterns.push_back(needle.Pattern);
-  FPatterns = TBytePatternSet(std::move(patterns));
+  static_assert(static_cast<size_t>(TFileKind::Binary) + 1 == kFileKinds);
+  for (size_t k = 0; k < kFileKinds; ++k) {
+    std::vector<TBytePattern> patterns;
+    for (size_t i = 0; i < FNeedles.size(); ++i) {
+      const std::vector<TTextEncoding>& encodings = FNeedles[i].Encodings;
+      if (std::none_of(encodings.begin(), encodings.end(),
+                       [&](TTextEncoding e) { return Applies(e, static_cast<TFileKind>(k)); }))
+        continue;
+      patterns.push_back(FNeedles[i].Pattern);
+      FSets[k].Needles.push_back(i);
+    }
+    FSets[k].Patterns = TBytePatternSet(std::move(patterns));
+  }
 }
 
 void TContentMatcher::AddNeedle(TTextEncoding encoding, std::string bytes, std::vector<bool> fold, bool startsInKanji) {
@@ -424,13 +435,13 @@ class TContentMatcher::TScan {
   // Whether a needle lies at a point of its encoding after `carried`, the
   // bytes kept from the last piece (matches that end inside them were looked
   // at last time).
-  bool Find(const std::vector<TNeedle>& needles, const TBytePatternSet& patterns, size_t carried) {
+  bool Find(const std::vector<TNeedle>& needles, const TNeedleSet& set, size_t carried) {
     size_t from = FLen;
-    for (const TNeedle& needle : needles) from = std::min(from, FromFor(needle, carried));
+    for (size_t i : set.Needles) from = std::min(from, FromFor(needles[i], carried));
     uint32_t which = 0;
-    for (size_t pos = from; (pos = patterns.Find(FB, FLen, pos, which)) != TBytePattern::npos; ++pos) {
+    for (size_t pos = from; (pos = set.Patterns.Find(FB, FLen, pos, which)) != TBytePattern::npos; ++pos) {
       for (; which != 0; which &= which - 1) {
-        const TNeedle& needle = needles[static_cast<size_t>(__builtin_ctz(which))];
+        const TNeedle& needle = needles[set.Needles[static_cast<size_t>(__builtin_ctz(which))]];
         if (pos < FromFor(needle, carried)) continue;
         FPos = pos;
         FWs = pos > kContext ? pos - kContext : 0;
@@ -531,7 +542,7 @@ TContentResult TContentMatcher::MatchStream(const TSource& source, const std::at
       if (kind == TFileKind::Binary) return TContentResult::NoMatch;
     }
     TScan scan(bytes, len, base, kind, jis);
-    if (scan.Find(FNeedles, FPatterns, carried)) return TContentResult::Match;
+    if (scan.Find(FNeedles, FSets[static_cast<size_t>(kind)], carried)) return TContentResult::Match;
     if (static_cast<size_t>(got) < FPieceSize) return TContentResult::NoMatch;
     const size_t keep = std::min(len, carryMax);
     jis = JisStateAt(bytes, len, len - keep, jis, base);

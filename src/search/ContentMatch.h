@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -100,8 +101,14 @@ class TContentMatcher {
   std::string FText;
   size_t FPieceSize;
   std::vector<TNeedle> FNeedles;
-  // The needles' patterns in the same order, searched for in one pass.
-  TBytePatternSet FPatterns;
+  // The needles that may lie in a file of each kind its first block shows
+  // (every one in plain text, only its own in UTF-16), searched for at once.
+  struct TNeedleSet {
+    TBytePatternSet Patterns;
+    std::vector<size_t> Needles;  // FNeedles' index of each pattern
+  };
+  static constexpr size_t kFileKinds = 5;
+  std::array<TNeedleSet, kFileKinds> FSets;
   size_t FLongest = 0;
 };
 
