@@ -4,15 +4,20 @@ namespace trawler {
 
 void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRec) const {
   if (FFilter.NeedsMetadata(SearchRec)) SearchRec.Complete();
-  if (!FContent.Active() || (SearchRec.Attr & faDirectory) != 0 || IsDotName(SearchRec.Name)) return;
+  if (IsDotName(SearchRec.Name)) return;
   TMatchHit hit;
   try {
-    // Only the files the handler will ask about are read.
-    if (!FFilter.Matches(SearchRec, hit)) return;
+    // The same answer the handler would get: it need not ask again. Only the
+    // files it will ask about are read for their content.
+    if (!FFilter.Matches(SearchRec, hit)) {
+      SearchRec.CheckMark = kRejected;
+      return;
+    }
   } catch (...) {
     // A malformed mask: the handler meets it in walk order and ends the search.
     return;
   }
+  if (!FContent.Active() || (SearchRec.Attr & faDirectory) != 0) return;
   int error = 0;
   switch (FContent.Check(directory, SearchRec, error)) {
     case TContentResult::Match:

@@ -16,8 +16,10 @@ namespace trawler {
 // walk. The handler asks the content test itself for an entry without a mark.
 class TSearchEntryCheck final : public IEntryCheck {
  public:
-  // What CheckMark holds; an unreadable file keeps its errno above the low byte.
-  enum : uint32_t { kUnchecked = 0, kMatch = 1, kNoMatch = 2, kUnreadable = 3 };
+  // What CheckMark holds: the content test's verdict (an unreadable file keeps
+  // its errno above the low byte), or kRejected for an entry the match filter
+  // turns down, which the handler then leaves at once.
+  enum : uint32_t { kUnchecked = 0, kMatch = 1, kNoMatch = 2, kUnreadable = 3, kRejected = 4 };
 
   TSearchEntryCheck(const TMatchFilter& filter, const TContentTest& content) : FFilter(filter), FContent(content) {}
   void Check(const std::string& directory, TSearchRec& SearchRec) const override;

@@ -73,6 +73,8 @@ uint32_t TSearchRun::TypeIndex(const std::string& typeName) {
 }
 
 void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
+  // Turned down by the filter on the worker that listed it.
+  if (SearchRec.CheckMark == TSearchEntryCheck::kRejected) return;
   if (IsDotName(SearchRec.Name)) return;
   TMatchHit hit;
   if (!FFilter.Matches(SearchRec, hit)) return;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/DateTime.h"
+#include "search/EntryCheck.h"
 #include "search/MaskMatch.h"
 #include "search/TypeIconCache.h"
 #include "support/NullImageList.h"
@@ -289,6 +290,32 @@ TEST(SearchRun, ContentTestAfterTheOthersWithUnreadableFilesTold) {
   run.FileFound(tree.Root(), again, stop);
   EXPECT_EQ(f.Results.Rows.size(), 2u);
   EXPECT_TRUE(stop);
+}
+
+// The walk's check turns down, on the worker, what the filter turns down, and
+// the run then leaves it; what passes and what raises a mask error is left to
+// the run, so a malformed mask still ends the search in walk order.
+TEST(SearchRun, EntriesTheCheckTurnsDownAreLeftAtOnce) {
+  TFixture f;
+  TSearchRun run = f.Run(AllHits(), {"*.h"});
+  TSearchRec header = Rec("a.h"), source = Rec("a.c"), dot = Rec(".b.c");
+  for (TSearchRec* rec : {&header, &source, &dot}) run.EntryCheck().Check("/data/", *rec);
+  EXPECT_EQ(header.CheckMark, uint32_t{TSearchEntryCheck::kUnchecked});
+  EXPECT_EQ(source.CheckMark, uint32_t{TSearchEntryCheck::kRejected});
+  EXPECT_EQ(dot.CheckMark, uint32_t{TSearchEntryCheck::kUnchecked});
+  // A mark is taken at its word: this one passes the mask, yet is left.
+  TSearchRec marked = Rec("b.h");
+  marked.CheckMark = TSearchEntryCheck::kRejected;
+  bool stop = false;
+  for (TSearchRec* rec : {&header, &source, &marked}) run.FileFound("/data/", *rec, stop);
+  ASSERT_EQ(f.Results.Rows.size(), 1u);
+  EXPECT_EQ(f.Results.Text(f.Results.Rows[0], colName), "a.h");
+
+  TSearchRun bad = f.Run(AllHits(), {"["});
+  TSearchRec any = Rec("x.c");
+  bad.EntryCheck().Check("/data/", any);
+  EXPECT_EQ(any.CheckMark, uint32_t{TSearchEntryCheck::kUnchecked});
+  EXPECT_THROW(bad.FileFound("/data/", any, stop), EMaskError);
 }
 
 }  // namespace
