@@ -1,7 +1,10 @@
 #include "platform/ContentFile.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,8 +61,94 @@ ssize_t TContentFile::Read(void* buffer, size_t n, int64_t expectedSize) {
   return static_cast<ssize_t>(done);
 }
 
+ssize_t TContentFile::ReadIfCached(void* buffer, size_t n, int64_t expectedSize) {
+  if (FOffset == 0 && n > 0) {
+    struct iovec piece {
+      buffer, n
+    };
+    ssize_t r;
+    do {
+      r = ::preadv2(FFd, &piece, 1, -1, RWF_NOWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 && errno == EAGAIN) return kNotCached;
+    if (r > 0) {
+      // Part of the file, or all of it: the rest as Read reads it.
+      FOffset = r;
+      const bool end = expectedSize >= 0 && r >= expectedSize;
+      if (static_cast<size_t>(r) == n || end) return r;
+      const ssize_t more = Read(static_cast<char*>(buffer) + r, n - static_cast<size_t>(r), expectedSize);
+      return more < 0 ? -1 : r + more;
+    }
+    // 0: the end at once. A file system without the flag (EOPNOTSUPP and the
+    // like) is read the ordinary way.
+    if (r == 0) return 0;
+  }
+  return Read(buffer, n, expectedSize);
+}
+
 void TContentFile::AdviseSequential() {
   if (FFd >= 0) ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+namespace {
+
+// Where this thread's last StartReadingFiles left off.
+struct TReadingCursor {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Offset = 0;
+  bool Valid = false;
+};
+thread_local TReadingCursor gCursor;
+
+struct TDirent64 {
+  ino64_t Inode;
+  off64_t Next;
+  unsigned short Length;
+  unsigned char Type;
+  char Name[1];
+};
+
+}  // namespace
+
+void StartReadingFiles(int dirFd, const std::string& name, size_t files, size_t bytes,
+                       bool (*want)(const char* name, const void* context), const void* context) {
+  struct stat st {};
+  if (files == 0 || ::fstat(dirFd, &st) != 0) return;
+  TReadingCursor& cursor = gCursor;
+  const bool same = cursor.Valid && cursor.Device == st.st_dev && cursor.Inode == st.st_ino;
+  if (!same) cursor = TReadingCursor{st.st_dev, st.st_ino, 0, true};
+  // A descriptor of its own: the listing's position is the walk's.
+  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (cursor.Offset != 0 && ::lseek(fd, cursor.Offset, SEEK_SET) < 0) {
+    ::close(fd);
+    return;
+  }
+  // A new directory: what comes before the file being read was read already.
+  bool skipping = !same;
+  alignas(8) char entries[8192];
+  size_t started = 0;
+  while (started < files) {
+    const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+    if (got <= 0) break;
+    for (long at = 0; at < got && started < files;) {
+      const auto* e = reinterpret_cast<const TDirent64*>(entries + at);
+      at += e->Length;
+      cursor.Offset = e->Next;
+      if (skipping) {
+        skipping = name != e->Name;
+        continue;
+      }
+      if (e->Type != DT_REG || e->Name[0] == '.' || (want != nullptr && !want(e->Name, context))) continue;
+      const int file = ::openat(dirFd, e->Name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+      if (file < 0) continue;
+      ::posix_fadvise(file, 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
+      ::close(file);
+      ++started;
+    }
+  }
+  ::close(fd);
 }
 
 bool IsRegularFile(const std::string& path) {

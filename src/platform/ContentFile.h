@@ -31,6 +31,12 @@ class TContentFile {
   // size the listing gave (-1 when unknown), reaching it counts as the end, so
   // a small file takes one read() rather than two.
   ssize_t Read(void* buffer, size_t n, int64_t expectedSize = -1);
+  // The same, except that when none of the bytes at the start are in the
+  // page cache it returns kNotCached at once, having read nothing (the disk
+  // then has the read under way); where the file system cannot tell, it
+  // reads as Read does.
+  static constexpr ssize_t kNotCached = -2;
+  ssize_t ReadIfCached(void* buffer, size_t n, int64_t expectedSize = -1);
   // Tells the kernel the file is read straight through (a deeper read-ahead).
   void AdviseSequential();
   void Close();
@@ -42,6 +48,17 @@ class TContentFile {
   int FError = 0;
   int64_t FOffset = 0;
 };
+
+// Starts the reading of up to `files` regular files listed in the directory
+// open as dirFd, the first `bytes` of each, without waiting for the disk: a
+// thread that found a file of the directory not in the page cache calls it,
+// so that the disk has the next files under way at once rather than one
+// after the other. Each call goes on after the last file the previous one
+// on this thread started, while the directory is the same; a new directory
+// starts after `name` (the file being read, the listing's order being the
+// same for every reader). want: whether a name is one the search will read.
+void StartReadingFiles(int dirFd, const std::string& name, size_t files, size_t bytes,
+                       bool (*want)(const char* name, const void* context), const void* context);
 
 // Whether path names a regular file itself (a link is not one).
 bool IsRegularFile(const std::string& path);

@@ -559,7 +559,7 @@ TContentResult TContentMatcher::MatchFile(const std::string& path, int64_t sizeH
 
 TContentResult TContentMatcher::MatchFileAt(int dirFd, const std::string& name, bool knownRegular, int64_t sizeHint,
                                             const std::atomic<bool>* cancel, int& error,
-                                            const std::function<void()>& betweenPieces) const {
+                                            const std::function<void()>& betweenPieces, const IColdFile* cold) const {
   error = 0;
   if (IsEmpty()) return TContentResult::Match;
   TContentFile file;
@@ -574,6 +574,11 @@ TContentResult TContentMatcher::MatchFileAt(int dirFd, const std::string& name, 
   int pieces = 0;
   auto read = [&](char* buffer, size_t n) -> ptrdiff_t {
     if (++pieces == 2 && sizeHint < 0) file.AdviseSequential();
+    if (pieces == 1 && cold != nullptr) {
+      const ptrdiff_t got = file.ReadIfCached(buffer, n, sizeHint);
+      if (got != TContentFile::kNotCached) return got;
+      cold->NotCached();
+    }
     return file.Read(buffer, n, sizeHint);
   };
   const TContentResult result = MatchStream(TSource(read), cancel, betweenPieces);

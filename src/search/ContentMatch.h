@@ -27,6 +27,16 @@ enum class TContentResult : uint8_t {
   Cancelled,   // the cancel flag was seen before the end
 };
 
+// Told when a file turns out not to be in the page cache, before its read
+// waits for the disk.
+class IColdFile {
+ public:
+  virtual void NotCached() const = 0;
+
+ protected:
+  ~IColdFile() = default;
+};
+
 // Finds a text in the bytes of files whatever their encoding. The text is
 // encoded once in every encoding that can hold it; a file's bytes are
 // searched for all of these at once, and a match counts only where it lies on
@@ -61,9 +71,10 @@ class TContentMatcher {
                            const std::function<void()>& betweenPieces = {}) const;
   // The same for name in the directory open as dirFd; knownRegular: the
   // listing says it is a regular file.
+  // cold (when set) hears of a file whose start is not in the page cache.
   TContentResult MatchFileAt(int dirFd, const std::string& name, bool knownRegular, int64_t sizeHint,
                              const std::atomic<bool>* cancel, int& error,
-                             const std::function<void()>& betweenPieces = {}) const;
+                             const std::function<void()>& betweenPieces = {}, const IColdFile* cold = nullptr) const;
   // The same over bytes in memory, read in the same pieces.
   bool MatchBytes(std::string_view bytes) const;
 

@@ -7,7 +7,7 @@
 namespace trawler {
 
 TContentResult TContentTest::Check(const std::string& directory, const TSearchRec& rec, int& error,
-                                   const std::function<void()>& betweenPieces) const {
+                                   const std::function<void()>& betweenPieces, const IColdFile* cold) const {
   error = 0;
   if ((rec.Attr & (faDirectory | faReparsePoint)) != 0) return TContentResult::NoMatch;
   const int64_t size = rec.IsComplete() ? rec.Size : -1;
@@ -17,7 +17,7 @@ TContentResult TContentTest::Check(const std::string& directory, const TSearchRe
   const bool maybeSpecial = (rec.Attr & faSysFile) != 0;
   const int dirFd = rec.Directory() ? rec.Directory()->Fd() : -1;
   if (dirFd >= 0 && !maybeSpecial) {
-    return FMatcher.MatchFileAt(dirFd, rec.Name, true, size, &FCancel, error, betweenPieces);
+    return FMatcher.MatchFileAt(dirFd, rec.Name, true, size, &FCancel, error, betweenPieces, cold);
   }
   const std::string path = directory + rec.Name;
   if (maybeSpecial && !IsRegularFile(path)) return TContentResult::NoMatch;

@@ -26,8 +26,9 @@ class TContentTest {
   // rec: a file entry of directory (ending with "/") with its metadata.
   // betweenPieces runs after every piece read (the message pump of a walk on
   // the window's thread). Unreadable leaves the errno in error.
+  // cold (when set) hears of a file not in the page cache.
   TContentResult Check(const std::string& directory, const TSearchRec& rec, int& error,
-                       const std::function<void()>& betweenPieces = {}) const;
+                       const std::function<void()>& betweenPieces = {}, const IColdFile* cold = nullptr) const;
 
   void Cancel() { FCancel.store(true); }
   bool Cancelled() const { return FCancel.load(); }

@@ -1,6 +1,13 @@
 #include "search/EntryCheck.h"
 
+#include "platform/ContentFile.h"
+
 namespace trawler {
+
+namespace {
+// How many files of a folder one file not in the page cache starts.
+constexpr size_t kFilesStarted = 32;
+}  // namespace
 
 void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRec) const {
   if (FFilter.NeedsMetadata(SearchRec)) SearchRec.Complete();
@@ -18,8 +25,29 @@ void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRe
     return;
   }
   if (!FContent.Active() || (SearchRec.Attr & faDirectory) != 0) return;
+  // A file not in the page cache: the next ones of its folder that the
+  // search will read are started at once, so that a cold disk has many reads
+  // under way rather than this worker's one.
+  class TStartFolder final : public IColdFile {
+   public:
+    TStartFolder(const TMatchFilter& filter, const TSearchRec& rec) : FFilter(filter), FRec(rec) {}
+    void NotCached() const override {
+      if (!FRec.Directory()) return;
+      StartReadingFiles(
+          FRec.Directory()->Fd(), FRec.Name, kFilesStarted, TContentMatcher::kDefaultPieceSize,
+          [](const char* name, const void* filter) {
+            return static_cast<const TMatchFilter*>(filter)->MayMatchName(name);
+          },
+          &FFilter);
+    }
+
+   private:
+    const TMatchFilter& FFilter;
+    const TSearchRec& FRec;
+  };
+  const TStartFolder cold(FFilter, SearchRec);
   int error = 0;
-  switch (FContent.Check(directory, SearchRec, error)) {
+  switch (FContent.Check(directory, SearchRec, error, {}, &cold)) {
     case TContentResult::Match:
       SearchRec.CheckMark = kMatch;
       break;

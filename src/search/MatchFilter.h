@@ -56,6 +56,9 @@ class TMatchFilter {
   // may run before the tests that need the entry's metadata.
   bool MasksFirst() const { return FMasks.WellFormed(); }
   bool HasExtension(const std::string& name) const { return trawler::HasExtension(name, FCodePage); }
+  // Whether a file of this name may be a hit, by its name alone (true when
+  // the masks cannot go first). Never throws.
+  bool MayMatchName(const std::string& name) const { return !MasksFirst() || MatchesName(name); }
 
  private:
   bool MatchesName(const std::string& name) const;

@@ -4,7 +4,13 @@
 
 #include "SearchTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ctime>
 
@@ -316,6 +322,46 @@ TEST(SearchRun, EntriesTheCheckTurnsDownAreLeftAtOnce) {
   bad.EntryCheck().Check("/data/", any);
   EXPECT_EQ(any.CheckMark, uint32_t{TSearchEntryCheck::kUnchecked});
   EXPECT_THROW(bad.FileFound("/data/", any, stop), EMaskError);
+}
+
+// Files not in the page cache: the worker's check reads each one all the
+// same (starting the next ones of the folder meanwhile) and marks exactly the
+// files that hold the text and pass the masks.
+TEST(SearchRun, EntryCheckOfFilesOutOfThePageCache) {
+  TFixture f;
+  TempTree tree;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".txt";
+    std::ofstream(tree.Path(name)) << std::string(3000, 'x') << (i % 3 == 0 ? "見積書" : "見積") << "\n";
+    if (i % 3 == 0) expected.push_back(name);
+  }
+  std::ofstream(tree.Path("quote.dat")) << "見積書";
+  ::mkdir(tree.Path("sub").c_str(), 0755);
+  // Dropped from the page cache where the file system allows that.
+  for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
+    const int fd = ::open(entry.path().c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  TSearchQuery query = AllHits();
+  query.Contains = "見積書";
+  TSearchRun run = f.Run(query, {"*.txt"});
+  std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(tree.Root(), 63);
+  ASSERT_TRUE(scan);
+  std::vector<std::string> marked;
+  TSearchRec rec;
+  while (scan->Next(rec)) {
+    run.EntryCheck().Check(tree.Root(), rec);
+    if (rec.CheckMark == TSearchEntryCheck::kMatch) marked.push_back(rec.Name);
+    if (rec.Name.ends_with(".txt")) {
+      EXPECT_NE(rec.CheckMark, TSearchEntryCheck::kUnchecked) << rec.Name;
+    }
+  }
+  std::sort(marked.begin(), marked.end());
+  EXPECT_EQ(marked, expected);
 }
 
 }  // namespace
