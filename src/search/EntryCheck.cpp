@@ -9,6 +9,14 @@ namespace {
 constexpr size_t kFilesStarted = 32;
 }  // namespace
 
+void TStartFolderWhenCold::NotCached() const {
+  if (!FRec.Directory()) return;
+  StartReadingFiles(
+      FRec.Directory()->Fd(), FRec.Name, kFilesStarted, TContentMatcher::kDefaultPieceSize,
+      [](const char* name, const void* filter) { return static_cast<const TMatchFilter*>(filter)->MayMatchName(name); },
+      &FFilter);
+}
+
 void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRec) const {
   if (FFilter.NeedsMetadata(SearchRec)) SearchRec.Complete();
   if (IsDotName(SearchRec.Name)) return;
@@ -25,27 +33,7 @@ void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRe
     return;
   }
   if (!FContent.Active() || (SearchRec.Attr & faDirectory) != 0) return;
-  // A file not in the page cache: the next ones of its folder that the
-  // search will read are started at once, so that a cold disk has many reads
-  // under way rather than this worker's one.
-  class TStartFolder final : public IColdFile {
-   public:
-    TStartFolder(const TMatchFilter& filter, const TSearchRec& rec) : FFilter(filter), FRec(rec) {}
-    void NotCached() const override {
-      if (!FRec.Directory()) return;
-      StartReadingFiles(
-          FRec.Directory()->Fd(), FRec.Name, kFilesStarted, TContentMatcher::kDefaultPieceSize,
-          [](const char* name, const void* filter) {
-            return static_cast<const TMatchFilter*>(filter)->MayMatchName(name);
-          },
-          &FFilter);
-    }
-
-   private:
-    const TMatchFilter& FFilter;
-    const TSearchRec& FRec;
-  };
-  const TStartFolder cold(FFilter, SearchRec);
+  const TStartFolderWhenCold cold(FFilter, SearchRec);
   int error = 0;
   switch (FContent.Check(directory, SearchRec, error, {}, &cold)) {
     case TContentResult::Match:

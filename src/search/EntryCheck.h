@@ -9,6 +9,21 @@
 
 namespace trawler {
 
+// What a search does when a file it reads for its content is not in the
+// page cache: the next files of its folder that the search will read are
+// started at once, so that a cold disk has many reads under way rather than
+// the reader's one.
+class TStartFolderWhenCold final : public IColdFile {
+ public:
+  // rec: the file being read, listed with its folder's handle.
+  TStartFolderWhenCold(const TMatchFilter& filter, const TSearchRec& rec) : FFilter(filter), FRec(rec) {}
+  void NotCached() const override;
+
+ private:
+  const TMatchFilter& FFilter;
+  const TSearchRec& FRec;
+};
+
 // The walk's entry check for a search, run on the workers that list ahead of
 // the walk: reads the metadata the filter will want, and for a file that
 // passes every other test, reads the file for the content test and leaves

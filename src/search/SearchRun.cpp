@@ -32,9 +32,11 @@ bool TSearchRun::MatchesContent(const std::string& Directory, const TSearchRec& 
       result = TContentResult::Unreadable;
       error = static_cast<int>(mark >> 8);
       break;
-    default:
-      result = FContent.Check(Directory, SearchRec, error, BetweenPieces);
+    default: {
+      const TStartFolderWhenCold cold(FFilter, SearchRec);
+      result = FContent.Check(Directory, SearchRec, error, BetweenPieces, &cold);
       break;
+    }
   }
   switch (result) {
     case TContentResult::Match:
