@@ -125,28 +125,35 @@ void StartReadingFiles(int dirFd, const std::string& name, size_t files, size_t 
     ::close(fd);
     return;
   }
-  // A new directory: what comes before the file being read was read already.
-  bool skipping = !same;
   alignas(8) char entries[8192];
   size_t started = 0;
-  while (started < files) {
-    const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
-    if (got <= 0) break;
-    for (long at = 0; at < got && started < files;) {
-      const auto* e = reinterpret_cast<const TDirent64*>(entries + at);
-      at += e->Length;
-      cursor.Offset = e->Next;
-      if (skipping) {
-        skipping = name != e->Name;
-        continue;
+  // skipping: up to the file being read, which came after what was read already.
+  auto scan = [&](bool skipping) {
+    for (;;) {
+      const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+      if (got <= 0) return true;  // the end
+      for (long at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const TDirent64*>(entries + at);
+        at += e->Length;
+        cursor.Offset = e->Next;
+        if (skipping) {
+          skipping = name != e->Name;
+          continue;
+        }
+        if (e->Type != DT_REG || e->Name[0] == '.' || (want != nullptr && !want(e->Name, context))) continue;
+        const int file = ::openat(dirFd, e->Name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        if (file < 0) continue;
+        ::posix_fadvise(file, 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
+        ::close(file);
+        if (++started == files) return false;
       }
-      if (e->Type != DT_REG || e->Name[0] == '.' || (want != nullptr && !want(e->Name, context))) continue;
-      const int file = ::openat(dirFd, e->Name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-      if (file < 0) continue;
-      ::posix_fadvise(file, 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
-      ::close(file);
-      ++started;
     }
+  };
+  // A cursor at the end of the same directory is an earlier walk's: this one
+  // starts over after the file being read.
+  if (scan(!same) && same && started == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+    cursor.Offset = 0;
+    scan(true);
   }
   ::close(fd);
 }
