@@ -112,7 +112,8 @@ struct TDirent64 {
 }  // namespace
 
 void StartReadingFiles(int dirFd, const std::string& name, size_t files, size_t bytes,
-                       bool (*want)(const char* name, const void* context), const void* context) {
+                       bool (*want)(const char* name, const void* context), const void* context,
+                       const std::atomic<bool>* stop) {
   struct stat st {};
   if (files == 0 || ::fstat(dirFd, &st) != 0) return;
   TReadingCursor& cursor = gCursor;
@@ -141,6 +142,7 @@ void StartReadingFiles(int dirFd, const std::string& name, size_t files, size_t 
           continue;
         }
         if (e->Type != DT_REG || e->Name[0] == '.' || (want != nullptr && !want(e->Name, context))) continue;
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
         const int file = ::openat(dirFd, e->Name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
         if (file < 0) continue;
         ::posix_fadvise(file, 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,8 +58,11 @@ class TContentFile {
 // on this thread started, while the directory is the same; a new directory
 // starts after `name` (the file being read, the listing's order being the
 // same for every reader). want: whether a name is one the search will read.
+// Opening a file may wait for the disk itself: stop (when set) ends the
+// starting at the next file.
 void StartReadingFiles(int dirFd, const std::string& name, size_t files, size_t bytes,
-                       bool (*want)(const char* name, const void* context), const void* context);
+                       bool (*want)(const char* name, const void* context), const void* context,
+                       const std::atomic<bool>* stop = nullptr);
 
 // Whether path names a regular file itself (a link is not one).
 bool IsRegularFile(const std::string& path);

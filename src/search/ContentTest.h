@@ -32,6 +32,7 @@ class TContentTest {
 
   void Cancel() { FCancel.store(true); }
   bool Cancelled() const { return FCancel.load(); }
+  const std::atomic<bool>& CancelFlag() const { return FCancel; }
 
  private:
   TContentMatcher FMatcher;

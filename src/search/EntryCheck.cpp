@@ -14,7 +14,7 @@ void TStartFolderWhenCold::NotCached() const {
   StartReadingFiles(
       FRec.Directory()->Fd(), FRec.Name, kFilesStarted, TContentMatcher::kDefaultPieceSize,
       [](const char* name, const void* filter) { return static_cast<const TMatchFilter*>(filter)->MayMatchName(name); },
-      &FFilter);
+      &FFilter, &FContent.CancelFlag());
 }
 
 void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRec) const {
@@ -33,7 +33,7 @@ void TSearchEntryCheck::Check(const std::string& directory, TSearchRec& SearchRe
     return;
   }
   if (!FContent.Active() || (SearchRec.Attr & faDirectory) != 0) return;
-  const TStartFolderWhenCold cold(FFilter, SearchRec);
+  const TStartFolderWhenCold cold(FFilter, FContent, SearchRec);
   int error = 0;
   switch (FContent.Check(directory, SearchRec, error, {}, &cold)) {
     case TContentResult::Match:

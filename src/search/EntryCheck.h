@@ -16,11 +16,13 @@ namespace trawler {
 class TStartFolderWhenCold final : public IColdFile {
  public:
   // rec: the file being read, listed with its folder's handle.
-  TStartFolderWhenCold(const TMatchFilter& filter, const TSearchRec& rec) : FFilter(filter), FRec(rec) {}
+  TStartFolderWhenCold(const TMatchFilter& filter, const TContentTest& content, const TSearchRec& rec)
+      : FFilter(filter), FContent(content), FRec(rec) {}
   void NotCached() const override;
 
  private:
   const TMatchFilter& FFilter;
+  const TContentTest& FContent;
   const TSearchRec& FRec;
 };
 

@@ -33,7 +33,7 @@ bool TSearchRun::MatchesContent(const std::string& Directory, const TSearchRec& 
       error = static_cast<int>(mark >> 8);
       break;
     default: {
-      const TStartFolderWhenCold cold(FFilter, SearchRec);
+      const TStartFolderWhenCold cold(FFilter, FContent, SearchRec);
       result = FContent.Check(Directory, SearchRec, error, BetweenPieces, &cold);
       break;
     }
