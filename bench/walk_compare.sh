@@ -5,14 +5,16 @@
 #
 # TREE defaults to /tmp/trawler-bench-tree (made by bench/make_tree.py when
 # missing). Warm: the median of PAIRS (default 7) alternating runs of each
-# side; cold (only as root): ROUNDS (default 2) rounds, each side run after
-# `sync; echo 3 > /proc/sys/vm/drop_caches`. Then the same warm rows on two
-# cores (taskset -c 0,1 on both sides). Last, a tree holding one folder of
-# BIGFILES (default 300,000) files: the longest gap between two calls of the
-# message pump and the peak memory of a walk that reads every record's
-# metadata, read ahead and direct, warm and cold, with all threads and with
-# --threads 2. Programs come from the newest build*/ of the repository unless
-# TRAWLER_FIND or BENCH_WALKER name them.
+# side, each timed run right after an untimed one; cold (only as root):
+# ROUNDS (default 2) rounds, each side run after
+# `sync; echo 3 > /proc/sys/vm/drop_caches` (run the script under
+# `flock /tmp/trawler-cold.lock` when others measure on the machine too).
+# Then the same warm rows on two cores (taskset -c 0,1 on both sides).
+# Last, a tree holding one folder of BIGFILES (default 300,000) files: the
+# longest gap between two calls of the message pump and the peak memory of
+# a walk that reads every record's metadata, read ahead and direct, warm and
+# cold, with all threads and with --threads 2. Programs come from the newest
+# build*/ of the repository unless TRAWLER_FIND or BENCH_WALKER name them.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,8 +88,10 @@ warm_rows() {  # warm_rows LABEL [PREFIX...]
     ours "$name" "$@" >/dev/null 2>&1; peer "$name" "$@" >/dev/null 2>&1
     : >/tmp/walk-compare-a; : >/tmp/walk-compare-b
     for ((i = 0; i < PAIRS; i++)); do
-      elapsed_ns ours "$name" "$@" >>/tmp/walk-compare-a
-      elapsed_ns peer "$name" "$@" >>/tmp/walk-compare-b
+      # Each timed run right after an untimed one of the same command: warm
+      # even when something else on the machine dropped the caches meanwhile.
+      ours "$name" "$@" >/dev/null 2>&1; elapsed_ns ours "$name" "$@" >>/tmp/walk-compare-a
+      peer "$name" "$@" >/dev/null 2>&1; elapsed_ns peer "$name" "$@" >>/tmp/walk-compare-b
     done
     ta=$(median </tmp/walk-compare-a); tb=$(median </tmp/walk-compare-b)
     printf '%-6s %-11s trawler %7s s   peer %7s s   ratio %5s\n' "$label" "$name" "$(secs "$ta")" "$(secs "$tb")" \
