@@ -1,8 +1,8 @@
 #include "cli/FindCommand.h"
 
 #include <QString>
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <numeric>
@@ -12,6 +12,7 @@
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "platform/FormatSettings.h"
+#include "platform/ShellInfo.h"
 #include "search/BuildMaskList.h"
 #include "search/MaskMatch.h"
 #include "results/LineForms.h"
@@ -59,6 +60,13 @@ class TProgress {
   std::chrono::steady_clock::time_point FLast;
 };
 
+// Types for rows that show none.
+class TNoTypes final : public IShellInfo {
+ public:
+  SHFILEINFO TypeOfName(const std::string&) override { return {}; }
+  SHFILEINFO TypeOfFile(const std::string&) override { return {}; }
+};
+
 // The reason of a failed read in the words of the system.
 std::string Reason(int error) {
   char buffer[256];
@@ -86,7 +94,15 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   const TMaskListResult masks = BuildMaskList(query.Masks, {}, codePage);
   query.Masks = masks.Text;
 
-  TSearchSession session(shell, "/", codePage);
+  // Names and paths in the order of the name or folder column, or in walk
+  // order, show nothing that takes an entry's metadata or its type.
+  const bool metadataShown = options.Format == TLineForm::Details || options.Csv ||
+                             (!options.Unsorted && options.SortColumn != colName && options.SortColumn != colFolder);
+  // Rows without metadata go without types too: the type cache is then
+  // seeded without the type database, whose loading is a good part of a
+  // short search's start-up.
+  TNoTypes noTypes;
+  TSearchSession session(metadataShown ? shell : noTypes, "/", codePage);
   // A file that cannot be read for its content is a walk error, told as one
   // (through the walk's handler, set below).
   int64_t unreadable = 0;
@@ -97,10 +113,6 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
     std::fprintf(err, "trawler-find: %s\n", e.what());
     return 2;
   }
-  // Names and paths in the order of the name or folder column, or in walk
-  // order, show nothing that takes an entry's metadata.
-  const bool metadataShown = options.Format == TLineForm::Details || options.Csv ||
-                             (!options.Unsorted && options.SortColumn != colName && options.SortColumn != colFolder);
   session.SetRowMetadata(metadataShown);
   TProgress progress(err, codePage);
   TOutput output(out, codePage);
