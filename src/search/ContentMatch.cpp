@@ -205,14 +205,17 @@ size_t SyncPoint(const uint8_t* b, size_t s, size_t pos, uint8_t sync) {
   return s;
 }
 
-bool ValidEuc(const uint8_t* b, size_t s, size_t pos, size_t e) {
-  size_t i = SyncPoint(b, s, pos, 0x80);
+// Whether [i, e) reads as EUC-JP from i, a character boundary (a character cut
+// by e is taken as whole); kanaRows, when given, tells whether a two-byte
+// character of the rows of punctuation and kana (leads A1-A5) is among them.
+bool ReadsAsEuc(const uint8_t* b, size_t i, size_t e, bool* kanaRows) {
   while (i < e) {
     const uint8_t c = b[i];
     if (c < 0x80) {
       ++i;
     } else if (IsEucByte(c)) {
       if (i + 1 < e && !IsEucByte(b[i + 1])) return false;
+      if (kanaRows != nullptr && c <= 0xA5) *kanaRows = true;
       i += 2;
     } else if (c == 0x8E) {
       if (i + 1 < e && (b[i + 1] < 0xA1 || b[i + 1] > 0xDF)) return false;
@@ -227,6 +230,10 @@ bool ValidEuc(const uint8_t* b, size_t s, size_t pos, size_t e) {
   return true;
 }
 
+bool ValidEuc(const uint8_t* b, size_t s, size_t pos, size_t e) {
+  return ReadsAsEuc(b, SyncPoint(b, s, pos, 0x80), e, nullptr);
+}
+
 // Whether [s, e) reads as EUC-JP text as a whole, from its first character
 // boundary on (after its first ASCII byte, or s itself at the start of the
 // file), with a character of the rows of punctuation and kana (leads A1-A5)
@@ -239,25 +246,7 @@ bool EucText(const uint8_t* b, size_t s, size_t e, bool fileStart) {
     while (i < e && b[i] >= 0x80) ++i;
   }
   bool kanaRows = false;
-  while (i < e) {
-    const uint8_t c = b[i];
-    if (c < 0x80) {
-      ++i;
-    } else if (IsEucByte(c)) {
-      if (i + 1 < e && !IsEucByte(b[i + 1])) return false;
-      kanaRows = kanaRows || c <= 0xA5;
-      i += 2;
-    } else if (c == 0x8E) {
-      if (i + 1 < e && (b[i + 1] < 0xA1 || b[i + 1] > 0xDF)) return false;
-      i += 2;
-    } else if (c == 0x8F) {
-      if ((i + 1 < e && !IsEucByte(b[i + 1])) || (i + 2 < e && !IsEucByte(b[i + 2]))) return false;
-      i += 3;
-    } else {
-      return false;
-    }
-  }
-  return kanaRows;
+  return ReadsAsEuc(b, i, e, &kanaRows) && kanaRows;
 }
 
 bool ValidCp932(const uint8_t* b, size_t s, size_t pos, size_t e) {
