@@ -92,8 +92,8 @@ std::string Encoded(const char* codec) {
   if (std::strcmp(codec, "SHIFT_JIS") == 0) return "\x8c\xa9\x90\xcf\x8f\x91";
   if (std::strcmp(codec, "EUC-JP") == 0) return "\xb8\xab\xc0\xd1\xbd\xf1";
   if (std::strcmp(codec, "ISO-2022-JP") == 0) return "8+@Q=q";
-  if (std::strcmp(codec, "UTF-16LE") == 0) return std::string("\x8b\x89\x4e\x7a\xf8\x66", 6);
-  if (std::strcmp(codec, "UTF-16BE") == 0) return std::string("\x89\x8b\x7a\x4e\x66\xf8", 6);
+  if (std::strcmp(codec, "UTF-16LE") == 0) return std::string("\x8b\x89\x4d\x7a\xf8\x66", 6);
+  if (std::strcmp(codec, "UTF-16BE") == 0) return std::string("\x89\x8b\x7a\x4d\x66\xf8", 6);
   return kNeedle;
 }
 
