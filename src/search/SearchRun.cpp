@@ -65,6 +65,16 @@ uint32_t TSearchRun::FolderIndex(const std::string& Directory) {
   return FLastFolder;
 }
 
+namespace {
+
+// The name's extension as it is spelled, from its last ".".
+std::string_view ExtensionOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot);
+}
+
+}  // namespace
+
 uint32_t TSearchRun::TypeIndex(const std::string& typeName) {
   if (!FHaveType || typeName != FLastTypeName) {
     FLastTypeName = typeName;
@@ -100,6 +110,11 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
     // No extension (or no type wanted): the unknown-type image and no cache query.
     row.ImageIndex = 1;
     row.Type = TypeIndex(std::string());
+  } else if (const auto known = FTypeOfExtension.find(FExtension.assign(ExtensionOf(SearchRec.Name)));
+             known != FTypeOfExtension.end()) {
+    // An ordinary extension met before in this run: its image and type stay.
+    row.ImageIndex = known->second.first;
+    row.Type = known->second.second;
   } else {
     FImageIndex = -1;
     FPath.assign(Directory).append(SearchRec.Name);
@@ -114,6 +129,10 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
       row.Type = FTypeOfImage[image];
     } else {
       row.Type = TypeIndex(FTypeName);
+    }
+    // The per-file keys are ASCII, upper-cased alike in every code page.
+    if (!IsPerFileKey(ExtensionKey(FExtension))) {
+      FTypeOfExtension.emplace(FExtension, std::make_pair(row.ImageIndex, row.Type));
     }
   }
   FResults.Rows.push_back(std::move(row));

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -81,6 +83,10 @@ class TSearchRun {
   // Scratch of one lookup, kept to reuse their buffers.
   std::string FPath;
   std::string FTypeName;
+  // Image and type of each extension (as spelled) whose type is the same for
+  // every file, once the cache has answered for it in this run.
+  std::unordered_map<std::string, std::pair<int32_t, uint32_t>> FTypeOfExtension;
+  std::string FExtension;
   int FImageIndex = -1;
 };
 

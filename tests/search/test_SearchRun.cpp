@@ -100,6 +100,28 @@ TEST(SearchRun, FileRowsTypesAndImages) {
   EXPECT_EQ(rows[3].ImageIndex, 3);
 }
 
+// An ordinary extension is asked about once per run, whatever its spelling
+// or folder; a file that is its own type (a program, a link, an icon) is
+// asked about every time.
+TEST(SearchRun, TypesAskedOncePerExtensionAndPerFileForTheirOwn) {
+  TFixture f;
+  TSearchRun run = f.Run();
+  bool stop = false;
+  for (const char* name : {"a.txt", "b.txt", "c.TXT", "p.exe", "q.exe", "d.txt"}) {
+    TSearchRec rec = Rec(name, faArchive);
+    run.FileFound(std::string(name) == "d.txt" ? "/other/" : "/data/", rec, stop);
+  }
+  ASSERT_EQ(f.Results.Rows.size(), 6u);
+  // A program's type without a name of its own is asked for by its extension too.
+  EXPECT_EQ(f.Shell.Targets(), (std::vector<std::string>{"*.TXT", "/data/p.exe", "/data/q.exe", "*.EXE"}));
+  const auto& rows = f.Results.Rows;
+  for (size_t i : {1u, 2u, 5u}) {
+    EXPECT_EQ(rows[i].ImageIndex, rows[0].ImageIndex) << i;
+    EXPECT_EQ(f.Results.Text(rows[i], colType), "Text") << i;
+  }
+  EXPECT_NE(rows[3].ImageIndex, rows[4].ImageIndex);
+}
+
 TEST(SearchRun, RowsWithoutMetadataGoWithoutTypes) {
   TFixture f;
   TSearchRun run = f.Run();
