@@ -83,16 +83,21 @@ std::vector<uint32_t> RankTexts(const std::vector<const std::string*>& texts, co
 std::vector<uint32_t> OrderByRank(const TResultList& list, const std::vector<uint32_t>& ranks,
                                   uint32_t (*idOf)(const TResultRow&), bool ascending) {
   const size_t n = list.Rows.size();
-  // Rank in the high half, row in the low half: one integer sort.
-  std::vector<uint64_t> keys(n);
+  // A counting sort over the ranks (far fewer than the rows: folders, types,
+  // attribute sets): rows of one rank keep their order, as a sort on rank and
+  // row would keep them.
+  uint32_t top = 0;
+  for (uint32_t rank : ranks) top = std::max(top, rank);
+  std::vector<uint32_t> rankOf(n);
+  std::vector<uint32_t> next(size_t{top} + 2, 0);
   for (size_t i = 0; i < n; ++i) {
-    uint32_t rank = ranks[idOf(list.Rows[i])];
-    if (!ascending) rank = UINT32_MAX - rank;
-    keys[i] = (uint64_t{rank} << 32) | i;
+    const uint32_t rank = ranks[idOf(list.Rows[i])];
+    rankOf[i] = ascending ? rank : top - rank;
+    ++next[rankOf[i] + 1];
   }
-  std::sort(keys.begin(), keys.end());
+  for (size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
   std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(keys[i]);
+  for (size_t i = 0; i < n; ++i) order[next[rankOf[i]]++] = static_cast<uint32_t>(i);
   return order;
 }
 
