@@ -358,8 +358,9 @@ IDirEnumerator& DefaultDirEnumerator() {
                                                             : DefaultReadAheadWorkers(cores);
     const unsigned diskWorkers = threads == 0 ? DiskReadAheadWorkers(cores) : 0;
     if (workers == 0) return &DirectDirEnumerator();
-    return new TReadAheadDirEnumerator(DirectDirEnumerator(), workers, 2048,
-                                       TReadAheadDirEnumerator::kDefaultBudgetBytes, 1024, diskWorkers);
+    using TReadAhead = TReadAheadDirEnumerator;
+    return new TReadAhead(DirectDirEnumerator(), workers, TReadAhead::kDefaultMaxAhead, TReadAhead::kDefaultBudgetBytes,
+                          TReadAhead::kDefaultChunkEntries, diskWorkers);
   }();
   return *enumerator;
 }

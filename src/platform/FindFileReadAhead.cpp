@@ -100,9 +100,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
     if (whole.State != TListing::TState::Done) return;
     FWhole = true;
     FError = whole.ReadError;
-    FChunks.swap(whole.Chunks);
-    FFirstChunk = whole.FirstChunk;
-    whole.FirstChunk = 0;
+    FChunks.Swap(whole.Chunks);
     FOwner.FBytes -= std::min(FOwner.FBytes, whole.Bytes);
     whole.Bytes = 0;
   }
@@ -143,9 +141,9 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   // The next piece, waiting for it if need be; false at the end.
   bool TakeChunk() {
     if (FWhole) {
-      if (FFirstChunk >= FChunks.size()) return false;
+      if (FChunks.Empty()) return false;
       FOwner.Recycle(std::move(FChunk));
-      FChunk = std::move(FChunks[FFirstChunk++]);
+      FChunk = FChunks.Take();
       FNext = 0;
       return true;
     }
@@ -153,9 +151,9 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
     std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
     bool spun = false;
     for (;;) {
-      if (listing.HasChunk()) {
+      if (!listing.Chunks.Empty()) {
         FOwner.Recycle(std::move(FChunk));
-        FChunk = listing.TakeChunk();
+        FChunk = listing.Chunks.Take();
         const size_t bytes = std::min(FChunk.Bytes(), listing.Bytes);
         listing.Bytes -= bytes;
         FOwner.FBytes -= bytes;
@@ -189,8 +187,7 @@ class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
   int FError = 0;
   // Read whole before the scan began: its pieces are all here.
   bool FWhole = false;
-  std::vector<TChunk> FChunks;
-  size_t FFirstChunk = 0;
+  TChunkQueue FChunks;
 };
 
 // A directory the workers did not read: enumerated directly, as it is read,
@@ -290,8 +287,7 @@ void TReadAheadDirEnumerator::DropLocked(TListing& listing) {
   listing.Dropped = true;
   FBytes -= std::min(FBytes, listing.Bytes);
   listing.Bytes = 0;
-  listing.Chunks.clear();
-  listing.FirstChunk = 0;
+  listing.Chunks.Clear();
   Changed(listing);
 }
 
@@ -424,7 +420,7 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
   if (listing.Dropped) return false;
   if (!chunk.Entries.empty()) {
     const size_t bytes = chunk.Bytes();
-    listing.Chunks.push_back(std::move(chunk));
+    listing.Chunks.Push(std::move(chunk));
     listing.Bytes += bytes;
     FBytes += bytes;
     FPeakBytes = std::max(FPeakBytes, FBytes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/DeferredClose.h"
@@ -33,14 +34,16 @@ namespace trawler {
 class TReadAheadDirEnumerator final : public IDirEnumerator {
  public:
   static constexpr size_t kDefaultBudgetBytes = 16u << 20;
+  static constexpr size_t kDefaultMaxAhead = 2048;
+  static constexpr size_t kDefaultChunkEntries = 1024;
   // At most maxAhead directories are kept ahead of the walk (fewer where the
   // limit on open files is low: each one read ahead holds its directory
   // open); chunkEntries entries make one piece. diskWorkers more workers join
   // the first ones once a walk is seen waiting for the disk (a listing that
   // had to read it), until the next walk begins: on a warm cache they would
   // only contend with the others, on a cold disk they keep more reads under way.
-  TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead = 2048,
-                          size_t budgetBytes = kDefaultBudgetBytes, size_t chunkEntries = 1024,
+  TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead = kDefaultMaxAhead,
+                          size_t budgetBytes = kDefaultBudgetBytes, size_t chunkEntries = kDefaultChunkEntries,
                           unsigned diskWorkers = 0);
   ~TReadAheadDirEnumerator() override;
 
@@ -71,6 +74,31 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
     std::vector<TEntry> Entries;
     size_t Bytes() const { return Names.capacity() + Entries.capacity() * sizeof(TEntry); }
   };
+  // Pieces in the order they were listed, taken from the front. A vector read
+  // from the front: most listings have one piece, and a deque costs two
+  // allocations before it holds any.
+  class TChunkQueue {
+   public:
+    bool Empty() const { return FFirst == FChunks.size(); }
+    void Push(TChunk&& chunk) { FChunks.push_back(std::move(chunk)); }
+    TChunk Take() {
+      TChunk chunk = std::move(FChunks[FFirst++]);
+      if (Empty()) Clear();
+      return chunk;
+    }
+    void Clear() {
+      FChunks.clear();
+      FFirst = 0;
+    }
+    void Swap(TChunkQueue& other) {
+      FChunks.swap(other.FChunks);
+      std::swap(FFirst, other.FFirst);
+    }
+
+   private:
+    std::vector<TChunk> FChunks;
+    size_t FFirst = 0;
+  };
   struct TListing {
     enum class TState { Queued, Working, Done };
     std::string Path;
@@ -92,21 +120,9 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
     bool Opened = false;
     int OpenError = 0;
     int ReadError = 0;
-    // Pieces listed and not yet taken by the walk (from FirstChunk on), and
-    // their size. A vector read from the front: most listings have one piece,
-    // and a deque costs two allocations before it holds any.
-    std::vector<TChunk> Chunks;
-    size_t FirstChunk = 0;
+    // Pieces listed and not yet taken by the walk, and their size.
+    TChunkQueue Chunks;
     size_t Bytes = 0;
-    bool HasChunk() const { return FirstChunk < Chunks.size(); }
-    TChunk TakeChunk() {
-      TChunk chunk = std::move(Chunks[FirstChunk++]);
-      if (FirstChunk == Chunks.size()) {
-        Chunks.clear();
-        FirstChunk = 0;
-      }
-      return chunk;
-    }
     // Raised whenever the listing changes (Changed), for a walk spinning or
     // waiting on it; Sleeping while the walk sleeps on it.
     std::atomic<uint32_t> Version{0};

@@ -83,7 +83,7 @@ TEST(ReadAheadTest, WalkIsTheSameAsWithTheDirectEnumeration) {
   // it, when this walk found the tree on the disk) and let go at the end.
   {
     TReadAheadDirEnumerator withDiskWorkers(DirectDirEnumerator(), 2, 512, TReadAheadDirEnumerator::kDefaultBudgetBytes,
-                                            1024, 3);
+                                            TReadAheadDirEnumerator::kDefaultChunkEntries, 3);
     EXPECT_EQ(Walk(withDiskWorkers, tree.Root()), direct);
     Walk(withDiskWorkers, tree.Root(), true, "f1");
     EXPECT_EQ(Walk(withDiskWorkers, tree.Root()), direct);
