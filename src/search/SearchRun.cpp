@@ -106,7 +106,7 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
   if (hit.IsDirectory) {
     row.ImageIndex = 0;
     row.Type = TypeIndex(FFolderTypeName);
-  } else if (!FRowTypes || !FFilter.HasExtension(SearchRec.Name) || FTypeCache == nullptr) {
+  } else if (!FFilter.RowMetadata() || !FFilter.HasExtension(SearchRec.Name) || FTypeCache == nullptr) {
     // No extension (or no type wanted): the unknown-type image and no cache query.
     row.ImageIndex = 1;
     row.Type = TypeIndex(std::string());

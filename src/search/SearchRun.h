@@ -38,10 +38,7 @@ class TSearchRun {
   // See TMatchFilter::SetRowMetadata. Rows without metadata go without their
   // type too (the type column's text and the icon): nothing that shows only
   // names and paths needs it, and finding it costs a lookup per hit.
-  void SetRowMetadata(bool value) {
-    FFilter.SetRowMetadata(value);
-    FRowTypes = value;
-  }
+  void SetRowMetadata(bool value) { FFilter.SetRowMetadata(value); }
   const TContentTest& Content() const { return FContent; }
   // The walk's entry check of this run (metadata and content ahead of the walk).
   const IEntryCheck& EntryCheck() const { return FEntryCheck; }
@@ -68,7 +65,6 @@ class TSearchRun {
   TSearchEntryCheck FEntryCheck{FFilter, FContent};
   TTypeIconCache* FTypeCache;
   TResultList& FResults;
-  bool FRowTypes = true;
   std::string FFolderTypeName;  // "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" in the code page
   // Rows of one folder share its folder text; hits arrive folder by folder.
   std::string FLastDirectory;
