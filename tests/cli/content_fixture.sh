@@ -3,6 +3,7 @@
 # fixture tree and compares its output and exit status with each case's.
 set -u
 FIND=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
 
 WORK=$(mktemp -d)
@@ -28,6 +29,8 @@ ln -s docs/utf8.txt tree/link.txt
 mkfifo tree/docs/pipe
 
 failures=0
+# shellcheck source=fixture_compare.sh
+source "$HERE/fixture_compare.sh" || exit 2
 # check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
 check() {
   local name=$1 status=$2 out=$3 err=$4
@@ -37,13 +40,7 @@ check() {
   actual_out=$(timeout 20 "$FIND" "$@" 2>"$WORK/stderr" | LC_ALL=C sort; exit "${PIPESTATUS[0]}")
   actual_status=$?
   actual_err=$(cat "$WORK/stderr")
-  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
-    failures=$((failures + 1))
-    echo "FAIL: $name (trawler-find $*)"
-    echo "  status: expected $status, got $actual_status"
-    diff <(printf '%s\n' "$out") <(printf '%s\n' "$actual_out") | sed 's/^/  stdout /'
-    diff <(printf '%s\n' "$err") <(printf '%s\n' "$actual_err") | sed 's/^/  stderr /'
-  fi
+  compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
 }
 
 all=$'tree/build/log.txt\ntree/docs/old/euc.txt\ntree/docs/old/jis.txt\ntree/docs/sjis.txt\ntree/docs/utf16.txt\ntree/docs/utf8.txt\ntree/node_modules/pkg/readme.txt'

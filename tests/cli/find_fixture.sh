@@ -3,6 +3,7 @@
 # compares its exact output and exit status with what each case expects.
 set -u
 FIND=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
 
 WORK=$(mktemp -d)
@@ -21,6 +22,8 @@ mkfifo tree/pipe;                    stamp tree/pipe '2024-01-15 08:30'
 touch tree/.profile tree/.hidden/x.txt tree/sub/.h
 
 failures=0
+# shellcheck source=fixture_compare.sh
+source "$HERE/fixture_compare.sh" || exit 2
 # check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
 check() {
   local name=$1 status=$2 out=$3 err=$4
@@ -32,13 +35,7 @@ check() {
   # A birth time cannot be set: the created column is compared as a placeholder.
   actual_out=$(printf '%s' "$actual_out" |
     LC_ALL=C sed -E 's#^(.{60}  .{13}  [0-9/: ]{16}  )([0-9/: ]{16}|<不明> {10})#\1CREATED         #')
-  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
-    failures=$((failures + 1))
-    echo "FAIL: $name (trawler-find $*)"
-    echo "  status: expected $status, got $actual_status"
-    diff <(printf '%s\n' "$out") <(printf '%s\n' "$actual_out") | sed 's/^/  stdout /'
-    diff <(printf '%s\n' "$err") <(printf '%s\n' "$actual_err") | sed 's/^/  stderr /'
-  fi
+  compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
 }
 
 check "details sorted by name" 0 \

@@ -6,6 +6,7 @@
 # as root the search runs as nobody (setpriv); skipped (77) when neither works.
 set -u
 FIND=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C.UTF-8
 
 WORK=$(mktemp -d)
@@ -31,6 +32,8 @@ if "${run[@]}" test -r "$WORK/tree/locked/inside"; then
 fi
 
 failures=0
+# shellcheck source=fixture_compare.sh
+source "$HERE/fixture_compare.sh" || exit 2
 check() {  # check NAME STATUS STDOUT STDERR -- ARGS...
   local name=$1 status=$2 out=$3 err=$4
   shift 5
@@ -38,13 +41,7 @@ check() {  # check NAME STATUS STDOUT STDERR -- ARGS...
   actual_out=$("${run[@]}" "$FIND" "$@" 2>"$WORK/stderr")
   actual_status=$?
   actual_err=$(cat "$WORK/stderr")
-  if [[ $actual_status != "$status" || $actual_out != "$out" || $actual_err != "$err" ]]; then
-    failures=$((failures + 1))
-    echo "FAIL: $name (trawler-find $*)"
-    echo "  status: expected $status, got $actual_status"
-    diff <(printf '%s\n' "$out") <(printf '%s\n' "$actual_out") | sed 's/^/  stdout /'
-    diff <(printf '%s\n' "$err") <(printf '%s\n' "$actual_err") | sed 's/^/  stderr /'
-  fi
+  compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
 }
 
 T=$WORK/tree
