@@ -76,8 +76,8 @@ std::string Reason(int error) {
 
 }  // namespace
 
-int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
-            std::FILE* out, std::FILE* err) {
+TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
+                    std::FILE* out, std::FILE* err) {
   SetReadAheadForContents(!options.Query.Contains.empty());
   SetReadAheadThreads(options.Threads);
   std::unique_ptr<IDirScan> probe = DefaultDirEnumerator().Open(options.Folder, 63);
@@ -86,7 +86,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
     if (folder.size() > 1) folder.pop_back();
     std::fprintf(err, "trawler-find: %s: %s\n", folder.c_str(),
                  FileExists(folder) ? "not a folder" : "no such folder, or it cannot be read");
-    return 2;
+    return TExitStatus::Error;
   }
   probe.reset();
 
@@ -111,7 +111,7 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
   } catch (const EMaskError& e) {
     // A malformed --exclude mask, refused before anything is walked.
     std::fprintf(err, "trawler-find: %s\n", e.what());
-    return 2;
+    return TExitStatus::Error;
   }
   session.SetRowMetadata(metadataShown);
   TProgress progress(err, codePage);
@@ -159,22 +159,22 @@ int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock&
     progress.Finish();
     output.Finish();
     std::fprintf(err, "trawler-find: %s\n", e.what());
-    return 2;
+    return TExitStatus::Error;
   } catch (const std::exception& e) {
     progress.Finish();
     output.Finish();
     std::fprintf(err, "trawler-find: %s\n", e.what());
-    return 2;
+    return TExitStatus::Error;
   }
   progress.Finish();
   // grep's rule: a failure is told by the status whether anything was found or not.
-  const int status = walker.WalkErrors() > 0 || unreadable > 0 ? 2 : 0;
+  const TExitStatus status = walker.WalkErrors() > 0 || unreadable > 0 ? TExitStatus::Error : TExitStatus::Found;
 
   const TSearchResults found = session.TakeResults();
   const TResultList& results = found.List;
   if (results.Rows.empty()) {
     std::fprintf(err, "%s\n", Local("ファイルが見つかりませんでした。", codePage).c_str());
-    return status == 2 ? 2 : 1;
+    return status == TExitStatus::Error ? status : TExitStatus::NothingFound;
   }
 
   // Rows already printed as found are not printed again; a table unsorted

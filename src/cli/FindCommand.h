@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/ExitStatus.h"
 #include "cli/FindOptions.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
@@ -12,8 +13,7 @@ class IShellInfo;
 
 // Runs one search as the command line asked and writes its rows (and, for the
 // details form, the totals line) to `out`; messages and progress go to `err`.
-// Returns the exit status: 0 with hits, 1 without, 2 on an error.
-int RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
-            std::FILE* out, std::FILE* err);
+TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
+                    std::FILE* out, std::FILE* err);
 
 }  // namespace trawler

@@ -2,72 +2,46 @@
 
 #include <getopt.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "cli/OptionTable.h"
 #include "platform/DateTime.h"
 
 namespace trawler {
 
+// What the options have said so far: the settings, and what is checked only
+// when every option has been read.
+struct TFindParse {
+  TFindOptions& Options;
+  std::string& Error;
+  int Argc;
+  char** Argv;
+  bool MinSize = false;
+  bool MaxSize = false;
+  // The date test is made at the end: --date-field may come after the mode.
+  TDateField DateField = TDateField::Modified;
+  std::optional<TDateMode> DateMode = std::nullopt;
+  std::vector<std::string> Modes = {};
+  // --help or --version: nothing else is read or checked.
+  bool Done = false;
+
+  bool Fail(std::string text) {
+    Error = std::move(text);
+    return false;
+  }
+  // The word after the option's value, for an option that takes two; null
+  // when there is none or it is an option.
+  const char* NextWord() {
+    if (optind >= Argc || Argv[optind][0] == '-') return nullptr;
+    return Argv[optind++];
+  }
+};
+
 namespace {
-
-enum : int {
-  optMask = 256,
-  optInvert,
-  optNoExtension,
-  optDirectories,
-  optContains,
-  optExclude,
-  optOneFileSystem,
-  optMinSize,
-  optMaxSize,
-  optAttributes,
-  optDateField,
-  optBetween,
-  optDays,
-  optMonths,
-  optUnknownDate,
-  optMaxCount,
-  optSort,
-  optFormat,
-  optProgress,
-  optPrint0,
-  optHelp,
-  optVersion,
-  optThreads,
-  optNoMessages,
-};
-
-const option kLongOptions[] = {
-    {"mask", required_argument, nullptr, optMask},
-    {"invert", no_argument, nullptr, optInvert},
-    {"no-extension", no_argument, nullptr, optNoExtension},
-    {"directories", no_argument, nullptr, optDirectories},
-    {"contains", required_argument, nullptr, optContains},
-    {"exclude", required_argument, nullptr, optExclude},
-    {"one-file-system", no_argument, nullptr, optOneFileSystem},
-    {"min-size", required_argument, nullptr, optMinSize},
-    {"max-size", required_argument, nullptr, optMaxSize},
-    {"attributes", required_argument, nullptr, optAttributes},
-    {"date-field", required_argument, nullptr, optDateField},
-    {"between", required_argument, nullptr, optBetween},
-    {"days", required_argument, nullptr, optDays},
-    {"months", required_argument, nullptr, optMonths},
-    {"unknown-date", no_argument, nullptr, optUnknownDate},
-    {"max-count", required_argument, nullptr, optMaxCount},
-    {"sort", required_argument, nullptr, optSort},
-    {"format", required_argument, nullptr, optFormat},
-    {"progress", no_argument, nullptr, optProgress},
-    {"print0", no_argument, nullptr, optPrint0},
-    {"help", no_argument, nullptr, optHelp},
-    {"version", no_argument, nullptr, optVersion},
-    {"threads", required_argument, nullptr, optThreads},
-    {"no-messages", no_argument, nullptr, optNoMessages},
-    {nullptr, 0, nullptr, 0},
-};
 
 // A whole number from 1 to INT_MAX, digits only.
 bool ParsePositive(const std::string& text, int& value) {
@@ -97,8 +71,28 @@ bool ParseDate(const std::string& text, TDateTime& day) {
   return true;
 }
 
-const char* const kColumnNames[kColumnCount] = {"name",    "type",     "size",       "modified",
-                                                "created", "accessed", "attributes", "folder"};
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// "a, b, c" of the first `count` values.
+std::string Listed(std::span<const char* const> values, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count && i < values.size(); ++i) text += (i ? ", " : "") + std::string(values[i]);
+  return text;
+}
+
+// The index of `text` among `values`, or -1.
+int IndexOf(std::span<const char* const> values, const std::string& text) {
+  for (size_t i = 0; i < values.size(); ++i)
+    if (text == values[i]) return static_cast<int>(i);
+  return -1;
+}
+
+// The column names in the order of the columns, then "none".
+const char* const kSortValues[] = {"name",     "type",       "size",   "modified", "created",
+                                   "accessed", "attributes", "folder", "none"};
+static_assert(std::size(kSortValues) == kColumnCount + 1);
+const char* const kFormatValues[] = {"names", "paths", "details", "csv"};
+const char* const kDateFieldValues[] = {"modified", "created", "accessed"};
 
 bool ParseSort(const std::string& text, int& column, bool& ascending) {
   std::string name = text;
@@ -112,229 +106,398 @@ bool ParseSort(const std::string& text, int& column, bool& ascending) {
     else if (direction != "asc")
       return false;
   }
-  for (int i = 0; i < kColumnCount; ++i) {
-    if (name == kColumnNames[i]) {
-      column = i;
-      return true;
-    }
-  }
-  return false;
+  const int index = IndexOf(std::span(kSortValues, kColumnCount), name);
+  if (index < 0) return false;
+  column = index;
+  return true;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+bool ApplySize(TFindParse& p, const std::string& arg, TSizeBound::TKind kind) {
+  const bool min = kind == TSizeBound::TKind::Min;
+  int value = 0;
+  if (!ParsePositive(arg, value))
+    return p.Fail(std::string(min ? "--min-size" : "--max-size") + ": " + Quoted(arg) +
+                  " is not a positive whole number of kilobytes");
+  (min ? p.MinSize : p.MaxSize) = true;
+  p.Options.Query.Size = TSizeBound{kind, value};
+  return true;
+}
+
+bool ApplyDateMode(TFindParse& p, TDateMode mode, const char* option) {
+  p.DateMode = mode;
+  p.Modes.push_back(option);
+  return true;
+}
+
+bool ApplyDays(TFindParse& p, const std::string& arg, bool days) {
+  const char* option = days ? "--days" : "--months";
+  int value = 0;
+  if (!ParsePositive(arg, value))
+    return p.Fail(std::string(option) + ": " + Quoted(arg) + " is not a positive whole number");
+  return ApplyDateMode(p, days ? TDateMode{TDateLastDays{value}} : TDateMode{TDateLastMonths{value}}, option);
+}
+
+bool ApplyAttributes(TFindParse& p, const std::string& arg) {
+  TAttrClasses& a = p.Options.Query.Attributes;
+  a = TAttrClasses{false, false, false, false, false};
+  for (char letter : arg) {
+    switch (letter | 0x20) {
+      case 's':
+        a.System = true;
+        break;
+      case 'h':
+        a.Hidden = true;
+        break;
+      case 'r':
+        a.ReadOnly = true;
+        break;
+      case 'a':
+        a.Archive = true;
+        break;
+      case 'n':
+        a.None = true;
+        break;
+      default:
+        return p.Fail("--attributes: " + Quoted(arg) + " may hold only the letters S, H, R, A and N");
+    }
+  }
+  return true;
+}
+
+bool ApplyBetween(TFindParse& p, const std::string& arg) {
+  const char* next = p.NextWord();
+  if (!next) return p.Fail("--between needs two dates (YYYY-MM-DD YYYY-MM-DD)");
+  const std::string second = next;
+  TDateTime first = 0, last = 0;
+  for (const std::string* text : {&arg, &second}) {
+    if (!ParseDate(*text, text == &arg ? first : last))
+      return p.Fail("--between: " + Quoted(*text) + " is not a calendar date of the form YYYY-MM-DD");
+  }
+  return ApplyDateMode(p, TDateBetween{static_cast<int32_t>(first), static_cast<int32_t>(last)}, "--between");
+}
+
+bool ApplySort(TFindParse& p, const std::string& arg) {
+  TFindOptions& o = p.Options;
+  o.Unsorted = arg == "none";
+  if (o.Unsorted || ParseSort(arg, o.SortColumn, o.SortAscending)) return true;
+  return p.Fail("--sort: " + Quoted(arg) + " is not COLUMN or COLUMN,desc with COLUMN one of " +
+                Listed(kSortValues, kColumnCount));
+}
+
+bool ApplyFormat(TFindParse& p, const std::string& arg) {
+  static constexpr TLineForm kForms[] = {TLineForm::Names, TLineForm::FullPaths, TLineForm::Details};
+  const int index = IndexOf(kFormatValues, arg);
+  if (index < 0) return p.Fail("--format: " + Quoted(arg) + " is not one of " + Listed(kFormatValues, SIZE_MAX));
+  p.Options.Csv = arg == "csv";
+  if (index < static_cast<int>(std::size(kForms))) p.Options.Format = kForms[index];
+  return true;
+}
+
+bool ApplyDateField(TFindParse& p, const std::string& arg) {
+  static constexpr TDateField kFields[] = {TDateField::Modified, TDateField::Created, TDateField::Accessed};
+  static_assert(std::size(kFields) == std::size(kDateFieldValues));
+  const int index = IndexOf(kDateFieldValues, arg);
+  if (index < 0) return p.Fail("--date-field: " + Quoted(arg) + " is not one of " + Listed(kDateFieldValues, SIZE_MAX));
+  p.DateField = kFields[index];
+  return true;
+}
+
+bool ApplyPositive(TFindParse& p, const char* option, const std::string& arg, int& value) {
+  if (ParsePositive(arg, value)) return true;
+  return p.Fail(std::string(option) + ": " + Quoted(arg) + " is not a positive whole number");
+}
+
+const TOptionGroup kNames{"Names:", "名前"};
+const TOptionGroup kContents{"Contents and folders:", "内容とフォルダ"};
+const TOptionGroup kSize{"Size (in units of 1024 bytes; a bound includes its value):",
+                         "サイズ (1024 バイト単位、境界の値を含む)"};
+const TOptionGroup kAttributes{"Attributes:", "属性"};
+const TOptionGroup kDate{"Date (one mode; giving it switches the date test on):",
+                         "日付 (モードは一つ。指定すると日付の条件が有効になる)"};
+const TOptionGroup kOutput{"Output:", "出力"};
+
+using P = TFindParse;
+using S = const std::string&;
+
+const TOptionSpec kOptions[] = {
+    {.Group = &kNames,
+     .Name = "mask",
+     .Argument = "TEXT",
+     .Help = "name masks separated by \"|\" (* ? [set] [!set]); default \"*\"",
+     .HelpJa = "\"|\" で区切った名前のマスク (* ? [集合] [!集合])。既定は \"*\"",
+     .Apply =
+         [](P& p, S arg) {
+           p.Options.Query.Masks = arg;
+           return true;
+         }},
+    {.Group = &kNames,
+     .Name = "invert",
+     .Help = "list the entries that match none of the masks",
+     .HelpJa = "どのマスクにも一致しない項目を一覧にする",
+     .Apply = [](P& p, S) { return p.Options.Query.Invert = true; }},
+    {.Group = &kNames,
+     .Name = "no-extension",
+     .Help = "only names without a \".\"",
+     .HelpJa = "\".\" を含まない名前だけ",
+     .Apply = [](P& p, S) { return p.Options.Query.NoExtension = true; }},
+    {.Group = &kNames,
+     .Name = "directories",
+     .Help = "list folders too",
+     .HelpJa = "フォルダも一覧にする",
+     .Apply = [](P& p, S) { return p.Options.Query.Directories = true; }},
+    {.Group = &kContents,
+     .Name = "contains",
+     .Argument = "TEXT",
+     .Help = "only files that hold TEXT, in UTF-8, CP932, EUC-JP,\n"
+             "ISO-2022-JP or UTF-16 alike (ASCII letters in either\n"
+             "case); binary files never match",
+     .HelpJa = "TEXT を含むファイルだけ。UTF-8、CP932、EUC-JP、ISO-2022-JP、UTF-16 のどれでも見つかる "
+               "(ASCII の英字は大文字小文字を区別しない)。バイナリファイルは一致しない",
+     .Apply =
+         [](P& p, S arg) {
+           if (arg.empty()) return p.Fail("--contains needs a text to look for");
+           p.Options.Query.Contains = arg;
+           return true;
+         }},
+    {.Group = &kContents,
+     .Name = "exclude",
+     .Argument = "MASKS",
+     .Help = "leave out folders whose names match one of the masks\n"
+             "(separated by \"|\"): neither entered nor listed",
+     .HelpJa = "名前がマスク (\"|\" で区切る) のどれかに一致するフォルダを除く。入らず、一覧にもしない",
+     .Apply =
+         [](P& p, S arg) {
+           p.Options.Query.ExcludeFolders = arg;
+           return true;
+         }},
+    {.Group = &kContents,
+     .Name = "one-file-system",
+     .Short = 'x',
+     .Help = "stay on the file system of FOLDER",
+     .HelpJa = "FOLDER のファイルシステムから出ない",
+     .Apply = [](P& p, S) { return p.Options.Query.OneFileSystem = true; }},
+    {.Group = &kSize,
+     .Name = "min-size",
+     .Argument = "KB",
+     .Help = "at least KB kilobytes",
+     .HelpJa = "KB キロバイト以上",
+     .Apply = [](P& p, S arg) { return ApplySize(p, arg, TSizeBound::TKind::Min); }},
+    {.Group = &kSize,
+     .Name = "max-size",
+     .Argument = "KB",
+     .Help = "at most KB kilobytes",
+     .HelpJa = "KB キロバイト以下",
+     .Apply = [](P& p, S arg) { return ApplySize(p, arg, TSizeBound::TKind::Max); }},
+    {.Group = &kAttributes,
+     .Name = "attributes",
+     .Argument = "LETTERS",
+     .Help = "accepted classes out of SHRAN: S system, H hidden,\n"
+             "R read-only, A archive, N none of these; default SHRAN",
+     .HelpJa = "SHRAN のうち受け入れる区分: S システム、H 隠し、R 読み取り専用、A アーカイブ、N "
+               "そのどれでもない。既定は SHRAN",
+     .Apply = ApplyAttributes},
+    {.Group = &kDate,
+     .Name = "date-field",
+     .Argument = "FIELD",
+     .Values = kDateFieldValues,
+     .Completion = TCompletion::Values,
+     .Help = "modified (default), created or accessed",
+     .HelpJa = "modified (更新日時、既定)、created (作成日時) または accessed (アクセス日時)",
+     .Apply = ApplyDateField},
+    {.Group = &kDate,
+     .Name = "between",
+     .Argument = "DATE DATE",
+     .Help = "from the earlier day to the later one (YYYY-MM-DD)",
+     .HelpJa = "早い方の日から遅い方の日まで (YYYY-MM-DD)",
+     .Apply = ApplyBetween},
+    {.Group = &kDate,
+     .Name = "days",
+     .Argument = "N",
+     .Help = "within the last N days (N = 1: today)",
+     .HelpJa = "最近 N 日以内 (N = 1 は今日)",
+     .Apply = [](P& p, S arg) { return ApplyDays(p, arg, true); }},
+    {.Group = &kDate,
+     .Name = "months",
+     .Argument = "N",
+     .Help = "within the last N months",
+     .HelpJa = "最近 N か月以内",
+     .Apply = [](P& p, S arg) { return ApplyDays(p, arg, false); }},
+    {.Group = &kDate,
+     .Name = "unknown-date",
+     .Help = "only entries whose time is unknown",
+     .HelpJa = "日時が不明な項目だけ",
+     .Apply = [](P& p, S) { return ApplyDateMode(p, TDateUnknown{}, "--unknown-date"); }},
+    {.Group = &kOutput,
+     .Name = "max-count",
+     .Argument = "N",
+     .Help = "stop after N hits",
+     .HelpJa = "N 件見つけたら止める",
+     .Apply =
+         [](P& p, S arg) {
+           int value = 0;
+           if (!ApplyPositive(p, "--max-count", arg, value)) return false;
+           p.Options.Query.MaxCount = value;
+           return true;
+         }},
+    {.Group = &kOutput,
+     .Name = "sort",
+     .Argument = "COLUMN[,desc]",
+     .Values = kSortValues,
+     .Completion = TCompletion::Values,
+     .Help = "name, type, size, modified, created, accessed,\n"
+             "attributes or folder; default folder; none: in the\n"
+             "order found, each row printed at once",
+     .HelpJa = "name (名前)、type (種類)、size (サイズ)、modified (更新日時)、created (作成日時)、accessed "
+               "(アクセス日時)、attributes (属性) または folder (フォルダ) の順。既定は folder。\",desc\" で降順。none "
+               "は見つけた順で、見つけた行をすぐに書く",
+     .Apply = ApplySort},
+    {.Group = &kOutput,
+     .Name = "format",
+     .Argument = "FORM",
+     .Values = kFormatValues,
+     .Completion = TCompletion::Values,
+     .Help = "names, paths or details (default), one line per row;\n"
+             "details ends with the totals; csv: a table for\n"
+             "spreadsheets (UTF-8 with BOM, a header, every column\n"
+             "plus the size in bytes and ISO 8601 times)",
+     .HelpJa =
+         "names (名前)、paths (フルパス) または details (詳細、既定) を一行ずつ。details "
+         "は最後に合計を書く。csv は表計算向けの表 (BOM 付き UTF-8、見出し、すべての列とバイト単位のサイズ、ISO 8601 "
+         "の日時)",
+     .Apply = ApplyFormat},
+    {.Group = &kOutput,
+     .Name = "print0",
+     .Short = '0',
+     .Help = "end each name or path with a NUL byte instead of a line\n"
+             "feed (for xargs -0); only with --format names or paths",
+     .HelpJa = "名前やパスを改行ではなく NUL バイトで終える (xargs -0 向け)。--format names か paths のときだけ",
+     .Apply = [](P& p, S) { return p.Options.Print0 = true; }},
+    {.Group = &kOutput,
+     .Name = "progress",
+     .Help = "show the folder being searched and the count on stderr",
+     .HelpJa = "検索中のフォルダと件数を標準エラー出力に表示する",
+     .Apply = [](P& p, S) { return p.Options.Progress = true; }},
+    {.Group = &kOutput,
+     .Name = "threads",
+     .Argument = "N",
+     .Help = "walk with N threads (default: from the usable cores)",
+     .HelpJa = "N 本のスレッドで辿る (既定は使えるコアの数から決める)",
+     .Apply =
+         [](P& p, S arg) {
+           int value = 0;
+           if (!ParsePositive(arg, value) || value > 1024)
+             return p.Fail("--threads: " + Quoted(arg) + " is not a whole number from 1 to 1024");
+           // N threads in all: the walk's own and N - 1 listing ahead of it.
+           p.Options.Threads = static_cast<unsigned>(value);
+           return true;
+         }},
+    {.Group = &kOutput,
+     .Name = "no-messages",
+     .Help = "do not print the folders and entries that could not\n"
+             "be read (the exit status still tells)",
+     .HelpJa = "読めなかったフォルダや項目を表示しない (終了ステータスには表れる)",
+     .Apply = [](P& p, S) { return p.Options.NoMessages = true; }},
+    {.Group = &kOutput,
+     .Name = "help",
+     .Help = "show this help and exit",
+     .HelpJa = "使い方を表示して終了する",
+     .Apply = [](P& p, S) { return p.Done = p.Options.Help = true; }},
+    {.Group = &kOutput,
+     .Name = "version",
+     .Help = "show the version and exit",
+     .HelpJa = "バージョンを表示して終了する",
+     .Apply = [](P& p, S) { return p.Done = p.Options.Version = true; }},
+};
+
+// The short options of the table, and getopt's long options: an option's
+// index in the table is its code plus 256.
+std::string ShortOptions() {
+  std::string text;
+  for (const TOptionSpec& spec : kOptions) {
+    if (!spec.Short) continue;
+    text += spec.Short;
+    if (spec.Argument) text += ':';
+  }
+  return text;
+}
+
+std::vector<option> LongOptions() {
+  std::vector<option> options;
+  for (const TOptionSpec& spec : kOptions)
+    options.push_back({spec.Name, spec.Argument ? required_argument : no_argument, nullptr,
+                       256 + static_cast<int>(&spec - kOptions)});
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+// The table row of getopt's answer `c`, or null for an error.
+const TOptionSpec* SpecOf(int c) {
+  if (c >= 256 && c < 256 + static_cast<int>(std::size(kOptions))) return &kOptions[c - 256];
+  for (const TOptionSpec& spec : kOptions)
+    if (spec.Short && spec.Short == c) return &spec;
+  return nullptr;
+}
 
 }  // namespace
 
+std::span<const TOptionSpec> FindOptionTable() { return kOptions; }
+
+const TFindTexts& FindTexts() {
+  static const TFindTexts texts{
+      "[OPTION]... FOLDER",
+      "Search the tree under FOLDER and list every entry that passes the filters.\n"
+      "Names beginning with \".\" are never listed and folders so named are not entered.\n",
+      "On a terminal, control characters in names are shown escaped (\\n, \\033, ...);\n"
+      "into a pipe or a file names are written as they are.\n"
+      "\n"
+      "Each folder that cannot be opened or read and each entry whose details\n"
+      "cannot be read is reported on stderr as \"trawler-find: PATH: REASON\"; the\n"
+      "search goes on.\n"
+      "\n"
+      "Exit status: 0 when something was found, 1 when nothing was, 2 on an error\n"
+      "(also when something was found but some folder or entry could not be read).\n",
+  };
+  return texts;
+}
+
+std::string OptionLabel(const TOptionSpec& spec) {
+  std::string label;
+  if (spec.Short) label = std::string("-") + spec.Short + ", ";
+  label += std::string("--") + spec.Name;
+  if (spec.Argument) label += std::string(" ") + spec.Argument;
+  return label;
+}
+
 bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string& error) {
   options = TFindOptions{};
-  TSearchQuery& q = options.Query;
-  bool minSize = false, maxSize = false;
-  // The date test is made at the end: --date-field may come after the mode.
-  TDateField dateField = TDateField::Modified;
-  std::optional<TDateMode> dateMode;
-  std::vector<std::string> modes;
+  TFindParse parse{.Options = options, .Error = error, .Argc = argc, .Argv = argv};
+  static const std::string shortOptions = ShortOptions();
+  static const std::vector<option> longOptions = LongOptions();
 
   optind = 0;  // a fresh scan, also when called more than once
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, "0x", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr);
     if (c == -1) break;
-    const std::string arg = optarg ? optarg : "";
-    switch (c) {
-      case optMask:
-        q.Masks = arg;
-        break;
-      case optInvert:
-        q.Invert = true;
-        break;
-      case optNoExtension:
-        q.NoExtension = true;
-        break;
-      case optDirectories:
-        q.Directories = true;
-        break;
-      case optContains:
-        if (arg.empty()) {
-          error = "--contains needs a text to look for";
-          return false;
-        }
-        q.Contains = arg;
-        break;
-      case optExclude:
-        q.ExcludeFolders = arg;
-        break;
-      case 'x':
-      case optOneFileSystem:
-        q.OneFileSystem = true;
-        break;
-      case optMinSize:
-      case optMaxSize: {
-        int value = 0;
-        if (!ParsePositive(arg, value)) {
-          error = std::string(c == optMinSize ? "--min-size" : "--max-size") + ": " + Quoted(arg) +
-                  " is not a positive whole number of kilobytes";
-          return false;
-        }
-        (c == optMinSize ? minSize : maxSize) = true;
-        q.Size = TSizeBound{c == optMinSize ? TSizeBound::TKind::Min : TSizeBound::TKind::Max, value};
-        break;
-      }
-      case optAttributes:
-        q.Attributes = TAttrClasses{false, false, false, false, false};
-        for (char letter : arg) {
-          switch (letter) {
-            case 'S':
-            case 's':
-              q.Attributes.System = true;
-              break;
-            case 'H':
-            case 'h':
-              q.Attributes.Hidden = true;
-              break;
-            case 'R':
-            case 'r':
-              q.Attributes.ReadOnly = true;
-              break;
-            case 'A':
-            case 'a':
-              q.Attributes.Archive = true;
-              break;
-            case 'N':
-            case 'n':
-              q.Attributes.None = true;
-              break;
-            default:
-              error = "--attributes: " + Quoted(arg) + " may hold only the letters S, H, R, A and N";
-              return false;
-          }
-        }
-        break;
-      case optDateField:
-        if (arg == "modified")
-          dateField = TDateField::Modified;
-        else if (arg == "created")
-          dateField = TDateField::Created;
-        else if (arg == "accessed")
-          dateField = TDateField::Accessed;
-        else {
-          error = "--date-field: " + Quoted(arg) + " is not one of modified, created, accessed";
-          return false;
-        }
-        break;
-      case optBetween: {
-        if (optind >= argc || argv[optind][0] == '-') {
-          error = "--between needs two dates (YYYY-MM-DD YYYY-MM-DD)";
-          return false;
-        }
-        const std::string second = argv[optind++];
-        TDateTime first = 0, last = 0;
-        for (const std::string* text : {&arg, &second}) {
-          if (!ParseDate(*text, text == &arg ? first : last)) {
-            error = "--between: " + Quoted(*text) + " is not a calendar date of the form YYYY-MM-DD";
-            return false;
-          }
-        }
-        dateMode = TDateBetween{static_cast<int32_t>(first), static_cast<int32_t>(last)};
-        modes.push_back("--between");
-        break;
-      }
-      case optDays:
-      case optMonths: {
-        int value = 0;
-        if (!ParsePositive(arg, value)) {
-          error = std::string(c == optDays ? "--days" : "--months") + ": " + Quoted(arg) +
-                  " is not a positive whole number";
-          return false;
-        }
-        if (c == optDays)
-          dateMode = TDateLastDays{value};
-        else
-          dateMode = TDateLastMonths{value};
-        modes.push_back(c == optDays ? "--days" : "--months");
-        break;
-      }
-      case optUnknownDate:
-        dateMode = TDateUnknown{};
-        modes.push_back("--unknown-date");
-        break;
-      case optMaxCount: {
-        int value = 0;
-        if (!ParsePositive(arg, value)) {
-          error = "--max-count: " + Quoted(arg) + " is not a positive whole number";
-          return false;
-        }
-        q.MaxCount = value;
-        break;
-      }
-      case optSort:
-        options.Unsorted = arg == "none";
-        if (options.Unsorted) break;
-        if (!ParseSort(arg, options.SortColumn, options.SortAscending)) {
-          error = "--sort: " + Quoted(arg) +
-                  " is not COLUMN or COLUMN,desc with COLUMN one of name, type, size, modified, created, "
-                  "accessed, attributes, folder";
-          return false;
-        }
-        break;
-      case optFormat:
-        options.Csv = false;
-        if (arg == "names")
-          options.Format = TLineForm::Names;
-        else if (arg == "paths")
-          options.Format = TLineForm::FullPaths;
-        else if (arg == "details")
-          options.Format = TLineForm::Details;
-        else if (arg == "csv")
-          options.Csv = true;
-        else {
-          error = "--format: " + Quoted(arg) + " is not one of names, paths, details, csv";
-          return false;
-        }
-        break;
-      case optProgress:
-        options.Progress = true;
-        break;
-      case optThreads: {
-        int value = 0;
-        if (!ParsePositive(arg, value) || value > 1024) {
-          error = "--threads: " + Quoted(arg) + " is not a whole number from 1 to 1024";
-          return false;
-        }
-        // N threads in all: the walk's own and N - 1 listing ahead of it.
-        options.Threads = static_cast<unsigned>(value);
-        break;
-      }
-      case optNoMessages:
-        options.NoMessages = true;
-        break;
-      case '0':
-      case optPrint0:
-        options.Print0 = true;
-        break;
-      case optHelp:
-        options.Help = true;
-        return true;
-      case optVersion:
-        options.Version = true;
-        return true;
-      default: {
-        // optopt names an option that lacks its value; 0 means an unknown option.
-        for (const option* o = kLongOptions; o->name; ++o) {
-          if (optopt != 0 && o->val == optopt) {
-            error = "option --" + std::string(o->name) + " needs a value";
-            return false;
-          }
-        }
-        if (optopt > 0 && optopt < 256)
-          error = "unknown option " + Quoted(std::string("-") + static_cast<char>(optopt));
-        else
-          error = "unknown option " + Quoted(argv[optind - 1]);
+    const TOptionSpec* spec = SpecOf(c);
+    if (!spec) {
+      // optopt names an option that lacks its value; 0 means an unknown option.
+      if (const TOptionSpec* lacking = optopt != 0 ? SpecOf(optopt) : nullptr) {
+        error = "option --" + std::string(lacking->Name) + " needs a value";
         return false;
       }
+      if (optopt > 0 && optopt < 256)
+        error = "unknown option " + Quoted(std::string("-") + static_cast<char>(optopt));
+      else
+        error = "unknown option " + Quoted(argv[optind - 1]);
+      return false;
     }
+    if (!spec->Apply(parse, optarg ? optarg : "")) return false;
+    if (parse.Done) return true;
   }
 
-  if (minSize && maxSize) {
+  TSearchQuery& q = options.Query;
+  if (parse.MinSize && parse.MaxSize) {
     error = "--min-size and --max-size cannot be used together";
     return false;
   }
@@ -342,11 +505,11 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
     error = "-0/--print0 needs --format names or --format paths (a details line or a table holds more than a name)";
     return false;
   }
-  if (modes.size() > 1) {
-    error = modes[0] + " and " + modes[1] + " cannot be used together: give one date mode";
+  if (parse.Modes.size() > 1) {
+    error = parse.Modes[0] + " and " + parse.Modes[1] + " cannot be used together: give one date mode";
     return false;
   }
-  if (dateMode) q.Date = TDateTest{dateField, *dateMode};
+  if (parse.DateMode) q.Date = TDateTest{parse.DateField, *parse.DateMode};
 
   if (optind >= argc) {
     error = "no FOLDER given";
@@ -366,62 +529,28 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
 }
 
 std::string FindUsage(const std::string& program) {
-  return "Usage: " + program + R"( [OPTION]... FOLDER
-Search the tree under FOLDER and list every entry that passes the filters.
-Names beginning with "." are never listed and folders so named are not entered.
-
-Names:
-  --mask TEXT           name masks separated by "|" (* ? [set] [!set]); default "*"
-  --invert              list the entries that match none of the masks
-  --no-extension        only names without a "."
-  --directories         list folders too
-Contents and folders:
-  --contains TEXT       only files that hold TEXT, in UTF-8, CP932, EUC-JP,
-                        ISO-2022-JP or UTF-16 alike (ASCII letters in either
-                        case); binary files never match
-  --exclude MASKS       leave out folders whose names match one of the masks
-                        (separated by "|"): neither entered nor listed
-  -x, --one-file-system stay on the file system of FOLDER
-Size (in units of 1024 bytes; a bound includes its value):
-  --min-size KB         at least KB kilobytes
-  --max-size KB         at most KB kilobytes
-Attributes:
-  --attributes LETTERS  accepted classes out of SHRAN: S system, H hidden,
-                        R read-only, A archive, N none of these; default SHRAN
-Date (one mode; giving it switches the date test on):
-  --date-field FIELD    modified (default), created or accessed
-  --between DATE DATE   from the earlier day to the later one (YYYY-MM-DD)
-  --days N              within the last N days (N = 1: today)
-  --months N            within the last N months
-  --unknown-date        only entries whose time is unknown
-Output:
-  --max-count N         stop after N hits
-  --sort COLUMN[,desc]  name, type, size, modified, created, accessed,
-                        attributes or folder; default folder; none: in the
-                        order found, each row printed at once
-  --format FORM         names, paths or details (default), one line per row;
-                        details ends with the totals; csv: a table for
-                        spreadsheets (UTF-8 with BOM, a header, every column
-                        plus the size in bytes and ISO 8601 times)
-  -0, --print0          end each name or path with a NUL byte instead of a line
-                        feed (for xargs -0); only with --format names or paths
-  --progress            show the folder being searched and the count on stderr
-  --threads N           walk with N threads (default: from the usable cores)
-  --no-messages         do not print the folders and entries that could not
-                        be read (the exit status still tells)
-  --help                show this help and exit
-  --version             show the version and exit
-
-On a terminal, control characters in names are shown escaped (\n, \033, ...);
-into a pipe or a file names are written as they are.
-
-Each folder that cannot be opened or read and each entry whose details
-cannot be read is reported on stderr as "trawler-find: PATH: REASON"; the
-search goes on.
-
-Exit status: 0 when something was found, 1 when nothing was, 2 on an error
-(also when something was found but some folder or entry could not be read).
-)";
+  const TFindTexts& texts = FindTexts();
+  std::string text = "Usage: " + program + " " + texts.Synopsis + "\n" + texts.Description + "\n";
+  const TOptionGroup* group = nullptr;
+  constexpr size_t kHelpColumn = 24;
+  for (const TOptionSpec& spec : kOptions) {
+    if (spec.Group != group) {
+      group = spec.Group;
+      text += std::string(group->Title) + "\n";
+    }
+    std::string line = "  " + OptionLabel(spec);
+    line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+    for (const char* help = spec.Help; *help;) {
+      const char* end = help;
+      while (*end && *end != '\n') ++end;
+      text += line;
+      text.append(help, end);
+      text += '\n';
+      line.assign(kHelpColumn, ' ');
+      help = *end ? end + 1 : end;
+    }
+  }
+  return text + "\n" + texts.Notes;
 }
 
 }  // namespace trawler

@@ -62,11 +62,11 @@ bool TOutput::Finish() {
   return FError == 0;
 }
 
-int FinishOutput(TOutput& output, std::FILE* err, int status) {
+TExitStatus FinishOutput(TOutput& output, std::FILE* err, TExitStatus status) {
   if (output.Finish()) return status;
   if (output.Error() == EPIPE) return status;
   std::fprintf(err, "trawler-find: write error: %s\n", std::strerror(output.Error()));
-  return 2;
+  return TExitStatus::Error;
 }
 
 }  // namespace trawler

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/ExitStatus.h"
 #include "platform/CodePage.h"
 
 namespace trawler {
@@ -47,9 +48,9 @@ class TOutput {
 
 // The exit status after the output: `status` when every write went through;
 // on a failed one the message "trawler-find: write error: REASON" on `err`
-// and 2, except for a closed pipe (the reader has all it wanted), which ends
-// quietly with `status`.
-int FinishOutput(TOutput& output, std::FILE* err, int status);
+// and an error, except for a closed pipe (the reader has all it wanted), which
+// ends quietly with `status`.
+TExitStatus FinishOutput(TOutput& output, std::FILE* err, TExitStatus status);
 
 // True when the stream is a terminal.
 bool IsTerminal(std::FILE* file);

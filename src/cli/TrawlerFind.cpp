@@ -38,14 +38,15 @@ int main(int argc, char** argv) {
   std::string error;
   if (!trawler::ParseFindOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "trawler-find: %s\nTry 'trawler-find --help' for more information.\n", error.c_str());
-    return 2;
+    return trawler::ExitCode(trawler::TExitStatus::Error);
   }
   if (options.Help || options.Version) {
     trawler::TOutput output(stdout, codePage);
     output.Append(options.Help
                       ? trawler::FindUsage("trawler-find")
                       : std::string("trawler-find (") + trawler::kProductName + ") " + trawler::kVersionText + "\n");
-    return trawler::FinishOutput(output, stderr, 0);
+    return trawler::ExitCode(trawler::FinishOutput(output, stderr, trawler::TExitStatus::Found));
   }
-  return trawler::RunFind(options, codePage, trawler::SystemClock(), trawler::DefaultShellInfo(), stdout, stderr);
+  return trawler::ExitCode(
+      trawler::RunFind(options, codePage, trawler::SystemClock(), trawler::DefaultShellInfo(), stdout, stderr));
 }

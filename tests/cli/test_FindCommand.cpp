@@ -29,7 +29,7 @@ std::string RunWith(const std::vector<std::string>& arguments, const std::string
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   test::TFixedClock clock(EncodeDate(2024, 3, 10) + 0.5);
-  EXPECT_EQ(RunFind(options, CodePage(), clock, shell, out, err), 0);
+  EXPECT_EQ(RunFind(options, CodePage(), clock, shell, out, err), TExitStatus::Found);
   std::string text;
   std::rewind(out);
   for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));

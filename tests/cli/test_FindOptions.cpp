@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/OptionTable.h"
 #include "platform/DateTime.h"
 
 namespace trawler {
@@ -179,6 +180,23 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
     for (const std::string& a : c.Args) joined += a + " ";
     EXPECT_FALSE(Parse(c.Args, o, error)) << joined;
     EXPECT_NE(error.find(c.Message), std::string::npos) << joined << ": " << error;
+  }
+}
+
+// The values a shell offers are the values the parser takes, and --help
+// shows every option with its value.
+TEST(FindOptions, TheTableAgreesWithTheParserAndTheHelp) {
+  const std::string help = FindUsage("trawler-find");
+  for (const TOptionSpec& spec : FindOptionTable()) {
+    EXPECT_NE(help.find("  " + OptionLabel(spec) + " "), std::string::npos) << spec.Name;
+    EXPECT_EQ(spec.Completion == TCompletion::Values, !spec.Values.empty()) << spec.Name;
+    for (const char* value : spec.Values) {
+      TFindOptions o;
+      std::string error;
+      EXPECT_TRUE(Parse({std::string("--") + spec.Name, value, "d"}, o, error))
+          << spec.Name << " " << value << ": " << error;
+      EXPECT_NE(help.find(value), std::string::npos) << value;
+    }
   }
 }
 

@@ -83,7 +83,7 @@ TEST(TerminalText, FailedWriteIsKeptAndReported) {
   std::FILE* err = std::tmpfile();
   TOutput output(full, CodePage());
   output.Append("row\n");
-  EXPECT_EQ(FinishOutput(output, err, 0), 2);
+  EXPECT_EQ(FinishOutput(output, err, TExitStatus::Found), TExitStatus::Error);
   EXPECT_EQ(output.Error(), ENOSPC);
   std::rewind(err);
   char buffer[128] = {};
