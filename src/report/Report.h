@@ -28,6 +28,7 @@ namespace trawler {
 
 class TReportListView;
 class TResultModel;
+class TRowRuns;
 class TTypeIconCache;
 enum class TLineForm;
 enum class TTableForm;
@@ -192,8 +193,7 @@ class TTWReport : public QDialog {
   void FormCreate();
   void FormShow();
   void SortByColumn(int column);
-  // Selected rows as sorted, disjoint [first, last] runs.
-  std::vector<std::pair<int, int>> SelectedRuns() const;
+  TRowRuns SelectedRuns() const;
   std::string FullPath(int row) const;
   void CopyList(TLineForm form);
   void CreateDesktopCommands();

@@ -29,6 +29,7 @@
 #include "report/Report.h"
 #include "report/ReportListView.h"
 #include "report/ResultModel.h"
+#include "report/RowRuns.h"
 #include "results/TableExport.h"
 #include "search/TypeIconCache.h"
 
@@ -183,8 +184,8 @@ void TTWReport::ShowUnreadableFolders(int64_t count) {
 // --- Open the folder -------------------------------------------------------------
 
 void TTWReport::mnuOpenFolderClick() {
-  const std::vector<std::pair<int, int>> runs = SelectedRuns();
-  if (runs.empty()) return;
+  const TRowRuns runs = SelectedRuns();
+  if (runs.Empty()) return;
   // One call per folder, its rows together, folders in the order of their
   // first selected row.
   std::vector<TFolderItems> groups;
@@ -233,8 +234,8 @@ void TTWReport::ShowItemsOfFolders(std::vector<TFolderItems> groups, size_t next
 // --- Move to the trash -----------------------------------------------------------
 
 void TTWReport::mnuTrashClick() {
-  const std::vector<std::pair<int, int>> runs = SelectedRuns();
-  if (runs.empty()) return;
+  const TRowRuns runs = SelectedRuns();
+  if (runs.Empty()) return;
   const QString question = QStringLiteral(
       "選択されたファイルをごみ箱へ移動します。ディレクトリは移動されません。\n"
       "実行してもよろしいですか？");

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace trawler {
+
+// The window shows the hourglass and takes no input for as long as this
+// lives; the focus comes back to where it was, since disabling drops it.
+class TBusy {
+ public:
+  explicit TBusy(QWidget* window) : FWindow(window), FFocus(QApplication::focusWidget()) {
+    FWindow->setCursor(Qt::WaitCursor);
+    FWindow->setEnabled(false);
+  }
+  ~TBusy() {
+    FWindow->setEnabled(true);
+    FWindow->unsetCursor();
+    if (FFocus) FFocus->setFocus();
+  }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+
+ private:
+  QWidget* FWindow;
+  QPointer<QWidget> FFocus;
+};
+
+}  // namespace trawler
