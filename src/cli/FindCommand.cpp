@@ -11,6 +11,7 @@
 #include "cli/TerminalText.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
+#include "walker/DefaultEnumerator.h"
 #include "platform/FormatSettings.h"
 #include "platform/ShellInfo.h"
 #include "search/BuildMaskList.h"

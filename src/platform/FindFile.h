@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,36 +128,8 @@ class IDirScan {
   virtual TDirRef Handle() const { return nullptr; }
 };
 
-// A step of the walk run for each listed entry on the worker thread that
-// listed it, ahead of the walk: it may read the entry's metadata
-// (rec.Complete()) and leave rec.CheckMark for the handler. Called from
-// several threads at once. A walk may also take an entry that no check saw
-// (one listed on the walking thread), so the handler must get the same
-// answer without it; the check only moves work off the walking thread.
-class IEntryCheck {
- public:
-  virtual ~IEntryCheck() = default;
-  // directory ends with "/".
-  virtual void Check(const std::string& directory, TSearchRec& rec) const = 0;
-};
-
-// What one walk tells the enumeration before it starts.
-struct TWalkPlan {
-  // The excluded-attribute mask of every Open of the walk.
-  int32_t AttrMask = 63;
-  // Whether the walk enters subdirectories (else nothing below the root is read ahead).
-  bool SubFolders = true;
-  // Run on the workers for each listed entry; null: none. Must outlive the walk.
-  const IEntryCheck* Check = nullptr;
-  // Whether the walk will enter the subdirectory at path (ending with "/")
-  // named name; unset: every one. Called from several threads at once, so
-  // nothing it keeps out is read ahead.
-  std::function<bool(const std::string& path, const std::string& name)> Enter;
-  // Called on the walking thread every few milliseconds while it waits for a
-  // listing (the message pump); false ends the wait because the walk has
-  // stopped, and the scan waited on then reports no further entry.
-  std::function<bool()> Waiting;
-};
+// What one walk tells the enumeration before it starts (walker/WalkPlan.h).
+struct TWalkPlan;
 
 class IDirEnumerator {
  public:
@@ -187,22 +158,6 @@ class IDirEnumerator {
 // The enumeration over openat(O_DIRECTORY) + getdents64 + statx, on the
 // calling thread only.
 IDirEnumerator& DirectDirEnumerator();
-// The same, with the directories a depth-first walk will open next listed
-// ahead on worker threads (the direct one when there is a single worker).
-IDirEnumerator& DefaultDirEnumerator();
-// The threads a walk through the default enumeration uses, its own included
-// (so 1 lists on the walking thread alone): set before the enumeration's
-// first use (trawler-find --threads); 0 follows the machine's cores.
-void SetReadAheadThreads(unsigned threads);
-// Whether the walks through the default enumeration read the files they list
-// for their contents (trawler-find --contains): set before its first use.
-void SetReadAheadForContents(bool contents);
-// The workers listing ahead for n cores when no thread count is set, and
-// how many more join them while a walk waits for the disk.
-unsigned DefaultReadAheadWorkers(unsigned cores);
-unsigned DiskReadAheadWorkers(unsigned cores);
-// The same for a walk that reads the files it lists for their contents.
-unsigned DefaultContentReadAheadWorkers(unsigned cores);
 // The cores this process may run on (taskset and cgroup cpusets narrow it,
 // which the machine's count does not tell).
 unsigned UsableCores();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/FindFile.h"
+#include "walker/WalkPlan.h"
 #include "search/ContentTest.h"
 #include "search/MatchFilter.h"
 

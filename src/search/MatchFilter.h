@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
+#include "walker/WalkPlan.h"
 #include "results/ResultRow.h"
 #include "search/FolderExclude.h"
 #include "search/MatchTests.h"

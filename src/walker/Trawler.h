@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/FindFile.h"
+#include "walker/DefaultEnumerator.h"
+#include "walker/WalkPlan.h"
 
 namespace trawler {
 

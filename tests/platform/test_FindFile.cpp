@@ -12,7 +12,8 @@
 #include <set>
 #include <string>
 
-#include "platform/FindFileReadAhead.h"
+#include "walker/DefaultEnumerator.h"
+#include "walker/ReadAhead.h"
 #include "support/TempTree.h"
 
 namespace trawler {

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/DeferredClose.h"
-#include "platform/FindFileReadAhead.h"
+#include "platform/DirectoryClose.h"
+#include "walker/DeferredClose.h"
+#include "walker/ReadAhead.h"
 #include "support/TempTree.h"
 #include "walker/Trawler.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FindFileReadAhead.h"
+#include "walker/ReadAhead.h"
 #include "support/TempTree.h"
 
 namespace trawler {

@@ -1,4 +1,4 @@
-#include "platform/DeferredClose.h"
+#include "walker/DeferredClose.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,6 @@
 namespace trawler {
 
 namespace {
-
-thread_local TDeferredCloses* tDeferredCloses = nullptr;
 
 // Handed over this many at a time.
 constexpr size_t kBatch = 64;
@@ -24,10 +22,10 @@ void CloseAll(const std::vector<int>& fds) {
 
 }  // namespace
 
-TDeferredCloses::TDeferredCloses() : FSlot(&tDeferredCloses), FPrevious(tDeferredCloses) {
+TDeferredCloses::TDeferredCloses() : FSlot(&tDirectoryCloser), FPrevious(tDirectoryCloser) {
   FBatch.reserve(kBatch);
   FThread = std::thread([this] { Run(); });
-  tDeferredCloses = this;
+  tDirectoryCloser = this;
 }
 
 TDeferredCloses::~TDeferredCloses() {
@@ -75,14 +73,6 @@ void TDeferredCloses::Run() {
     lock.lock();
     if (quit && FPending.empty()) return;
     if (FPending.empty()) FReady.wait_for(lock, kLookEvery, [this] { return FQuit; });
-  }
-}
-
-void CloseDirectoryFd(int fd) {
-  if (TDeferredCloses* closes = tDeferredCloses) {
-    closes->Close(fd);
-  } else {
-    ::close(fd);
   }
 }
 

@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DeferredClose.h"
 #include "platform/FindFile.h"
+#include "walker/DeferredClose.h"
+#include "walker/WalkPlan.h"
 
 namespace trawler {
 

@@ -1,4 +1,4 @@
-#include "platform/FindFileReadAhead.h"
+#include "walker/ReadAhead.h"
 
 #include <algorithm>
 #include <cerrno>

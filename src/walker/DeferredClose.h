@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DirectoryClose.h"
+
 namespace trawler {
 
 // While one lives on a thread, the directory descriptors that thread lets go
@@ -13,23 +15,23 @@ namespace trawler {
 // open files, and a walk whose directories are read ahead would otherwise
 // spend that on every directory it leaves. Whatever is still open when it
 // goes is closed then.
-class TDeferredCloses {
+class TDeferredCloses final : public IDirectoryCloser {
  public:
   TDeferredCloses();
-  ~TDeferredCloses();
+  ~TDeferredCloses() override;
   TDeferredCloses(const TDeferredCloses&) = delete;
   TDeferredCloses& operator=(const TDeferredCloses&) = delete;
 
   // Closes fd now or soon.
-  void Close(int fd);
+  void Close(int fd) override;
 
  private:
   void Hand();
   void Run();
 
   // The owning thread's slot, and what it held before.
-  TDeferredCloses** FSlot;
-  TDeferredCloses* FPrevious;
+  IDirectoryCloser** FSlot;
+  IDirectoryCloser* FPrevious;
   // Filled by the owning thread alone, handed over in batches.
   std::vector<int> FBatch;
   std::mutex FMutex;
@@ -38,9 +40,5 @@ class TDeferredCloses {
   bool FQuit = false;
   std::thread FThread;
 };
-
-// Closes a directory's descriptor through the calling thread's
-// TDeferredCloses, or at once when it has none.
-void CloseDirectoryFd(int fd);
 
 }  // namespace trawler

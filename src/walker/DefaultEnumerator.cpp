@@ -1,0 +1,57 @@
+#include "walker/DefaultEnumerator.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "walker/ReadAhead.h"
+
+namespace trawler {
+
+namespace {
+std::atomic<unsigned> gReadAheadThreads{0};
+std::atomic<bool> gReadAheadForContents{false};
+}  // namespace
+
+void SetReadAheadThreads(unsigned threads) { gReadAheadThreads.store(threads); }
+
+void SetReadAheadForContents(bool contents) { gReadAheadForContents.store(contents); }
+
+unsigned DefaultReadAheadWorkers(unsigned cores) {
+  // The walking thread takes one core. On two cores a worker's hand-over
+  // costs more than it saves on a warm cache, so the walk lists on its own;
+  // a cold disk gains little beyond eight.
+  if (cores <= 2) return 0;
+  return std::min(cores - 1, 8u);
+}
+
+unsigned DiskReadAheadWorkers(unsigned cores) {
+  // On a cold disk every core's worth of reads under way still helps.
+  if (cores <= 2) return 0;
+  return cores - 1 - DefaultReadAheadWorkers(cores);
+}
+
+unsigned DefaultContentReadAheadWorkers(unsigned cores) {
+  // The workers read and search the files, and the walking thread mostly
+  // waits for them: every core gets a worker, two cores included.
+  if (cores <= 1) return 0;
+  return std::min(cores, 8u);
+}
+
+IDirEnumerator& DefaultDirEnumerator() {
+  // Never destroyed: a walk may still run on another thread while the process exits.
+  static IDirEnumerator* enumerator = []() -> IDirEnumerator* {
+    const unsigned threads = gReadAheadThreads.load();
+    const unsigned cores = UsableCores();
+    const unsigned workers = threads != 0                   ? threads - 1
+                             : gReadAheadForContents.load() ? DefaultContentReadAheadWorkers(cores)
+                                                            : DefaultReadAheadWorkers(cores);
+    const unsigned diskWorkers = threads == 0 ? DiskReadAheadWorkers(cores) : 0;
+    if (workers == 0) return &DirectDirEnumerator();
+    using TReadAhead = TReadAheadDirEnumerator;
+    return new TReadAhead(DirectDirEnumerator(), workers, TReadAhead::kDefaultMaxAhead, TReadAhead::kDefaultBudgetBytes,
+                          TReadAhead::kDefaultChunkEntries, diskWorkers);
+  }();
+  return *enumerator;
+}
+
+}  // namespace trawler
