@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libuchardet-dev pkgconf
   xvfb xauth xdg-utils dbus
   clang-14 libclang-rt-14-dev
+  libzip-dev libexpat1-dev
 )
 
 missing=()
