@@ -47,6 +47,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   PlaceLabel(Copyright, 97, 33, 196, 12);
   Copyright->resize(std::min(std::max(Copyright->width(), Copyright->sizeHint().width()), width() - Copyright->x()),
                     Copyright->height());
+  Licence = new QLabel(QStringLiteral("License: GPL-3.0-or-later"), this);
+  PlaceLabel(Licence, 97, 44, 196, 12);
 
   Panel1 = new QFrame(this);
   Panel1->setFrameShape(QFrame::NoFrame);

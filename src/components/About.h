@@ -21,6 +21,7 @@ class TAboutBox : public QDialog {
   QPushButton* OKButton;
   QLabel* ProductName;
   QLabel* Copyright;
+  QLabel* Licence;  // the licence, under the copyright notice
   QFrame* Panel1;
   QFrame* Panel2;
   QLabel* ProgramIcon;

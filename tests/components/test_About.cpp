@@ -21,6 +21,7 @@ TEST(AboutBox, ShowsVersionLinkAndIconOverItsShadow) {
   EXPECT_EQ(box.OKButton->text(), "OK");
   EXPECT_EQ(box.ProductName->text().toStdString(), "Trawler Version 1.02");
   EXPECT_FALSE(box.Copyright->text().isEmpty());
+  EXPECT_EQ(box.Licence->text().toStdString(), "License: GPL-3.0-or-later");
   EXPECT_EQ(box.KzUrlLabel1->text().toStdString(), kHomeUrl);
   EXPECT_TRUE(box.KzUrlLabel1->URL().empty());
   EXPECT_EQ(box.KzUrlLabel1->FontColor(), QColor(0, 0, 255));
