@@ -42,7 +42,9 @@ bool TTWMain::ChooseFolder(const std::string& path) {
                          QString::fromUtf8(kProductName), error);
     return false;
   }
-  // The chosen folder in the middle of the tree, with its parents above it.
+  // Chosen and opened: its folders show below it, and it stands in the
+  // middle of the tree with its parents above it.
+  Tree1->currentItem()->setExpanded(true);
   Tree1->scrollToItem(Tree1->currentItem(), QAbstractItemView::PositionAtCenter);
   Tree1->setFocus(Qt::OtherFocusReason);
   return true;

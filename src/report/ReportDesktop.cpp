@@ -195,9 +195,7 @@ void TTWReport::mnuOpenFolderClick() {
       const TResultRow& r = FModel->Row(row);
       auto [it, added] = groupOf.try_emplace(r.Folder, groups.size());
       if (added) {
-        // The root's folder text is empty.
-        const std::string& folder = FResults.FolderText(r);
-        groups.push_back({folder.empty() ? std::string("/") : folder, {}});
+        groups.push_back({FResults.FolderPath(r), {}});
       }
       groups[it->second].Uris.push_back(FileUri(FResults.FullPath(r)));
     }
@@ -308,17 +306,20 @@ void TTWReport::RenameRow(int row, const QString& text) {
     return;
   }
   // The folder keeps its own bytes; only the name is new.
-  const std::string& folderText = FResults.FolderText(current);
-  const std::string folder = folderText.empty() ? std::string("/") : folderText;
+  const std::string& folder = FResults.FolderPath(current);
   const int error = Renamer(folder, current.Name, newName);
   if (error != 0) {
     const QString oldPath = FCodePage.ToQString(FullPath(row));
     QString message;
     switch (error) {
       case EEXIST:
-      case ENOTEMPTY:
-        message = QStringLiteral("「") + text + QStringLiteral("」という名前のファイルが既にあります。");
+      case ENOTEMPTY: {
+        const bool folderTaken = !RealFolderPath(FResults.FolderText(current) + '/' + newName).empty();
+        message = QStringLiteral("「") + text +
+                  (folderTaken ? QStringLiteral("」という名前のフォルダが既にあります。")
+                               : QStringLiteral("」という名前のファイルが既にあります。"));
         break;
+      }
       case EACCES:
       case EPERM:
         message = oldPath + QStringLiteral(" の名前を変更する権限がありません。");

@@ -146,11 +146,17 @@ void TResultList::AppendText(std::string& out, const TResultRow& row, int column
       AppendLetters(out, row.Letters);
       return;
     case colFolder:
-      out += FolderText(row);
+      out += FolderPath(row);
       return;
     default:
       return;
   }
+}
+
+const std::string& TResultList::FolderPath(const TResultRow& row) const {
+  static const std::string root("/");
+  const std::string& folder = FolderText(row);
+  return folder.empty() ? root : folder;
 }
 
 std::string TResultList::FullPath(const TResultRow& row) const {

@@ -70,6 +70,9 @@ class TResultList {
   uint32_t AddFolder(const std::string& folderText);
   uint32_t AddType(const std::string& typeText);
   const std::string& FolderText(const TResultRow& row) const { return FFolders[row.Folder]; }
+  // The folder as a path and as the folder column shows it: the folder
+  // text, and "/" for the root, whose text is empty.
+  const std::string& FolderPath(const TResultRow& row) const;
   const std::string& TypeText(const TResultRow& row) const { return FTypes[row.Type]; }
   size_t FolderCount() const { return FFolders.size(); }
   size_t TypeCount() const { return FTypes.size(); }

@@ -59,7 +59,7 @@ class FolderChoiceTest : public ::testing::Test {
 };
 
 TEST_F(FolderChoiceTest, AFolderArgumentIsChosenAndShownInTheTree) {
-  test::TempTree tree{{"deep/\xE6\x97\xA5\xFF/x.txt"}};
+  test::TempTree tree{{"deep/\xE6\x97\xA5\xFF/sub/x.txt"}};
   std::string folder = tree.Path("deep/\xE6\x97\xA5\xFF");
   folder = fs::canonical(folder).string();
   EXPECT_FALSE(FWindow->mnuExecute->isEnabled());
@@ -69,6 +69,10 @@ TEST_F(FolderChoiceTest, AFolderArgumentIsChosenAndShownInTheTree) {
   EXPECT_TRUE(FWindow->mnuExecute->isEnabled());
   EXPECT_TRUE(FWindow->btnExecute->isEnabled());
   EXPECT_TRUE(FWindow->Tree1->currentItem()->parent()->isExpanded());
+  // Chosen and opened: its folders show below it.
+  EXPECT_TRUE(FWindow->Tree1->currentItem()->isExpanded());
+  ASSERT_EQ(FWindow->Tree1->currentItem()->childCount(), 1);
+  EXPECT_EQ(FWindow->Tree1->currentItem()->child(0)->text(0), QStringLiteral("sub"));
   EXPECT_TRUE(FDialogs.Calls.empty());
 
   // Relative steps and "..", from the current folder.

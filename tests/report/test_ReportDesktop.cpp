@@ -363,7 +363,7 @@ TEST_F(ReportDesktopTest, RenameRefusesBadNamesAndNeverOverwrites) {
       {QStringLiteral("x/y.txt"), QStringLiteral("名前に「/」は使えません。")},
       {QStringLiteral(".."), QStringLiteral("「..」という名前は使えません。")},
       {QStringLiteral("b.txt"), QStringLiteral("「b.txt」という名前のファイルが既にあります。")},
-      {QStringLiteral("sub"), QStringLiteral("「sub」という名前のファイルが既にあります。")},
+      {QStringLiteral("sub"), QStringLiteral("「sub」という名前のフォルダが既にあります。")},
   };
   for (const Case& c : cases) {
     Boxes.Calls.clear();

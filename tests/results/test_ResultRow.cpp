@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/FormatSettings.h"
+#include "results/LineForms.h"
+#include "results/TableExport.h"
 
 namespace trawler {
 namespace {
@@ -115,9 +117,18 @@ TEST_F(ResultRowTest, DirectoryRow) {
   EXPECT_EQ(List.Text(row, colSize), "<DIR>");
   EXPECT_EQ(List.Text(row, colType), "ﾌｧｲﾙ ﾌｫﾙﾀﾞ");
   EXPECT_EQ(List.Text(row, colAttributes), "    ");
-  // An entry of the root: empty folder text, and the full path still right.
-  EXPECT_EQ(List.Text(row, colFolder), "");
+  // An entry of the root: its folder is "/" wherever it is shown, in the
+  // list, the details copy and the exports, and the full path has one "/".
+  EXPECT_EQ(List.Text(row, colFolder), "/");
   EXPECT_EQ(List.FullPath(row), "/src");
+  std::string line;
+  AppendLine(line, List, row, TLineForm::Details, CodePage());
+  EXPECT_TRUE(line.ends_with(" /")) << line;
+  std::string record;
+  AppendTableRecord(record, List, row, TTableForm::Csv);
+  EXPECT_NE(record.find(",/,"), std::string::npos) << record;
+  List.Rows = {row};
+  EXPECT_EQ(ListText(List, TLineForm::FullPaths, TLineEnd::Lf), "/src\n");
 }
 
 TEST_F(ResultRowTest, FolderAndTypeTextsAreKeptOnce) {

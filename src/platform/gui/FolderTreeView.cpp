@@ -185,6 +185,7 @@ TFolderTreeView::TFolderTreeView(QWidget* parent) : QTreeWidget(parent) {
   connect(&FRefreshTimer, &QTimer::timeout, this, &TFolderTreeView::RefreshChanged);
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentChanged(current); });
+  for (int i = 0; i < top->childCount(); ++i) Watch(top->child(i));
 }
 
 QTreeWidgetItem* TFolderTreeView::AddFolder(QTreeWidgetItem* parent, const std::string& path, const QString& text) {
@@ -237,6 +238,7 @@ void TFolderTreeView::RefreshChildren(QTreeWidgetItem* item) {
     child->setIcon(0, icon);
     child->setChildIndicatorPolicy(indicator);
     item->insertChild(index++, child);
+    if (item->isExpanded()) Watch(child);
   }
   while (index < item->childCount()) RemoveChild(item, index);
   item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -275,12 +277,14 @@ void TFolderTreeView::Watch(QTreeWidgetItem* item) {
 }
 
 void TFolderTreeView::Unwatch(QTreeWidgetItem* item) {
-  for (auto it = FWatched.begin(); it != FWatched.end(); ++it) {
-    if (it->second != item) continue;
-    FWatcher.removePath(it->first);
-    FWatched.erase(it);
-    return;
-  }
+  const auto it = FWatched.find(QFile::decodeName(item->data(0, kPathRole).toByteArray()));
+  if (it == FWatched.end() || it->second != item) return;
+  FWatcher.removePath(it->first);
+  FWatched.erase(it);
+}
+
+bool TFolderTreeView::WatchWanted(const QTreeWidgetItem* item) {
+  return item->isExpanded() || (item->parent() && item->parent()->isExpanded());
 }
 
 void TFolderTreeView::DirectoryChanged(const QString& path) {
@@ -297,17 +301,40 @@ void TFolderTreeView::RefreshChanged() {
     const auto it = FWatched.find(path);
     if (it == FWatched.end()) continue;
     QTreeWidgetItem* item = it->second;
-    if (!IsDirectory(item->data(0, kPathRole).toByteArray().toStdString())) continue;  // its parent drops it
-    RefreshChildren(item);
+    const std::string folder = item->data(0, kPathRole).toByteArray().toStdString();
+    if (!IsDirectory(folder)) continue;  // its parent drops it
+    // A collapsed folder's list waits for its next expand, which reads it
+    // again anyway; only its expand mark follows the folder now.
+    if (item->isExpanded())
+      RefreshChildren(item);
+    else
+      item->setChildIndicatorPolicy(PathHasSubfolders(folder) ? QTreeWidgetItem::ShowIndicator
+                                                              : QTreeWidgetItem::DontShowIndicator);
   }
 }
 
+// A node is watched while it is expanded or shown under an expanded parent:
+// a folder made in a collapsed child gives that child its expand mark at once.
 void TFolderTreeView::ItemExpanded(QTreeWidgetItem* item) {
   RefreshChildren(item);
   Watch(item);
+  for (int i = 0; i < item->childCount(); ++i) Watch(item->child(i));
 }
 
-void TFolderTreeView::ItemCollapsed(QTreeWidgetItem* item) { Unwatch(item); }
+void TFolderTreeView::ItemCollapsed(QTreeWidgetItem* item) {
+  if (!WatchWanted(item)) Unwatch(item);
+  for (int i = 0; i < item->childCount(); ++i) {
+    if (!WatchWanted(item->child(i))) Unwatch(item->child(i));
+  }
+  // A chosen folder that the collapse hides hands the choice to the folder
+  // collapsed, so that what is chosen is what the tree shows as chosen.
+  for (QTreeWidgetItem* node = currentItem(); node; node = node->parent()) {
+    if (node->parent() == item) {
+      setCurrentItem(item);
+      break;
+    }
+  }
+}
 
 void TFolderTreeView::CurrentChanged(QTreeWidgetItem* current) { emit OnChange(FolderName(current)); }
 

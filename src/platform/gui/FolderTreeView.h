@@ -54,6 +54,7 @@ class TFolderTreeView : public QTreeWidget {
   void RemoveChild(QTreeWidgetItem* item, int index);
   void Watch(QTreeWidgetItem* item);
   void Unwatch(QTreeWidgetItem* item);
+  static bool WatchWanted(const QTreeWidgetItem* item);
   void DirectoryChanged(const QString& path);
   void RefreshChanged();
   void ItemExpanded(QTreeWidgetItem* item);
@@ -61,8 +62,9 @@ class TFolderTreeView : public QTreeWidget {
   void CurrentChanged(QTreeWidgetItem* current);
 
   QFileSystemWatcher FWatcher;
-  std::map<QString, QTreeWidgetItem*> FWatched;  // the expanded folders being watched
-  std::set<QString> FChanged;                    // watched folders changed since the last refresh
+  // The folders being watched: the expanded ones and their children.
+  std::map<QString, QTreeWidgetItem*> FWatched;
+  std::set<QString> FChanged;  // watched folders changed since the last refresh
   QTimer FRefreshTimer;
 };
 

@@ -13,6 +13,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/FindFile.h"
+#include "platform/FormatSettings.h"
 #include "platform/StatePaths.h"
 #include "platform/ShellInfo.h"
 #include "platform/gui/Dialogs.h"
@@ -87,7 +88,9 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
   Label3 = MakeLabel(client, QStringLiteral("見つかったファイルの数："), 56, 24, 127, 12);
   lblCount = MakeLabel(client, QStringLiteral("0"), 184, 24, 73, 12);
   lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Label2 = MakeLabel(client, QStringLiteral("個"), 260, 24, 12, 12);
+  // The counter word right after the count ("825,655個"), as the result
+  // window writes its counts.
+  Label2 = MakeLabel(client, QStringLiteral("個"), 257, 24, 12, 12);
   Animate1 = new TFindAnimation(client);
   Animate1->setGeometry(4, 6, 48, 50);
   btnCancel = new QPushButton(QStringLiteral("キャンセル"), client);
@@ -167,8 +170,13 @@ void TTWSearch::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+// Escape while walking asks the Cancel question, as キャンセル does; once
+// the walk has ended there is nothing left to cancel.
 void TTWSearch::reject() {
-  if (FRunning) return;  // Escape while walking
+  if (FRunning) {
+    if (btnCancel->isEnabled()) btnCancelClick();
+    return;
+  }
   QDialog::reject();
 }
 
@@ -188,7 +196,7 @@ void TTWSearch::FormActivate() {
     FLastDirectory.clear();
     FDirectoryText = TW1.Root();
     lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
-    lblCount->setText(QString::number(FSession.FileCount()));
+    ShowCount();
     Animate1->SetActive(true);
     Timer1->start();
 
@@ -239,7 +247,11 @@ void TTWSearch::TW1FileFound(TTrawler&, const std::string& Directory, TSearchRec
   FSession.FileFound(Directory, SearchRec, Stop);
 }
 
-void TTWSearch::Timer1Timer() { lblCount->setText(QString::number(FSession.FileCount())); }
+void TTWSearch::Timer1Timer() { ShowCount(); }
+
+// Grouped as the result window's counts are ("825,655"), so that a count of
+// a large tree can be read at a glance.
+void TTWSearch::ShowCount() { lblCount->setText(FCodePage.ToQString(FormatGrouped(FSession.FileCount()))); }
 
 void TTWSearch::btnCancelClick() {
   Animate1->SetActive(false);
@@ -255,7 +267,7 @@ void TTWSearch::btnCancelClick() {
 void TTWSearch::TW1Stop(TTrawler&) {
   Timer1->stop();
   btnCancel->setEnabled(false);
-  lblCount->setText(QString::number(FSession.FileCount()));
+  ShowCount();
   if (FSession.FileCount() == 0) {
     FRunning = false;
     hide();

@@ -75,6 +75,7 @@ class TTWSearch : public QDialog {
   void FormClose();
   void btnCancelClick();
   void Timer1Timer();
+  void ShowCount();
   void PostClose();
   void RunFailed();
   void CentreOnScreen();

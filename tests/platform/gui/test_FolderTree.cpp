@@ -136,14 +136,57 @@ TEST_F(FolderTreeTest, ExpandedFoldersFollowTheFolderAsItChanges) {
   EXPECT_EQ(ChildNames(root).size(), 4u);
   root->setExpanded(true);
   EXPECT_EQ(ChildNames(root), (Strings{".hidden", "Aardvark", "Beta", "Delta", "Gamma"}));
-  EXPECT_EQ(FView.currentItem(), beta);
 
   // The chosen folder removed: the choice goes to its parent.
+  FView.setCurrentItem(beta);
   beta->setExpanded(true);
   std::filesystem::remove_all(FTree.Path("Beta"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNames(root).size() == 4; }, 3000));
   EXPECT_EQ(FView.currentItem(), root);
   EXPECT_EQ(changes.last()[0].value<std::string>(), FRoot);
+}
+
+// A folder made inside a collapsed child of an expanded folder gives that
+// child its expand mark at once, whether or not it was ever opened.
+TEST_F(FolderTreeTest, AFolderMadeInACollapsedChildGivesItTheExpandMark) {
+  ASSERT_TRUE(FView.SelectPath(FRoot));
+  QTreeWidgetItem* root = FView.currentItem();
+  root->setExpanded(true);
+  ASSERT_EQ(ChildNames(root), (Strings{".hidden", "alpha", "Beta"}));
+  QTreeWidgetItem* hidden = root->child(0);  // opened once and closed again
+  hidden->setExpanded(true);
+  hidden->setExpanded(false);
+  QTreeWidgetItem* alpha = root->child(1);  // never opened
+  ASSERT_EQ(alpha->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+
+  ::mkdir(FTree.Path("alpha/new").c_str(), 0755);
+  ::mkdir(FTree.Path(".hidden/new").c_str(), 0755);
+  const auto marked = [&](QTreeWidgetItem* item) {
+    return QTest::qWaitFor([&] { return item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator; }, 3000);
+  };
+  EXPECT_TRUE(marked(alpha));
+  EXPECT_TRUE(marked(hidden));
+  alpha->setExpanded(true);
+  EXPECT_EQ(ChildNames(alpha), Strings{"new"});
+}
+
+// Collapsing the parent of the chosen folder chooses the parent: nothing is
+// left chosen out of sight.
+TEST_F(FolderTreeTest, CollapsingTheChosenFoldersParentChoosesTheParent) {
+  ASSERT_TRUE(FView.SelectPath(FRoot + "/Beta/deep"));
+  QTreeWidgetItem* beta = FView.currentItem()->parent();
+  QSignalSpy spy(&FView, &TFolderTreeView::OnChange);
+  beta->parent()->setExpanded(false);
+  EXPECT_EQ(FView.currentItem(), beta->parent());
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy[0][0].value<std::string>(), FRoot);
+  // Collapsing a folder beside the chosen one leaves the choice alone.
+  beta->parent()->setExpanded(true);
+  FView.setCurrentItem(beta);
+  QTreeWidgetItem* hidden = beta->parent()->child(0);
+  hidden->setExpanded(true);
+  hidden->setExpanded(false);
+  EXPECT_EQ(FView.currentItem(), beta);
 }
 
 }  // namespace

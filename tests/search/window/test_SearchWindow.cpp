@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -329,6 +330,40 @@ TEST_F(SearchWindowTest, ExecuteFromTheMainWindow) {
   EXPECT_EQ(TWSearch, nullptr);
 }
 
+// The count reads as the result window's counts do, in digit groups with the
+// counter word right after it.
+TEST_F(SearchWindowTest, TheCountIsShownInDigitGroups) {
+  TempTree tree;
+  for (int i = 0; i < 1234; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+  Host.Root = tree.Root();
+  QString ticked;
+  SetPumpHook([&, count = 0]() mutable {
+    if (++count != 1230) return;
+    (void)QTest::qWaitFor([&] { return TWSearch->lblCount->text() != QStringLiteral("0"); }, 2000);
+    ticked = TWSearch->lblCount->text();
+  });
+  const TShownReport shown = Run();
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^1,2[0-9][0-9]$")).match(ticked).hasMatch()) << ticked.toStdString();
+}
+
+// Escape while walking asks the Cancel question, and Yes ends the walk as
+// キャンセル does; the frame still cannot close the window.
+TEST_F(SearchWindowTest, EscapeAsksTheCancelQuestion) {
+  TempTree tree;
+  for (int i = 0; i < 10; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+  Host.Root = tree.Root();
+  FDialogs.Answers.push_back(TDialogAnswer::Yes);
+  SetPumpHook([&, count = 0]() mutable {
+    if (++count == 4) QTest::keyClick(TWSearch, Qt::Key_Escape);
+  });
+  const TShownReport shown = Run();
+  ASSERT_EQ(FDialogs.Calls.size(), 1u);
+  EXPECT_EQ(FDialogs.Calls[0].Text, QStringLiteral("検索を中断してもよろしいですか？"));
+  ASSERT_TRUE(shown.Shown);
+  EXPECT_LT(shown.Names.size(), 10u);
+}
+
 TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
   FakeHost host;
   TTWSearch window(&host.Window, host);
@@ -360,7 +395,7 @@ TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
       {window.lblDirectory, {56, 8, 228, 12}, {}},
       {window.Label3, {56, 24, 127, 12}, QStringLiteral("見つかったファイルの数：")},
       {window.lblCount, {184, 24, 73, 12}, QStringLiteral("0")},
-      {window.Label2, {260, 24, 12, 12}, QStringLiteral("個")},
+      {window.Label2, {257, 24, 12, 12}, QStringLiteral("個")},
       {window.Animate1, {4, 6, 48, 50}, {}},
       {window.btnCancel, {96, 46, 100, 21}, QStringLiteral("キャンセル")},
   };
