@@ -206,7 +206,7 @@ TEST(SearchRun, FolderTextsAreSharedAndDropTheSlash) {
   }
   const auto& rows = f.Results.Rows;
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(f.Results.Text(rows[0], colFolder), "");
+  EXPECT_EQ(f.Results.Text(rows[0], colFolder), "/");
   EXPECT_EQ(f.Results.FullPath(rows[0]), "/vmlinuz");
   EXPECT_EQ(f.Results.Text(rows[1], colFolder), "/usr");
   EXPECT_EQ(f.Results.FullPath(rows[3]), "/usr/lib/c");
