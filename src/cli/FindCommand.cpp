@@ -20,6 +20,7 @@
 #include "results/Sort.h"
 #include "results/TableExport.h"
 #include "search/SearchSession.h"
+#include "search/SearchWalk.h"
 #include "walker/Trawler.h"
 
 namespace trawler {
@@ -104,11 +105,12 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   // short search's start-up.
   TNoTypes noTypes;
   TSearchSession session(metadataShown ? shell : noTypes, "/", codePage);
-  // A file that cannot be read for its content is a walk error, told as one
-  // (through the walk's handler, set below).
-  int64_t unreadable = 0;
+  TTrawler walker;
+  walker.SetRoot(options.Folder);
+  walker.SetProcessMessages(false);
+  TSearchWalk walk(walker, session);
   try {
-    session.Start(query, masks.MaskList, clock, options.Folder);
+    walk.Start(query, masks.MaskList, clock);
   } catch (const EMaskError& e) {
     // A malformed --exclude mask, refused before anything is walked.
     std::fprintf(err, "trawler-find: %s\n", e.what());
@@ -121,17 +123,12 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   std::string line;
   // --sort none: each row goes out as it is found, in walk order.
   const bool streaming = options.Unsorted && !options.Csv;
-
-  TTrawler walker;
-  walker.SetRoot(options.Folder);
-  walker.SetProcessMessages(false);
-  walker.SetEntryCheck(session.EntryCheck());
-  walker.OnEnterFolder = [&](const std::string& path, const std::string& name) { return session.MayEnter(path, name); };
   const bool showProgress = options.Progress;
-  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
-    const size_t rows = session.Results().Rows.size();
-    session.FileFound(directory, rec, stop);
-    if (streaming && session.Results().Rows.size() > rows) {
+  size_t rowsOut = 0;
+  walker.OnFileFound = [&](TTrawler& sender, const std::string& directory, TSearchRec& rec, bool& stop) {
+    walk.FileFound(sender, directory, rec, stop);
+    if (streaming && session.Results().Rows.size() > rowsOut) {
+      rowsOut = session.Results().Rows.size();
       line.clear();
       AppendLine(line, session.Results(), session.Results().Rows.back(), options.Format, codePage);
       output.AppendNames(line);
@@ -140,8 +137,8 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
     }
     if (showProgress) progress.Update(directory, session.FileCount());
   };
-  walker.OnWalkError = [&](TTrawler&, const std::string& path, int error) {
-    if (!path.empty() && path.back() == '/') session.CountWalkError();
+  // A file that cannot be read for its content is a walk error, told as one.
+  walk.OnWalkError = [&](const std::string& path, int error) {
     if (options.NoMessages) return;
     std::string shown = path;
     if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
@@ -150,18 +147,10 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
     const std::string text = IsTerminal(err) ? EscapeForTerminal(shown, codePage) : shown;
     std::fprintf(err, "trawler-find: %s: %s\n", text.c_str(), Reason(error).c_str());
   };
-  session.OnUnreadableFile = [&](const std::string& path, int error) {
-    ++unreadable;
-    walker.OnWalkError(walker, path, error);
-  };
   try {
     walker.Execute();
-  } catch (const EMaskError& e) {
-    progress.Finish();
-    output.Finish();
-    std::fprintf(err, "trawler-find: %s\n", e.what());
-    return TExitStatus::Error;
   } catch (const std::exception& e) {
+    // A malformed mask met during the walk (EMaskError) or any other failure.
     progress.Finish();
     output.Finish();
     std::fprintf(err, "trawler-find: %s\n", e.what());
@@ -169,7 +158,8 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   }
   progress.Finish();
   // grep's rule: a failure is told by the status whether anything was found or not.
-  const TExitStatus status = walker.WalkErrors() > 0 || unreadable > 0 ? TExitStatus::Error : TExitStatus::Found;
+  const TExitStatus status =
+      walker.WalkErrors() > 0 || walk.UnreadableFiles() > 0 ? TExitStatus::Error : TExitStatus::Found;
 
   const TSearchResults found = session.TakeResults();
   const TResultList& results = found.List;

@@ -20,27 +20,26 @@
 #include "search/BuildMaskList.h"
 #include "search/SearchSession.h"
 #include "search/SearchQuery.h"
+#include "search/SearchWalk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "walker/Trawler.h"
 
 namespace trawler::test {
 
-// Runs a search session over root (ending with "/") and hands its results
-// to the window as the Execute command does: totals, fitted columns, folder
-// sort.
+// Runs a search over root (ending with "/") as the program walks one, and
+// hands its results to the window as the Execute command does: totals,
+// fitted columns, folder sort.
 inline void FillFromSearch(TTWReport& report, const std::string& root, TSearchQuery settings = {}) {
   const CodePage codePage = CodePage::FromLocale();
   const TMaskListResult masks = BuildMaskList(settings.Masks, {}, codePage);
   settings.Masks = masks.Text;
   TSearchSession session(DefaultShellInfo(), "/", codePage);
-  session.Start(settings, masks.MaskList, SystemClock());
   TTrawler walker;
   walker.SetRoot(root);
   walker.SetProcessMessages(false);
-  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
-    session.FileFound(directory, rec, stop);
-  };
+  TSearchWalk walk(walker, session);
+  walk.Start(settings, masks.MaskList, SystemClock());
   walker.Execute();
   report.TakeResults(session.TakeResults());
   report.ShowTotals();

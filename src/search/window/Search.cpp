@@ -103,18 +103,12 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
   TW1.SetSubFolders(true);
   TW1.SetProcessMessages(true);
   TW1.SetFileFilter("*.*");
-  TW1.OnFileFound = [this](TTrawler& sender, const std::string& directory, TSearchRec& rec, bool& stop) {
-    TW1FileFound(sender, directory, rec, stop);
-  };
   TW1.OnStop = [this](TTrawler& sender) { TW1Stop(sender); };
   TW1.MessagePump = [] { ProcessMessages(); };
-  // The window skips what cannot be read without a word; the session keeps
-  // the count of the folders.
-  TW1.OnWalkError = [this](TTrawler&, const std::string& path, int) {
-    if (!path.empty() && path.back() == '/') FSession.CountWalkError();
-  };
-  TW1.OnEnterFolder = [this](const std::string& path, const std::string& name) {
-    return FSession.MayEnter(path, name);
+  // The walk goes through the session (FWalk); the window skips what cannot
+  // be read without a word, the session keeps the count of the folders.
+  TW1.OnFileFound = [this](TTrawler& sender, const std::string& directory, TSearchRec& rec, bool& stop) {
+    TW1FileFound(sender, directory, rec, stop);
   };
   // A file read for its content keeps Cancel and the count alive between its pieces.
   FSession.SetBetweenPieces([] { ProcessMessages(); });
@@ -191,8 +185,7 @@ void TTWSearch::FormActivate() {
   try {
     BuildMaskList();
     TW1.SetRoot(FHost.RootPath());
-    FSession.Start(FHost.ReadQuery(), FMaskList, SystemClock(), TW1.Root());
-    TW1.SetEntryCheck(FSession.EntryCheck());
+    FWalk.Start(FHost.ReadQuery(), FMaskList, SystemClock());
     FLastDirectory.clear();
     FDirectoryText = TW1.Root();
     lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
@@ -232,7 +225,7 @@ void TTWSearch::BuildMaskList() {
   FMaskList = std::move(result.MaskList);
 }
 
-void TTWSearch::TW1FileFound(TTrawler&, const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
+void TTWSearch::TW1FileFound(TTrawler& Sender, const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
   if (IsDotName(SearchRec.Name)) return;
   // The walker hands the same directory string to every entry of a folder,
   // so the label text is recomputed only when the folder changes.
@@ -244,7 +237,7 @@ void TTWSearch::TW1FileFound(TTrawler&, const std::string& Directory, TSearchRec
       lblDirectory->setText(FCodePage.ToQString(FDirectoryText));
     }
   }
-  FSession.FileFound(Directory, SearchRec, Stop);
+  FWalk.FileFound(Sender, Directory, SearchRec, Stop);
 }
 
 void TTWSearch::Timer1Timer() { ShowCount(); }

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "results/SearchResults.h"
 #include "search/SearchSession.h"
+#include "search/SearchWalk.h"
 #include "search/window/SearchHost.h"
 #include "walker/Trawler.h"
 
@@ -88,7 +89,7 @@ class TTWSearch : public QDialog {
   bool FRunning = false;
   std::vector<std::string> FMaskList;
   TSearchSession FSession;  // the rows, IconKeys and TypeNames of the run
-  // Reads ahead on the walk's workers the metadata the run's filter will want.
+  TSearchWalk FWalk{TW1, FSession};
   std::string FLastDirectory;  // the directory whose label text is shown
   std::string FDirectoryText;  // lblDirectory's text, as bytes
 };
