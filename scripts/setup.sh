@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdg-utils dbus
   clang-14 libclang-rt-14-dev
   libzip-dev libexpat1-dev
+  appstream desktop-file-utils lintian dpkg-dev file man-db
 )
 
 missing=()
