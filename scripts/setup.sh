@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
   shared-mime-info breeze-icon-theme fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libuchardet-dev pkgconf
+  libpoppler-cpp-dev poppler-data libsqlite3-dev libzstd-dev
   xvfb xauth xdg-utils dbus
   clang-14 libclang-rt-14-dev
   libzip-dev libexpat1-dev

@@ -34,6 +34,20 @@ std::string WithoutTrailingSlash(std::string dir) {
   return dir;
 }
 
+// <$variable>/trawler when the variable holds an absolute path, else
+// <home><fallback>/trawler (the XDG base directory rule), made when needed.
+std::string UserDirectory(const char* variable, const char* fallback) {
+  std::string base;
+  if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
+    base = WithoutTrailingSlash(xdg);
+  } else {
+    base = HomeDirectory() + fallback;
+  }
+  std::string dir = base + "/trawler";
+  MakeDirectories(dir);
+  return dir;
+}
+
 }  // namespace
 
 std::string ExecutablePath() {
@@ -56,16 +70,10 @@ std::string StateDirectory() {
     std::string dir = DirectoryOf(exe);
     if (::access(dir.c_str(), W_OK) == 0) return dir;
   }
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    config = WithoutTrailingSlash(xdg);
-  } else {
-    config = HomeDirectory() + "/.config";
-  }
-  std::string dir = config + "/trawler";
-  MakeDirectories(dir);
-  return dir;
+  return UserDirectory("XDG_CONFIG_HOME", "/.config");
 }
+
+std::string CacheDirectory() { return UserDirectory("XDG_CACHE_HOME", "/.cache"); }
 
 std::string HistoryFilePath() {
   std::string dir = StateDirectory();

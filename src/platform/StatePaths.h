@@ -14,5 +14,8 @@ std::string ExecutableDirectory();
 std::string StateDirectory();
 std::string HistoryFilePath();  // <state dir>/Trawler.rec
 std::string IniFilePath();      // <state dir>/<executable name>.ini
+// Where caches live: $XDG_CACHE_HOME/trawler or ~/.cache/trawler, created
+// (mode 0700) when needed.
+std::string CacheDirectory();
 
 }  // namespace trawler

@@ -27,5 +27,25 @@ TEST(StatePaths, FollowTheStateDirectoryOverride) {
   test::UseDefaultStateDirectory();
 }
 
+TEST(StatePaths, CachesGoToTheUsersCacheFolder) {
+  test::TempTree tree;
+  ::setenv("XDG_CACHE_HOME", tree.Path("xdg").c_str(), 1);
+  EXPECT_EQ(CacheDirectory(), tree.Path("xdg/trawler"));
+  struct stat st {};
+  ASSERT_EQ(::stat(tree.Path("xdg/trawler").c_str(), &st), 0) << "the folder is created";
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A relative XDG_CACHE_HOME is ignored, as the base-directory rule says.
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  ::setenv("XDG_CACHE_HOME", "relative", 1);
+  ::setenv("HOME", tree.Path("home").c_str(), 1);
+  EXPECT_EQ(CacheDirectory(), tree.Path("home/.cache/trawler"));
+  ::unsetenv("XDG_CACHE_HOME");
+  if (home)
+    ::setenv("HOME", savedHome.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+}
+
 }  // namespace
 }  // namespace trawler
