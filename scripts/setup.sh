@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libuchardet-dev pkgconf
   libpoppler-cpp-dev poppler-data libsqlite3-dev libzstd-dev
   xvfb xauth xdg-utils dbus
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   libzip-dev libexpat1-dev
   appstream desktop-file-utils lintian dpkg-dev file man-db
 )

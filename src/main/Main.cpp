@@ -171,8 +171,9 @@ void TTWMain::ConnectSettingsPanel() {
       {chkMonth, &TTWMain::chkMonthClick},
       {chkCountNoDate, &TTWMain::chkCountNoDateClick},
   };
-  for (const auto& [radio, handler] : radios) {
-    connect(radio, &QRadioButton::toggled, this, [this, handler](bool checked) {
+  // A plain pair, not a structured binding: clang 14 cannot capture one.
+  for (const auto& radio : radios) {
+    connect(radio.first, &QRadioButton::toggled, this, [this, handler = radio.second](bool checked) {
       if (checked) (this->*handler)();
     });
   }

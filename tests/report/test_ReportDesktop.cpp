@@ -173,7 +173,7 @@ TEST_F(ReportDesktopTest, OpenFolderShowsTheSelectedRowsOfEachFolderTogether) {
     return true;
   };
   Report.mnuSortNameClick();
-  Select({"sub/b.txt" + 4 /* b.txt */, "a.txt", "d e%.txt", "c.txt"});
+  Select({"b.txt" /* of sub/ */, "a.txt", "d e%.txt", "c.txt"});
   QTest::keyClick(Report.ListView1(), Qt::Key_L, Qt::ControlModifier);
   std::string root = tree.Root();
   root.pop_back();
