@@ -28,8 +28,8 @@ std::string Bold(const std::string& text) { return "\\fB" + RoffText(text) + "\\
 std::string Italic(const std::string& text) { return "\\fI" + RoffText(text) + "\\fR"; }
 
 std::string Header(const char* name, L language) {
-  std::string text = std::string(".TH ") + RoffText(name) + " 1 \"\" \"" + kProductName + " " + kVersionText +
-                     "\" \"" + Pick(language, "User Commands", "ユーザーコマンド") + "\"\n";
+  std::string text = std::string(".TH ") + RoffText(name) + " 1 \"\" \"" + kProductName + " " + kVersionText + "\" \"" +
+                     Pick(language, "User Commands", "ユーザーコマンド") + "\"\n";
   // Japanese has no spaces between words: the formatter's Japanese rules let
   // it break between characters, and lines are not stretched to the margin.
   if (language == L::Japanese) text = ".\\\" -*- coding: UTF-8 -*-\n" + text + ".mso ja.tmac\n.ad l\n";
