@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/CodePage.h"
+#include "platform/TimeZone.h"
 
 namespace trawler {
 
@@ -113,18 +114,28 @@ TDateTime IncMonth(TDateTime value, int months) {
 }
 
 bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out) {
-  const uint64_t ticks = ft.Value();
-  if (ticks == 0) return false;
-  const time_t seconds = static_cast<time_t>(FileTimeToUnixSeconds(ft));
-  tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return false;
-  out.Year = local.tm_year + 1900;
-  out.Month = local.tm_mon + 1;
-  out.Day = local.tm_mday;
-  out.Hour = local.tm_hour;
-  out.Minute = local.tm_min;
-  out.Second = local.tm_sec;
+  if (ft.Value() == 0) return false;
+  int64_t local = 0;
+  int32_t offset = 0;
+  if (!TTimeZone::Process().ToLocal(FileTimeToUnixSeconds(ft), local, offset)) return false;
+  out = LocalSecondsToLocalTime(local);
   return true;
+}
+
+TLocalTime LocalSecondsToLocalTime(int64_t localSeconds) {
+  constexpr int64_t kSecondsPerDay = 86400;
+  int64_t days = localSeconds / kSecondsPerDay;
+  int64_t second = localSeconds % kSecondsPerDay;
+  if (second < 0) {
+    second += kSecondsPerDay;
+    --days;
+  }
+  TLocalTime t;
+  CivilFromDays(days, t.Year, t.Month, t.Day);
+  t.Hour = static_cast<int>(second / 3600);
+  t.Minute = static_cast<int>(second / 60 % 60);
+  t.Second = static_cast<int>(second % 60);
+  return t;
 }
 
 int LocalUtcOffsetMinutes(const TLocalTime& t) {

@@ -24,12 +24,15 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day);
 // the day lowered to the last day of a shorter target month; the time of day kept.
 TDateTime IncMonth(TDateTime value, int months);
 
-// Broken-down local time (localtime_r in the process's time zone).
+// Broken-down local time in the process's time zone (TTimeZone::Process,
+// which converts as localtime_r does).
 struct TLocalTime {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 };
-// False for the unknown time (FILETIME 0) or a time localtime_r cannot convert.
+// False for the unknown time (FILETIME 0) or a time the zone cannot convert.
 bool FileTimeToLocalTime(const FILETIME& ft, TLocalTime& out);
+// The fields of a local time counted in seconds from 1970-01-01 00:00 local.
+TLocalTime LocalSecondsToLocalTime(int64_t localSeconds);
 // FILETIME and Unix time: 100-ns ticks since 1601-01-01 UTC, seconds since
 // 1970-01-01 UTC.
 inline constexpr int64_t kFileTimeEpochSeconds = 11644473600;  // 1601-01-01 to 1970-01-01
