@@ -12,20 +12,38 @@ else
   files=$(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.qrc' -o -path './tests/*.sh' \) -print | sed 's|^\./||')
 fi
 
+# The words of every list, read once: a name is listed when it stands in a
+# list as a whole word (grep -w's sense of one).
+declare -A listed
+for list in $(find . -path ./build -prune -o -name CMakeLists.txt -print | sed 's|^\./||'); do
+  dir=.
+  [[ "$list" == */* ]] && dir=${list%/*}
+  while read -r word; do listed["$dir|$word"]=1; done < <(grep -o '[A-Za-z0-9_]\+' "$list" | sort -u)
+done
+
+is_listed() {  # is_listed DIR STEM
+  if [[ "$2" =~ ^[A-Za-z0-9_]+$ ]]; then
+    [ -n "${listed["$1|$2"]:-}" ]
+  else
+    grep -qw -- "$2" "$1/CMakeLists.txt"
+  fi
+}
+
 missing=0
 for file in $files; do
   [ -e "$file" ] || continue  # deleted but not yet committed
-  name=$(basename "$file")
+  name=${file##*/}
   stem=${name%.*}
-  dir=$(dirname "$file")
+  dir=.
+  [[ "$file" == */* ]] && dir=${file%/*}
   found=0
   while :; do
-    if [ -f "$dir/CMakeLists.txt" ] && grep -qw -- "$stem" "$dir/CMakeLists.txt"; then
+    if [ -f "$dir/CMakeLists.txt" ] && is_listed "$dir" "$stem"; then
       found=1
       break
     fi
     [ "$dir" = "." ] && break
-    dir=$(dirname "$dir")
+    if [[ "$dir" == */* ]]; then dir=${dir%/*}; else dir=.; fi
   done
   if [ "$found" = 0 ]; then
     echo "not in any CMakeLists.txt: $file"

@@ -182,7 +182,8 @@ std::string RealFolderPath(const std::string& path) {
 
 bool ShellOpen(const std::string& path) { return ShellExecute(path, std::string(), std::string()); }
 
-bool ShellExecute(const std::string& path, const std::string& params, const std::string& dir) {
+bool ShellExecute(const std::string& path, const std::string& params, const std::string& dir,
+                  std::chrono::milliseconds patience) {
   if (path.empty()) return false;
   // The opener takes one argument; extra parameters go after it unchanged,
   // each word its own argument, and no shell ever sees them.
@@ -210,7 +211,7 @@ bool ShellExecute(const std::string& path, const std::string& params, const std:
   // some run the opened program in the foreground until it ends. An opener
   // still running after a short while has started something: count that as
   // success and reap it in the background instead of freezing the caller.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);

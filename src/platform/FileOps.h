@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,10 +87,15 @@ int RenameNoReplace(const std::string& folder, const std::string& name, const st
 // folder. A relative path starts from the current folder.
 std::string RealFolderPath(const std::string& path);
 
+// How long a caller waits for the desktop's opener to report a failure.
+inline constexpr std::chrono::milliseconds kOpenerPatience{2000};
+
 // Hands a file, folder or URL to the desktop's opener (xdg-open, started
 // without a shell). Safe to call from any thread; false when the opener could
-// not be started or reported failure. params and dir may be empty.
+// not be started or reported failure. params and dir may be empty. An opener
+// still running after `patience` counts as started (see FileOps.cpp).
 bool ShellOpen(const std::string& path);
-bool ShellExecute(const std::string& path, const std::string& params, const std::string& dir);
+bool ShellExecute(const std::string& path, const std::string& params, const std::string& dir,
+                  std::chrono::milliseconds patience = kOpenerPatience);
 
 }  // namespace trawler

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/FileOps.h"
+#include "support/FakeOpener.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -178,58 +179,29 @@ TEST(ListedFileDeleter, AFolderSwappedBetweenTwoRowsIsNotFollowed) {
   EXPECT_TRUE(FileExists(tree.Path("elsewhere/z")));
 }
 
-// A stand-in opener on PATH that records its arguments and its working
-// folder, and exits with the status in its first argument's name.
 class ShellExecuteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Tree.Add({"bin/"});
-    std::ofstream script(Tree.Path("bin/xdg-open"));
-    script << "#!/bin/sh\n"
-              "log='"
-           << Tree.Path("log")
-           << "'\n"
-              "pwd > \"$log\"\n"
-              "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$log\"; done\n"
-              "case \"$1\" in *fail*) exit 4;; *slow*) sleep 5;; esac\n"
-              "exit 0\n";
-    script.close();
-    chmod(Tree.Path("bin/xdg-open").c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    FOldPath = path ? path : "";
-    setenv("PATH", (Tree.Path("bin") + ":" + FOldPath).c_str(), 1);
-  }
-  void TearDown() override { setenv("PATH", FOldPath.c_str(), 1); }
-  std::string Log() {
-    std::ifstream in(Tree.Path("log"));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  TempTree Tree;
-  std::string FOldPath;
+  test::TFakeOpener Opener;
 };
 
 TEST_F(ShellExecuteTest, PassesThePathAsOneArgumentWithoutAShell) {
   const std::string odd = "/tmp/a file; $(touch x) 'q' \"d\".txt";
   EXPECT_TRUE(ShellOpen(odd));
-  EXPECT_EQ(Log().substr(Log().find('\n') + 1), "[" + odd + "]\n");
-  EXPECT_TRUE(ShellExecute("https://example.org/", "", Tree.Path("bin")));
-  EXPECT_EQ(Log(), Tree.Path("bin") + "\n[https://example.org/]\n");
+  EXPECT_EQ(Opener.Log().substr(Opener.Log().find('\n') + 1), "[" + odd + "]\n");
+  EXPECT_TRUE(ShellExecute("https://example.org/", "", Opener.Folder()));
+  EXPECT_EQ(Opener.Log(), Opener.Folder() + "\n[https://example.org/]\n");
 }
 
 TEST_F(ShellExecuteTest, ReportsTheOpenersFailureAndAMissingOpener) {
   EXPECT_FALSE(ShellOpen("/tmp/fail.zzz"));
   EXPECT_FALSE(ShellOpen(""));
-  setenv("PATH", Tree.Path("nothing-here").c_str(), 1);
+  setenv("PATH", (Opener.Folder() + "/nothing-here").c_str(), 1);
   EXPECT_FALSE(ShellOpen("/tmp/x.txt"));
 }
 
-TEST_F(ShellExecuteTest, AnOpenerThatKeepsRunningDoesNotHoldTheCallerForLong) {
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(ShellOpen("/tmp/slow.txt"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+TEST_F(ShellExecuteTest, AnOpenerStillRunningAtTheDeadlineCountsAsStarted) {
+  EXPECT_TRUE(ShellExecute("/tmp/slow.txt", "", "", std::chrono::milliseconds(50)));
+  EXPECT_FALSE(Opener.Finished());
 }
 
 TEST_F(ShellExecuteTest, WorksFromAnotherThread) {
@@ -237,7 +209,7 @@ TEST_F(ShellExecuteTest, WorksFromAnotherThread) {
   std::thread worker([&] { opened = ShellOpen("/tmp/from-thread"); });
   worker.join();
   EXPECT_TRUE(opened);
-  EXPECT_NE(Log().find("[/tmp/from-thread]"), std::string::npos);
+  EXPECT_NE(Opener.Log().find("[/tmp/from-thread]"), std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/gui/DragSource.h"
 #include "report/ResultModel.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FakeOpener.h"
 #include "support/TempTree.h"
 
 namespace trawler {
@@ -87,30 +88,16 @@ TEST_F(ReportFileActionsTest, OpenFailureIsReportedWithTheApplicationTitle) {
 
 TEST_F(ReportFileActionsTest, OpenLeavesTheWindowLiveWhileTheOpenerRunsAndStillReportsItsFailure) {
   // The desktop's opener stand-in waits until it is released, then fails.
-  TempTree tree{{"doc.zzz"}, {"bin/"}};
-  {
-    std::ofstream script(tree.Path("bin/xdg-open"));
-    script << "#!/bin/sh\n"
-              "touch '"
-           << tree.Path("started")
-           << "'\n"
-              "while [ ! -e '"
-           << tree.Path("release")
-           << "' ]; do sleep 0.01; done\n"
-              "exit 4\n";
-  }
-  fs::permissions(tree.Path("bin/xdg-open"), fs::perms::owner_all);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (tree.Path("bin") + ":" + oldPath).c_str(), 1);
+  TempTree tree{{"wait.zzz"}};
+  test::TFakeOpener fake;
   Open(tree);
-  Select({"doc.zzz"});
+  Select({"wait.zzz"});
   Report.mnuOpenClick();
   // The opener has started and waits; the window meanwhile takes its events.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(tree.Path("started")); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake.Started(); }, 5000));
   EXPECT_TRUE(Boxes.Calls.empty());
-  std::ofstream(tree.Path("release")).close();
+  fake.Release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Boxes.Calls.empty(); }, 5000));
-  setenv("PATH", oldPath.c_str(), 1);
   ASSERT_EQ(Boxes.Calls.size(), 1u);
   EXPECT_EQ(Boxes.Calls[0].Text, QStringLiteral("ファイルをオープンできませんでした。"));
 }
