@@ -1,6 +1,11 @@
 #include "documents/DocumentText.h"
 
+#include "documents/CompoundFile.h"
+#include "documents/OfficeText.h"
 #include "platform/AsciiText.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace trawler::documents {
 
@@ -36,6 +41,36 @@ bool EqualsAsciiFolded(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// A zip package; or, for an office kind, a compound file: the form a
+// password gives an office package.
+TExtractStatus ExtractPackageText(int fd, TDocumentKind kind, const TExtractLimits& limits, TTextUnits& units) {
+  unsigned char head[8];
+  ssize_t n;
+  do {
+    n = pread(fd, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return TExtractStatus::ReadError;
+  if (IsCompoundFile(head, static_cast<std::size_t>(n)))
+    return HoldsEncryptedPackage(fd) ? TExtractStatus::Encrypted : TExtractStatus::Corrupt;
+
+  TZipArchive zip(limits);
+  const TExtractStatus opened = zip.Open(fd);
+  if (opened != TExtractStatus::Ok) return opened;
+  TPackage package{zip, limits, units};
+  switch (kind) {
+    case TDocumentKind::Word:
+      return ExtractWordText(package);
+    case TDocumentKind::Excel:
+      return ExtractSheetText(package);
+    case TDocumentKind::PowerPoint:
+      return ExtractSlideText(package);
+    case TDocumentKind::OpenDocument:
+      return ExtractOpenDocumentText(package);
+    default:
+      return TExtractStatus::Failed;
+  }
+}
+
 }  // namespace
 
 TDocumentKind DocumentKindOf(std::string_view name) {
@@ -66,9 +101,20 @@ const char* ExtractStatusText(TExtractStatus status) {
   return "document text could not be extracted";
 }
 
-TExtractStatus ExtractDocumentText(int, TDocumentKind, const TExtractLimits&, std::string& text) {
+TExtractStatus ExtractDocumentText(int fd, TDocumentKind kind, const TExtractLimits& limits, std::string& text) {
   text.clear();
-  return TExtractStatus::Failed;
+  if (kind == TDocumentKind::None || kind == TDocumentKind::Pdf) return TExtractStatus::Failed;
+
+  TTextUnits units(text, limits.MaxTextBytes);
+  TExtractStatus status;
+  if (kind == TDocumentKind::FlatOpenDocument) {
+    status = ExtractFlatOpenDocumentText(fd, limits, units);
+  } else {
+    status = ExtractPackageText(fd, kind, limits, units);
+  }
+  units.CloseAll();
+  if (status == TExtractStatus::Ok && units.Full()) status = TExtractStatus::LimitReached;
+  return status;
 }
 
 }  // namespace trawler::documents

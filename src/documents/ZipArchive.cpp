@@ -1,0 +1,168 @@
+#include "documents/ZipArchive.h"
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace trawler::documents {
+
+namespace {
+
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+TExtractStatus StatusOfZipError(int zipError) {
+  switch (zipError) {
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+      return TExtractStatus::ReadError;
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP:
+      return TExtractStatus::Encrypted;
+    case ZIP_ER_MEMORY:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_OPNOTSUPP:
+      return TExtractStatus::Failed;
+    default:
+      return TExtractStatus::Corrupt;
+  }
+}
+
+}  // namespace
+
+TZipArchive::~TZipArchive() {
+  if (FArchive) zip_discard(FArchive);
+}
+
+std::int64_t TZipArchive::SourceCallback(void* state, void* data, std::uint64_t length, int command) {
+  TSource& source = *static_cast<TSource*>(state);
+  switch (static_cast<zip_source_cmd_t>(command)) {
+    case ZIP_SOURCE_OPEN:
+      source.Offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      if (source.Offset >= source.Size) return 0;
+      if (length > source.Size - source.Offset) length = source.Size - source.Offset;
+      ssize_t n;
+      do {
+        n = pread(source.Fd, data, length, static_cast<off_t>(source.Offset));
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        source.Error = errno;
+        return -1;
+      }
+      source.Offset += static_cast<std::uint64_t>(n);
+      return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      if (length < sizeof(zip_stat_t)) return -1;
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = source.Size;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: {
+      if (length < 2 * sizeof(int)) return -1;
+      int* codes = static_cast<int*>(data);
+      codes[0] = source.Error ? ZIP_ER_READ : ZIP_ER_SEEK;
+      codes[1] = source.Error;
+      return 2 * sizeof(int);
+    }
+    case ZIP_SOURCE_SEEK: {
+      zip_error_t error;
+      zip_error_init(&error);
+      const zip_int64_t offset = zip_source_seek_compute_offset(source.Offset, source.Size, data, length, &error);
+      zip_error_fini(&error);
+      if (offset < 0) {
+        source.Error = 0;
+        return -1;
+      }
+      source.Offset = static_cast<std::uint64_t>(offset);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<std::int64_t>(source.Offset);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      return -1;
+  }
+}
+
+TExtractStatus TZipArchive::Open(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return TExtractStatus::ReadError;
+  FSource.Fd = fd;
+  FSource.Size = static_cast<std::uint64_t>(st.st_size);
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(
+      [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        return SourceCallback(state, data, length, command);
+      },
+      &FSource, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    return TExtractStatus::Failed;
+  }
+  FArchive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!FArchive) {
+    const TExtractStatus status = StatusOfZipError(zip_error_code_zip(&error));
+    zip_source_free(source);
+    zip_error_fini(&error);
+    return status == TExtractStatus::Encrypted ? TExtractStatus::Corrupt : status;
+  }
+  zip_error_fini(&error);
+  if (static_cast<std::uint64_t>(zip_get_num_entries(FArchive, 0)) > FLimits.MaxEntries)
+    return TExtractStatus::LimitReached;
+  return TExtractStatus::Ok;
+}
+
+std::int64_t TZipArchive::Locate(std::string_view name) const {
+  const std::string key(name);
+  std::int64_t index = zip_name_locate(FArchive, key.c_str(), ZIP_FL_ENC_RAW);
+  if (index < 0) index = zip_name_locate(FArchive, key.c_str(), ZIP_FL_ENC_RAW | ZIP_FL_NOCASE);
+  return index;
+}
+
+TExtractStatus TZipArchive::ReadMember(std::int64_t index, const TPieceReader& piece) {
+  zip_file_t* file = zip_fopen_index(FArchive, static_cast<zip_uint64_t>(index), 0);
+  if (!file) return StatusOfZipError(zip_error_code_zip(zip_get_error(FArchive)));
+
+  char buffer[kPieceBytes];
+  std::uint64_t memberBytes = 0;
+  TExtractStatus status = TExtractStatus::Ok;
+  for (;;) {
+    // Never more than the caps allow, plus one byte to tell "at the cap" from "past it".
+    std::uint64_t want = kPieceBytes;
+    const std::uint64_t memberRoom = FLimits.MaxMemberBytes - memberBytes + 1;
+    const std::uint64_t fileRoom = FLimits.MaxFileBytes - FFileBytes + 1;
+    if (want > memberRoom) want = memberRoom;
+    if (want > fileRoom) want = fileRoom;
+    const zip_int64_t n = zip_fread(file, buffer, want);
+    if (n < 0) {
+      status = StatusOfZipError(zip_error_code_zip(zip_file_get_error(file)));
+      break;
+    }
+    memberBytes += static_cast<std::uint64_t>(n);
+    FFileBytes += static_cast<std::uint64_t>(n);
+    if (memberBytes > FLimits.MaxMemberBytes || FFileBytes > FLimits.MaxFileBytes) {
+      status = TExtractStatus::LimitReached;
+      break;
+    }
+    if (!piece(buffer, static_cast<std::size_t>(n), n == 0) || n == 0) break;
+  }
+  zip_fclose(file);
+  return status;
+}
+
+}  // namespace trawler::documents
