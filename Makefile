@@ -1,6 +1,7 @@
 # make run:  install what is missing, build, and start Trawler
 # make test: install what is missing, build, and run every test
-.PHONY: run test build bench clean
+# make package: the same, then the Debian package build/trawler_VERSION_amd64.deb
+.PHONY: run test build bench package clean
 
 build:
 	./scripts/setup.sh
@@ -10,6 +11,9 @@ run: build
 
 test: build
 	./scripts/test.sh
+
+package: build
+	cmake --build build --target package
 
 bench: build
 	./bench/compare.sh

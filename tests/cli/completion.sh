@@ -5,8 +5,8 @@
 # values of --format, --sort and --date-field are offered, options after
 # "-", and only folders for FOLDER.
 set -u
-BASH_FILE=$(realpath "$1")/trawler-find.bash
-FISH_FILE=$(realpath "$1")/trawler-find.fish
+BASH_FILE=$(realpath "$1" 2>/dev/null)/trawler-find.bash
+FISH_FILE=$(realpath "$1" 2>/dev/null)/trawler-find.fish
 if [[ $# -ge 2 ]]; then
   BASH_FILE=$(realpath "$2")/usr/share/bash-completion/completions/trawler-find
   FISH_FILE=$(realpath "$2")/usr/share/fish/vendor_completions.d/trawler-find.fish

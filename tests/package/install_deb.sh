@@ -1,0 +1,72 @@
+#!/bin/bash
+# Makes the Debian package from the build ($1), checks it with lintian (no
+# errors), unpacks it into a scratch root with dpkg -x and uses what is
+# installed there: trawler-find --version and a search, both manual pages in
+# English and Japanese, the shell completions, the launcher and the metadata.
+set -u
+BUILD=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+export LC_ALL=C.UTF-8
+failures=0
+fail() {
+  failures=$((failures + 1))
+  echo "FAIL: $*"
+}
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/package" >"$WORK/cpack.log" 2>&1 || {
+  cat "$WORK/cpack.log"
+  exit 1
+}
+deb=$(echo "$WORK"/package/trawler_*_amd64.deb)
+[[ -f $deb ]] || { echo "FAIL: no trawler_VERSION_amd64.deb in $WORK/package"; exit 1; }
+
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$WORK/lintian.log" 2>&1 || fail "lintian reports errors: $(grep '^E:' "$WORK/lintian.log")"
+fi
+
+ROOT=$WORK/root
+dpkg -x "$deb" "$ROOT" || exit 1
+for file in usr/bin/trawler usr/bin/trawler-find usr/share/applications/trawler.desktop \
+  usr/share/icons/hicolor/scalable/apps/trawler.svg usr/share/metainfo/org.example.trawler.metainfo.xml \
+  usr/share/man/man1/trawler-find.1.gz usr/share/man/ja/man1/trawler-find.1.gz usr/share/man/man1/trawler.1.gz \
+  usr/share/man/ja/man1/trawler.1.gz usr/share/zsh/vendor-completions/_trawler-find usr/share/doc/trawler/copyright; do
+  [[ -f $ROOT/$file ]] || fail "the package holds no /$file"
+done
+
+version=$("$ROOT/usr/bin/trawler-find" --version)
+[[ $version == "trawler-find (Trawler) "* ]] || fail "installed trawler-find --version says '$version'"
+
+mkdir -p "$WORK/tree/sub"
+touch "$WORK/tree/a.txt" "$WORK/tree/sub/b.txt" "$WORK/tree/c.md"
+found=$("$ROOT/usr/bin/trawler-find" --mask '*.txt' --format names --sort name "$WORK/tree")
+[[ $found == $'a.txt\nb.txt' ]] || fail "installed trawler-find found '$found'"
+
+# man picks the page of the language; the pages format without a warning.
+if command -v man >/dev/null; then
+  for lang in C.UTF-8 ja_JP.UTF-8; do
+    [[ $lang == ja* ]] && ! locale -a | grep -qi '^ja_JP.utf-\?8$' && continue
+    for page in trawler-find trawler; do
+      path=$(LANGUAGE= LC_ALL=$lang MANPATH=$ROOT/usr/share/man man -w "$page")
+      want=$ROOT/usr/share/man/man1/$page.1.gz
+      [[ $lang == ja* ]] && want=$ROOT/usr/share/man/ja/man1/$page.1.gz
+      [[ $path == "$want" ]] || fail "man -w $page under $lang gives '$path'"
+      warnings=$(LC_ALL=$lang MANWIDTH=80 man --warnings -l "$path" 2>&1 >/dev/null)
+      [[ -z $warnings ]] || fail "$path: $warnings"
+      LC_ALL=$lang MANWIDTH=80 man -l "$path" 2>/dev/null | grep -q "$page.*FOLDER" || fail "$path shows no synopsis"
+    done
+  done
+fi
+
+bash "$HERE/../cli/completion.sh" - "$ROOT" || fail "the installed completions"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$ROOT/usr/share/metainfo/org.example.trawler.metainfo.xml" >/dev/null ||
+    fail "appstreamcli validate"
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$ROOT/usr/share/applications/trawler.desktop" || fail "desktop-file-validate"
+fi
+
+[[ $failures == 0 ]] || exit 1
+echo "the package installs and its programs, pages and completions work"
