@@ -45,14 +45,17 @@ struct TPdfTextClient::TState {
   std::string Path;
 };
 
-std::string DefaultPdfHelperPath() {
-  const std::string dir = ExecutableDirectory();
+std::string FindPdfHelper(const std::string& programDir) {
+  // Installed: beside the program or in libexec; in the build tree the
+  // programs are built in src/cli/ and src/main/, the helper in src/documents/.
   for (const char* relative : {"/", "/../libexec/trawler/", "/../documents/"}) {
-    std::string path = dir + relative + kHelperName;
+    std::string path = programDir + relative + kHelperName;
     if (IsExecutable(path)) return path;
   }
   return std::string();
 }
+
+std::string DefaultPdfHelperPath() { return FindPdfHelper(ExecutableDirectory()); }
 
 TPdfTextClient::TPdfTextClient(TPdfHelperOptions options)
     : FOptions(std::move(options)), FState(std::make_unique<TState>()) {

@@ -32,7 +32,9 @@ struct TPdfHelperOptions {
 // Options for the helpers that ExtractPdfText starts from now on (a program's
 // settings, tests). Helpers already running keep theirs until they restart.
 void SetPdfHelperOptions(const TPdfHelperOptions& options);
-// The helper that an empty HelperPath finds ("" when there is none).
+// The helper that an empty HelperPath finds for a program in `programDir`
+// ("" when there is none); DefaultPdfHelperPath for the running program.
+std::string FindPdfHelper(const std::string& programDir);
 std::string DefaultPdfHelperPath();
 
 // One helper, started on first use and reused for file after file; a helper

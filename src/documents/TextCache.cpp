@@ -100,6 +100,7 @@ struct TTextCache::TState {
     sqlite3_busy_timeout(Db, kBusyTimeoutMs);
     if ((rc = Exec("PRAGMA journal_mode=WAL")) != SQLITE_OK) return rc;
     if ((rc = Exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return rc;
+    if ((rc = Exec("PRAGMA mmap_size=268435456")) != SQLITE_OK) return rc;
     int version = -1;
     sqlite3_stmt* stmt = nullptr;
     if ((rc = sqlite3_prepare_v2(Db, "PRAGMA user_version", -1, &stmt, nullptr)) != SQLITE_OK) return rc;

@@ -1,10 +1,13 @@
 #include "documents/PdfText.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -194,6 +197,26 @@ TEST_F(PdfTextTest, AMissingHelperFailsEveryFile) {
   std::string text;
   EXPECT_EQ(Extract(client, MakePdf(kTwoPages), text), TExtractStatus::Failed);
   EXPECT_EQ(text, "");
+}
+
+TEST_F(PdfTextTest, FindsTheHelperInstalledOrInTheBuildTree) {
+  const struct {
+    const char* Helper;   // where the helper is
+    const char* Program;  // the folder of the program that looks for it
+  } layouts[] = {
+      {"beside/trawler-pdftext", "beside"},
+      {"usr/libexec/trawler/trawler-pdftext", "usr/bin"},
+      {"build/src/documents/trawler-pdftext", "build/src/cli"},
+  };
+  for (const auto& layout : layouts) {
+    test::TempTree tree({{layout.Helper}, {std::string(layout.Program) + "/"}});
+    const std::string dir = tree.Path(layout.Program);
+    EXPECT_EQ(FindPdfHelper(dir), "") << layout.Helper << ": not executable";
+    ::chmod(tree.Path(layout.Helper).c_str(), 0755);
+    const std::string found = FindPdfHelper(dir);
+    char real[PATH_MAX];
+    EXPECT_STREQ(::realpath(found.c_str(), real), tree.Path(layout.Helper).c_str()) << layout.Helper;
+  }
 }
 
 TEST_F(PdfTextTest, ManyThreadsExtractAtOnce) {
