@@ -11,42 +11,24 @@
 #include <iterator>
 
 #include "platform/AsciiText.h"
+#include "platform/Utf8.h"
 
 namespace trawler {
 
 namespace {
 
-bool IsCp932Lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // Length of a well-formed UTF-8 sequence at s[i], or 1 when the bytes there do
 // not form one: a stray or truncated byte then stands alone, so that it can
 // never swallow the ASCII byte that follows it.
 size_t Utf8Length(std::string_view s, size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  size_t length;
-  unsigned char min1 = 0x80, max1 = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) min1 = 0xA0;
-    if (b0 == 0xED) max1 = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) min1 = 0x90;
-    if (b0 == 0xF4) max1 = 0x8F;
-  } else {
-    return 1;
-  }
-  if (s.size() - i < length) return 1;
+  const TUtf8Lead& lead = kUtf8Leads[static_cast<unsigned char>(s[i])];
+  if (lead.Length <= 1 || s.size() - i < lead.Length) return 1;
   const auto b1 = static_cast<unsigned char>(s[i + 1]);
-  if (b1 < min1 || b1 > max1) return 1;
-  for (size_t k = 2; k < length; ++k) {
-    if (!IsContinuation(static_cast<unsigned char>(s[i + k]))) return 1;
+  if (b1 < lead.Min1 || b1 > lead.Max1) return 1;
+  for (size_t k = 2; k < lead.Length; ++k) {
+    if (!IsUtf8Continuation(static_cast<unsigned char>(s[i + k]))) return 1;
   }
-  return length;
+  return lead.Length;
 }
 
 char32_t DecodeUtf8(std::string_view s, size_t i, size_t length) {
@@ -154,6 +136,21 @@ size_t SkipCp932(std::string_view s, size_t i) {
 size_t SkipUtf8(std::string_view s, size_t i) { return Utf8Length(s, i); }
 
 }  // namespace
+
+bool ConvertUtf8Exactly(const char* to, std::string_view utf8, std::string& out) {
+  TConverter converter(to, "UTF-8");
+  if (!converter.IsOpen()) return false;
+  out.assign(utf8.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(utf8.data());
+  size_t srcLeft = utf8.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const bool ok = iconv(converter.Handle(), &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) &&
+                  iconv(converter.Handle(), nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1);
+  if (!ok) return false;
+  out.resize(out.size() - dstLeft);
+  return true;
+}
 
 CodePage CodePage::FromLocale() {
   // Reads the codeset of the locale the program set up; the program calls

@@ -50,6 +50,15 @@ class CodePage {
   Kind FKind;
 };
 
+// A CP932 byte that leads a double-byte character.
+constexpr bool IsCp932Lead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// utf8 converted whole into the iconv code set `to`; false when that set
+// cannot hold every character of it (nothing is replaced).
+bool ConvertUtf8Exactly(const char* to, std::string_view utf8, std::string& out);
+
 // Removes every byte of code 0x20 or lower from both ends. Safe in both code
 // pages: no lead byte is 0x20 or lower, and a double-byte space stays.
 std::string_view TrimControl(std::string_view s);

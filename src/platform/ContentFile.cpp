@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace trawler {
 
@@ -88,6 +90,22 @@ ssize_t TContentFile::ReadIfCached(void* buffer, size_t n, int64_t expectedSize)
 
 void TContentFile::AdviseSequential() {
   if (FFd >= 0) ::posix_fadvise(FFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+char* TReadBuffer::Get(size_t size) {
+  if (size <= FSize) return FData;
+  Release();
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (data == MAP_FAILED) throw std::bad_alloc();
+  FData = static_cast<char*>(data);
+  FSize = size;
+  return FData;
+}
+
+void TReadBuffer::Release() {
+  if (FData != nullptr) ::munmap(FData, FSize);
+  FData = nullptr;
+  FSize = 0;
 }
 
 namespace {

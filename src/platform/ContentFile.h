@@ -50,6 +50,27 @@ class TContentFile {
   int64_t FOffset = 0;
 };
 
+// A thread's buffer for the pieces it reads, mapped with its pages in place:
+// touched first by the kernel's copy of a read, each page would fault, and the
+// faults of several threads contend for the process's memory map with every
+// mapping made meanwhile.
+class TReadBuffer {
+ public:
+  TReadBuffer() = default;
+  TReadBuffer(const TReadBuffer&) = delete;
+  TReadBuffer& operator=(const TReadBuffer&) = delete;
+  ~TReadBuffer() { Release(); }
+
+  // At least size bytes; throws std::bad_alloc when they cannot be mapped.
+  char* Get(size_t size);
+
+ private:
+  void Release();
+
+  char* FData = nullptr;
+  size_t FSize = 0;
+};
+
 // Starts the reading of up to `files` regular files listed in the directory
 // open as dirFd, the first `bytes` of each, without waiting for the disk: a
 // thread that found a file of the directory not in the page cache calls it,

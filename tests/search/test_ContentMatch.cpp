@@ -186,6 +186,34 @@ TEST(ContentMatch, BytesThatOnlyLookLikeTheText) {
   }
 }
 
+TEST(ContentMatch, EveryPieceSizeGivesTheAnswerOfOneRead) {
+  // Each file's answer hangs on bytes far from the match, which a seam
+  // between two pieces may cut off.
+  struct TCase {
+    const char* Name;
+    std::string Needle;
+    std::string File;
+  } cases[] = {
+      // The bytes after the match are not ISO-2022-JP.
+      {"context after the match", kText, "ABC \x1b$B8+@Q=q\x1b(B" + std::string(8, '\xAB') + " def"},
+      // Lead-range bytes back to the start of the file put "a" on a trail byte.
+      {"CP932 lead bytes before the seam", "ab", Repeat("\x88\x9F", 400) + "\x82" + "ab"},
+      {"EUC-JP two-byte run before the seam", kText, Repeat("\xB0\xA1", 400) + "\xA1\xB8\xAB\xC0\xD1\xBD\xF1"},
+      // The escape into the two-byte set is kept by one piece only in part.
+      {"ISO-2022-JP escape across the seam", kText, "\x1b$B" + Repeat("!!", 300) + "8+@Q=q\x1b(B"},
+  };
+  for (const TCase& c : cases) {
+    const bool whole = TContentMatcher(c.Needle, kUtf8).MatchBytes(c.File);
+    for (size_t piece = 1; piece <= c.File.size(); ++piece) {
+      const TContentMatcher matcher(c.Needle, kUtf8, piece);
+      if (matcher.MatchBytes(c.File) != whole) {
+        ADD_FAILURE() << c.Name << ", piece " << piece;
+        break;
+      }
+    }
+  }
+}
+
 TEST(ContentMatch, TextInTheCp932CodePage) {
   // The program's own code page is CP932: the text arrives in it.
   const TContentMatcher matcher(Encode("CP932", kText), CodePage(CodePage::Kind::Cp932));
