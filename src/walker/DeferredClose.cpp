@@ -1,7 +1,5 @@
 #include "walker/DeferredClose.h"
 
-#include <unistd.h>
-
 #include <chrono>
 
 namespace trawler {
@@ -17,7 +15,7 @@ constexpr auto kLookEvery = std::chrono::milliseconds(1);
 constexpr size_t kMaxPending = 2048;
 
 void CloseAll(const std::vector<int>& fds) {
-  for (int fd : fds) ::close(fd);
+  for (int fd : fds) CloseDescriptorNow(fd);
 }
 
 }  // namespace

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <ctime>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
-#include <fcntl.h>
-#include <linux/futex.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "platform/Futex.h"
+#include "platform/ProcessResources.h"
 
 namespace trawler {
 
@@ -21,26 +18,9 @@ namespace {
 // and the walk holds its own path open besides: a quarter of what the process
 // may open (the walk raises the soft limit to the hard one when it runs out).
 size_t MaxAheadForOpenFiles(size_t wanted) {
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max == RLIM_INFINITY) return wanted;
-  return std::min<size_t>(wanted, std::max<rlim_t>(limit.rlim_max / 4, 64));
-}
-
-// The kernel grows a process's table of descriptors by doubling it, and once
-// several threads share the table each growth waits for an RCU grace period
-// (milliseconds on a busy machine) while every thread that opens a file
-// waits with it. The listings kept ahead fill the table up to their limit,
-// so it is grown to that size at once, before the workers start.
-void ReserveDescriptors(size_t count) {
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2) return;
-  const size_t top = std::min<size_t>(count, limit.rlim_cur == RLIM_INFINITY ? count : limit.rlim_cur - 1);
-  const int base = ::open("/", O_PATH | O_CLOEXEC);
-  if (base < 0) return;
-  // The lowest free descriptor at or above top: the table then holds top.
-  const int high = static_cast<int>(top) > base ? ::fcntl(base, F_DUPFD_CLOEXEC, static_cast<int>(top)) : -1;
-  if (high >= 0) ::close(high);
-  ::close(base);
+  const size_t limit = DescriptorHardLimit();
+  if (limit == 0) return wanted;
+  return std::min<size_t>(wanted, std::max<size_t>(limit / 4, 64));
 }
 
 // Going to sleep and being woken costs more than most listings take, so both
@@ -88,136 +68,6 @@ class TStoppedScan final : public IDirScan {
 
 }  // namespace
 
-// Hands out a listing read ahead, piece by piece as its worker publishes them,
-// with the excluded-attribute rule of its own mask.
-class TReadAheadDirEnumerator::TListingScan final : public IDirScan {
- public:
-  // Made under the owner's mutex, once the listing's directory is open. A
-  // listing read whole by then is taken whole: the scan needs the mutex no more.
-  TListingScan(TReadAheadDirEnumerator& owner, std::shared_ptr<TListing> listing, int32_t attrMask)
-      : FOwner(owner), FListing(std::move(listing)), FAttrMask(attrMask), FHandle(FListing->Handle) {
-    TListing& whole = *FListing;
-    if (whole.State != TListing::TState::Done) return;
-    FWhole = true;
-    FError = whole.ReadError;
-    FChunks.Swap(whole.Chunks);
-    FOwner.FBytes -= std::min(FOwner.FBytes, whole.Bytes);
-    whole.Bytes = 0;
-  }
-
-  bool Next(TSearchRec& rec) override {
-    for (;;) {
-      while (FNext < FChunk.Entries.size()) {
-        const TChunk::TEntry& entry = FChunk.Entries[FNext++];
-        if (ExcludedByAttrMask(entry.Attr, FAttrMask)) continue;
-        rec.Name.assign(FChunk.Names, entry.NameOffset, entry.NameLength);
-        rec.Attr = entry.Attr;
-        rec.Size = entry.Size;
-        rec.FindData = entry.FindData;
-        rec.CheckMark = entry.CheckMark;
-        rec.SetDirectory(FHandle, entry.Pending);
-        if (entry.Error != 0) rec.SetCompleteError(entry.Error);
-        return true;
-      }
-      if (FEnded || !TakeChunk()) {
-        FEnded = true;
-        return false;
-      }
-    }
-  }
-  ~TListingScan() override {
-    FOwner.Recycle(std::move(FChunk));
-    if (FWhole) return;
-    // A walk that leaves the directory early wants no more of it.
-    std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
-    if (FListing->State != TListing::TState::Done) FOwner.DropLocked(*FListing);
-    FOwner.FBudgetFreed.notify_all();
-  }
-
-  int Error() const override { return FError; }
-  TDirRef Handle() const override { return FHandle; }
-
- private:
-  // The next piece, waiting for it if need be; false at the end.
-  bool TakeChunk() {
-    if (FWhole) {
-      if (FChunks.Empty()) return false;
-      FOwner.Recycle(std::move(FChunk));
-      FChunk = FChunks.Take();
-      FNext = 0;
-      return true;
-    }
-    TListing& listing = *FListing;
-    std::unique_lock<std::mutex> lock = FOwner.LockForWalk();
-    bool spun = false;
-    for (;;) {
-      if (!listing.Chunks.Empty()) {
-        FOwner.Recycle(std::move(FChunk));
-        FChunk = listing.Chunks.Take();
-        const size_t bytes = std::min(FChunk.Bytes(), listing.Bytes);
-        listing.Bytes -= bytes;
-        FOwner.FBytes -= bytes;
-        FNext = 0;
-        FOwner.FBudgetFreed.notify_all();
-        return true;
-      }
-      if (listing.State == TListing::TState::Done) {
-        FError = listing.ReadError;
-        return false;
-      }
-      const uint32_t seen = listing.Version.load(std::memory_order_acquire);
-      if (!spun) {
-        spun = true;
-        lock.unlock();
-        SpinWhile(listing, seen);
-        lock = FOwner.LockForWalk();
-        continue;
-      }
-      if (!FOwner.WaitLocked(lock, listing, seen)) return false;
-    }
-  }
-
-  TReadAheadDirEnumerator& FOwner;
-  std::shared_ptr<TListing> FListing;
-  int32_t FAttrMask;
-  TDirRef FHandle;
-  TChunk FChunk;
-  size_t FNext = 0;
-  bool FEnded = false;
-  int FError = 0;
-  // Read whole before the scan began: its pieces are all here.
-  bool FWhole = false;
-  TChunkQueue FChunks;
-};
-
-// A directory the workers did not read: enumerated directly, as it is read,
-// with each subdirectory it reports queued for the workers right away.
-class TReadAheadDirEnumerator::TStreamingScan final : public IDirScan {
- public:
-  TStreamingScan(TReadAheadDirEnumerator& owner, std::unique_ptr<IDirScan> scan, std::shared_ptr<TListing> listing)
-      : FOwner(owner), FScan(std::move(scan)), FListing(std::move(listing)), FHandle(FScan->Handle()) {}
-
-  bool Next(TSearchRec& rec) override {
-    if (!FScan->Next(rec)) return false;
-    // Queued at once: on a cold disk the workers' reads should start as early
-    // as they can.
-    if (FOwner.WillEnter(FListing->Path, rec)) {
-      TListings sub{FOwner.MakeSubdirectory(*FListing, FSubdirectories++, rec.Name, FHandle)};
-      FOwner.Enqueue(sub, FListing->Generation);
-    }
-    return true;
-  }
-  int Error() const override { return FScan->Error(); }
-  TDirRef Handle() const override { return FHandle; }
-
- private:
-  TReadAheadDirEnumerator& FOwner;
-  std::unique_ptr<IDirScan> FScan;
-  std::shared_ptr<TListing> FListing;  // path, walk position and generation only
-  TDirRef FHandle;
-  uint32_t FSubdirectories = 0;
-};
-
 TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigned workers, size_t maxAhead,
                                                  size_t budgetBytes, size_t chunkEntries, unsigned diskWorkers)
     : FDirect(direct),
@@ -225,7 +75,8 @@ TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigne
       FBudget(budgetBytes),
       FChunkEntries(std::max<size_t>(chunkEntries, 1)) {
   if (workers == 0) diskWorkers = 0;
-  // Room for the walk's own path and the files its workers read besides.
+  // The table of descriptors is grown before the workers start. Room for the
+  // walk's own path and the files its workers read besides.
   if (workers > 0) ReserveDescriptors(FMaxAhead + 2 * (workers + diskWorkers) + 64);
   for (unsigned i = 0; i < workers + diskWorkers; ++i)
     FThreads.emplace_back([this, disk = i >= workers] { Work(disk); });
@@ -248,6 +99,17 @@ size_t TReadAheadDirEnumerator::PeakBytes() const {
   return FPeakBytes;
 }
 
+size_t TReadAheadDirEnumerator::HeldBytes() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FBytes;
+}
+
+size_t TReadAheadDirEnumerator::TChunkQueue::Bytes() const {
+  size_t bytes = 0;
+  for (size_t i = FFirst; i < FChunks.size(); ++i) bytes += FChunks[i].Bytes();
+  return bytes;
+}
+
 bool TReadAheadDirEnumerator::WillEnter(const std::string& directory, const TSearchRec& rec) const {
   // Read by workers of this walk only; BeginWalk waits for none to run.
   return FPlan.SubFolders && (rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name) &&
@@ -267,6 +129,7 @@ void TReadAheadDirEnumerator::BeginWalk(const TWalkPlan& plan) {
 
 void TReadAheadDirEnumerator::EndWalk() {
   std::unique_lock<std::mutex> lock(FMutex);
+  CheckInvariantsLocked(false);
   ++FGeneration;
   for (auto& [path, listing] : FAhead) DropLocked(*listing);
   FAhead.clear();
@@ -276,7 +139,8 @@ void TReadAheadDirEnumerator::EndWalk() {
   FBudgetFreed.notify_all();
   // A worker may still be listing for the walk that ended, with its check:
   // wait until none is, so the check can go once EndWalk returns.
-  FListingChanged.wait(lock, [this] { return FIdle + FWaiting + FParked >= FThreads.size() || FQuit; });
+  FWorkerSettled.wait(lock, [this] { return FIdle + FBudgetWaiting + FParked >= FThreads.size() || FQuit; });
+  CheckInvariantsLocked(true);
   FWalking = false;
   FPlan = TWalkPlan{};
   lock.unlock();
@@ -284,7 +148,7 @@ void TReadAheadDirEnumerator::EndWalk() {
 }
 
 void TReadAheadDirEnumerator::DropLocked(TListing& listing) {
-  listing.Dropped = true;
+  listing.Claim = TListing::TClaim::Dropped;
   FBytes -= std::min(FBytes, listing.Bytes);
   listing.Bytes = 0;
   listing.Chunks.Clear();
@@ -303,6 +167,17 @@ std::shared_ptr<TReadAheadDirEnumerator::TListing> TReadAheadDirEnumerator::Make
   sub->Parent = handle;
   sub->Generation = parent.Generation;
   return sub;
+}
+
+std::shared_ptr<TReadAheadDirEnumerator::TListing> TReadAheadDirEnumerator::MakeOwnListingLocked(
+    const std::string& directory) {
+  auto listing = std::make_shared<TListing>();
+  listing->Path = directory;
+  listing->Order.push_back(FNextOpenOrder--);
+  listing->Generation = FGeneration;
+  listing->Stage = TListing::TStage::Done;
+  listing->Claim = TListing::TClaim::Taken;
+  return listing;
 }
 
 void TReadAheadDirEnumerator::Enqueue(TListings& subdirectories, uint64_t generation) {
@@ -344,7 +219,7 @@ bool TReadAheadDirEnumerator::WakeNeededLocked(bool byWorker) const {
   // sleeps, and on a warm cache waking a sleeper for every listing queued
   // costs the walk more than the listing takes. On a cold disk the running
   // workers wait for the disk, the queue grows, and more are woken.
-  const size_t running = FThreads.size() - FIdle - FWaiting - FParked;
+  const size_t running = FThreads.size() - FIdle - FBudgetWaiting - FParked;
   return FIdle > 0 && FQueue.size() > running;
 }
 
@@ -368,33 +243,25 @@ std::unique_lock<std::mutex> TReadAheadDirEnumerator::LockForWalk() {
 
 void TReadAheadDirEnumerator::Changed(TListing& listing) {
   listing.Version.fetch_add(1, std::memory_order_seq_cst);
-  if (listing.Sleeping.load(std::memory_order_seq_cst)) {
-    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&listing.Version), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
-              0);
-  }
+  if (listing.Sleeping.load(std::memory_order_seq_cst)) FutexWakeAll(listing.Version);
 }
 
-bool TReadAheadDirEnumerator::WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen) {
+bool TReadAheadDirEnumerator::AwaitChange(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen) {
   // Waits on the listing's version without the lock: a condition variable
   // would take the lock back on waking, however long a worker holding it is
   // kept from running. The wait is a futex on the version, which Changed
   // wakes, with the pump's interval as its time-out: a sleep of a fixed slice
-  // overslept by a timer slack of its own each time.
+  // overslept by a timer slack of its own each time. Sleeping is raised
+  // before the version is looked at again and Changed raises the version
+  // before it looks at Sleeping (both sequentially consistent), so either the
+  // walk sees the new version or Changed sees it sleeping and wakes it.
   lock.unlock();
-  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
   auto pumpAt = std::chrono::steady_clock::now() + kWaitSlice;
   while (listing.Version.load(std::memory_order_acquire) == seen) {
     auto now = std::chrono::steady_clock::now();
     if (now < pumpAt) {
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(pumpAt - now).count();
-      struct timespec timeout {
-        static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)
-      };
       listing.Sleeping.store(true, std::memory_order_seq_cst);
-      if (listing.Version.load(std::memory_order_seq_cst) == seen) {
-        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&listing.Version), FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr,
-                  0);
-      }
+      if (listing.Version.load(std::memory_order_seq_cst) == seen) FutexWait(listing.Version, seen, pumpAt - now);
       listing.Sleeping.store(false, std::memory_order_relaxed);
       now = std::chrono::steady_clock::now();
       if (now < pumpAt) continue;
@@ -409,15 +276,51 @@ bool TReadAheadDirEnumerator::WaitLocked(std::unique_lock<std::mutex>& lock, TLi
   return true;
 }
 
+bool TReadAheadDirEnumerator::TakeChunk(TListing& listing, TChunk& chunk, int& error) {
+  std::unique_lock<std::mutex> lock = LockForWalk();
+  bool spun = false;
+  for (;;) {
+    if (!listing.Chunks.Empty()) {
+      Recycle(std::move(chunk));
+      chunk = listing.Chunks.Take();
+      const size_t bytes = std::min(chunk.Bytes(), listing.Bytes);
+      listing.Bytes -= bytes;
+      FBytes -= bytes;
+      FBudgetFreed.notify_all();
+      return true;
+    }
+    if (listing.Stage == TListing::TStage::Done) {
+      error = listing.ReadError;
+      return false;
+    }
+    const uint32_t seen = listing.Version.load(std::memory_order_acquire);
+    if (!spun) {
+      spun = true;
+      lock.unlock();
+      SpinWhile(listing, seen);
+      lock = LockForWalk();
+      continue;
+    }
+    if (!AwaitChange(lock, listing, seen)) return false;
+  }
+}
+
+void TReadAheadDirEnumerator::LeaveListing(TListing& listing) {
+  // A walk that leaves the directory early wants no more of it, and what its
+  // worker had listed beyond what the walk took no longer counts: also when
+  // the worker has finished (a walk stopped in a folder read to its end).
+  std::unique_lock<std::mutex> lock = LockForWalk();
+  DropLocked(listing);
+  FBudgetFreed.notify_all();
+}
+
 bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last) {
   std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
   LockSpinning(lock);
   // The walk learns that the directory is open with its first piece.
-  listing.Opened = true;
-  if (last) listing.State = TListing::TState::Done;
+  listing.Stage = last ? TListing::TStage::Done : TListing::TStage::Listing;
   Changed(listing);
-  if (FWaiting > 0) FListingChanged.notify_all();
-  if (listing.Dropped) return false;
+  if (listing.Claim == TListing::TClaim::Dropped) return false;
   if (!chunk.Entries.empty()) {
     const size_t bytes = chunk.Bytes();
     listing.Chunks.Push(std::move(chunk));
@@ -441,16 +344,16 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
   // listing the walk is reading always gets one piece more, so the walk never
   // waits on a budget spent by listings it has not reached.
   const auto mayGoOn = [&] {
-    return FBytes <= FBudget || listing.Dropped || FQuit || (listing.Taken && listing.Bytes == 0);
+    return FBytes <= FBudget || listing.Claim == TListing::TClaim::Dropped || FQuit ||
+           (listing.Claim == TListing::TClaim::Taken && listing.Bytes == 0);
   };
   if (!mayGoOn()) {
-    ++FWaiting;
-    // EndWalk waits for every worker to be idle or waiting.
-    FListingChanged.notify_all();
+    ++FBudgetWaiting;
+    FWorkerSettled.notify_all();
     FBudgetFreed.wait(lock, mayGoOn);
-    --FWaiting;
+    --FBudgetWaiting;
   }
-  return !listing.Dropped;
+  return listing.Claim != TListing::TClaim::Dropped;
 }
 
 void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check) {
@@ -461,9 +364,8 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
     LockSpinning(lock);
     listing->Parent.reset();
     listing->OpenError = openError;
-    listing->State = TListing::TState::Done;
+    listing->Stage = TListing::TStage::Done;
     Changed(*listing);
-    if (FWaiting > 0) FListingChanged.notify_all();
     return;
   }
   listing->Started.store(true, std::memory_order_release);
@@ -497,7 +399,6 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
   listing->ReadError = scan->Error();
   Publish(*listing, chunk, subdirectories, true);
 }
-
 namespace {
 // Pieces larger than this are freed rather than kept: a spare counts against
 // the budget by what it can hold, and most folders are small.
@@ -528,11 +429,11 @@ TReadAheadDirEnumerator::TChunk TReadAheadDirEnumerator::SpareChunk() {
 void TReadAheadDirEnumerator::NoteSlowListing() {
   // Blocks this thread read from the disk, as of its last look.
   thread_local long tBlocksRead = -1;
-  struct rusage usage {};
-  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return;
+  const long blocks = ThreadBlocksRead();
+  if (blocks < 0) return;
   const long before = tBlocksRead;
-  tBlocksRead = usage.ru_inblock;
-  if (before < 0 || usage.ru_inblock == before || FFromDisk.load(std::memory_order_relaxed)) return;
+  tBlocksRead = blocks;
+  if (before < 0 || blocks == before || FFromDisk.load(std::memory_order_relaxed)) return;
   {
     std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
     LockSpinning(lock);
@@ -549,8 +450,7 @@ void TReadAheadDirEnumerator::Work(bool disk) {
   for (;;) {
     if (disk && !FQuit && !FFromDisk.load(std::memory_order_relaxed)) {
       ++FParked;
-      // EndWalk waits for every worker to be idle or kept out.
-      FListingChanged.notify_all();
+      FWorkerSettled.notify_all();
       FDiskReady.wait(lock, [this] { return FQuit || FFromDisk.load(std::memory_order_relaxed); });
       --FParked;
       continue;
@@ -562,8 +462,7 @@ void TReadAheadDirEnumerator::Work(bool disk) {
       for (unsigned i = 0; i < kWorkerSpins && FQueued.load(std::memory_order_acquire) == 0; ++i) Pause();
       LockSpinning(lock);
       ++FIdle;
-      // EndWalk waits for every worker to be idle.
-      FListingChanged.notify_all();
+      FWorkerSettled.notify_all();
       FWorkReady.wait(lock, [this] { return FQuit || !FQueue.empty(); });
       --FIdle;
     }
@@ -571,8 +470,8 @@ void TReadAheadDirEnumerator::Work(bool disk) {
     std::shared_ptr<TListing> listing = *FQueue.begin();
     FQueue.erase(FQueue.begin());
     FQueued.store(FQueue.size(), std::memory_order_release);
-    if (listing->State != TListing::TState::Queued || listing->Dropped) continue;
-    listing->State = TListing::TState::Working;
+    if (listing->Stage != TListing::TStage::Queued || listing->Claim == TListing::TClaim::Dropped) continue;
+    listing->Stage = TListing::TStage::Opening;
     const IEntryCheck* check = FPlan.Check;
     const bool wake = WakeNeededLocked(true);
     lock.unlock();
@@ -582,12 +481,11 @@ void TReadAheadDirEnumerator::Work(bool disk) {
     List(listing, check);
     if (std::chrono::steady_clock::now() - start > kSlowListing) NoteSlowListing();
     LockSpinning(lock);
-    if (listing->State != TListing::TState::Done) {
+    if (listing->Stage != TListing::TStage::Done) {
       // Left early: no walk wants the rest.
-      listing->State = TListing::TState::Done;
+      listing->Stage = TListing::TStage::Done;
       Changed(*listing);
     }
-    if (FWaiting > 0) FListingChanged.notify_all();
   }
 }
 
@@ -606,20 +504,23 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& par
   {
     std::unique_lock<std::mutex> lock = LockForWalk();
     auto it = FAhead.find(directory);
-    if (it != FAhead.end()) {
+    if (it == FAhead.end()) {
+      listing = MakeOwnListingLocked(directory);
+    } else {
       listing = std::move(it->second);
       FAhead.erase(it);
-      if (listing->State == TListing::TState::Queued) {
+      if (listing->Stage == TListing::TStage::Queued) {
         // Not started yet: quicker to list it here than to wait for a worker.
         FQueue.erase(listing);
         FQueued.store(FQueue.size(), std::memory_order_release);
-        listing->State = TListing::TState::Done;
+        listing->Stage = TListing::TStage::Done;
+        listing->Claim = TListing::TClaim::Taken;
         listing->Parent.reset();
       } else {
         // A worker that has not opened it after a short look is not waited
         // for (on a busy machine it may not even be running): the directory
         // is listed here and the worker's copy dropped.
-        if (!listing->Opened && listing->State != TListing::TState::Done) {
+        if (listing->Stage == TListing::TStage::Opening) {
           const uint32_t seen = listing->Version.load(std::memory_order_acquire);
           lock.unlock();
           SpinWhile(*listing, seen);
@@ -627,40 +528,76 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& par
         }
         // One its worker has opened is waited for: the worker is reading it,
         // and may have read the metadata the walk wants.
-        while (!listing->Opened && listing->State != TListing::TState::Done &&
-               listing->Started.load(std::memory_order_acquire)) {
-          if (!WaitLocked(lock, *listing, listing->Version.load(std::memory_order_acquire))) {
+        while (listing->Stage == TListing::TStage::Opening && listing->Started.load(std::memory_order_acquire)) {
+          if (!AwaitChange(lock, *listing, listing->Version.load(std::memory_order_acquire))) {
             DropLocked(*listing);
             return std::make_unique<TStoppedScan>();
           }
         }
-        if (!listing->Opened && listing->State != TListing::TState::Done) {
+        if (listing->Stage == TListing::TStage::Opening) {
           DropLocked(*listing);
-          listing = std::make_shared<TListing>();
-          listing->Path = directory;
-          listing->Order.push_back(FNextOpenOrder--);
-          listing->Generation = FGeneration;
+          listing = MakeOwnListingLocked(directory);
         } else {
-          listing->Taken = true;
+          listing->Claim = TListing::TClaim::Taken;
           FBudgetFreed.notify_all();
-          if (!listing->Opened) {
+          if (!listing->Opened()) {
             errno = listing->OpenError != 0 ? listing->OpenError : ENOENT;
             return nullptr;
           }
-          return std::make_unique<TListingScan>(*this, listing, attrMask);
+          return MakeListingScanLocked(std::move(listing), attrMask);
         }
       }
-    } else {
-      listing = std::make_shared<TListing>();
-      listing->Path = directory;
-      listing->Order.push_back(FNextOpenOrder--);
-      listing->Generation = FGeneration;
     }
   }
   std::unique_ptr<IDirScan> scan = FDirect.OpenSub(parent, name, directory, attrMask);
   if (!scan) return nullptr;
   if (FThreads.empty()) return scan;
-  return std::make_unique<TStreamingScan>(*this, std::move(scan), std::move(listing));
+  return MakeStreamingScan(std::move(scan), std::move(listing));
 }
+
+#if TRAWLER_WALK_CHECKS
+namespace {
+[[noreturn]] void ContractBroken(const char* what, const std::string& path) {
+  std::fprintf(stderr, "read-ahead contract broken at the end of a walk: %s%s%s\n", what, path.empty() ? "" : ": ",
+               path.c_str());
+  std::abort();
+}
+}  // namespace
+
+void TReadAheadDirEnumerator::CheckInvariantsLocked(bool afterWait) const {
+  using TStage = TListing::TStage;
+  using TClaim = TListing::TClaim;
+  if (FQueued.load() != FQueue.size()) ContractBroken("the queue's count is not its size", "");
+  if (FIdle + FBudgetWaiting + FParked > FThreads.size()) ContractBroken("more workers asleep than there are", "");
+  if (FAhead.size() > FMaxAhead) ContractBroken("more listings ahead than allowed", "");
+  size_t bytes = 0;
+  for (const auto& [path, listing] : FAhead) {
+    if (path != listing->Path) ContractBroken("a listing ahead under another path", path);
+    if (listing->Claim != TClaim::Ahead) ContractBroken("a listing ahead is taken or dropped", path);
+    if (listing->Generation != FGeneration) ContractBroken("a listing ahead from another walk", path);
+    const auto queued = FQueue.find(listing);
+    if ((listing->Stage == TStage::Queued) != (queued != FQueue.end() && *queued == listing)) {
+      ContractBroken("a listing queued without the stage Queued, or the other way round", path);
+    }
+    if (listing->Stage == TStage::Queued && (listing->Bytes != 0 || !listing->Chunks.Empty())) {
+      ContractBroken("a queued listing holds pieces", path);
+    }
+    if (listing->Bytes != listing->Chunks.Bytes()) ContractBroken("a listing's bytes are not its pieces'", path);
+    bytes += listing->Bytes;
+  }
+  for (const std::shared_ptr<TListing>& queued : FQueue) {
+    const auto it = FAhead.find(queued->Path);
+    if (it == FAhead.end() || it->second != queued) ContractBroken("a queued listing is not ahead", queued->Path);
+  }
+  // No scan is open at the end of a walk, so only the listings ahead hold
+  // pieces that count.
+  if (FBytes != bytes) ContractBroken("the bytes counted are not the bytes the listings ahead hold", "");
+  if (!afterWait) return;
+  if (!FAhead.empty() || !FQueue.empty() || FBytes != 0) ContractBroken("a listing outlived its walk", "");
+  if (!FQuit && FIdle + FBudgetWaiting + FParked != FThreads.size()) ContractBroken("a worker still runs", "");
+}
+#else
+void TReadAheadDirEnumerator::CheckInvariantsLocked(bool) const {}
+#endif
 
 }  // namespace trawler

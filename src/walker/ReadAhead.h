@@ -32,6 +32,87 @@ namespace trawler {
 // them and pending otherwise. A directory is listed ahead only once its parent
 // has been read (it is opened relative to the parent's descriptor), and a
 // walk's EndWalk forgets everything listed or being listed for it.
+//
+// THREADS. The walk is the one thread that calls BeginWalk, Open, OpenSub, the
+// scans' Next and EndWalk. The workers are `workers` threads that list ahead
+// and `diskWorkers` more that stay parked until a walk is seen reading the
+// disk. During a walk the walking thread's directory closes go to a closing
+// thread of their own (TDeferredCloses, made by BeginWalk, gone by the end of
+// EndWalk).
+//
+// A LISTING (TListing) is one directory read ahead, shared by the queue, the
+// map of what is ahead, the worker that lists it and the walk's scan. Its
+// stage only moves forward:
+//   Queued   in FQueue, waiting for a worker; holds its parent's directory.
+//            The walk takes a listing it reaches in this stage as its own: it
+//            lists the directory itself, and no worker ever starts it.
+//   Opening  a worker took it from the queue and opens the directory, then
+//            lists the first piece. Started turns true once the directory is
+//            open: the one field a worker sets without the mutex.
+//   Listing  the first piece is published, so the directory is open (Handle
+//            is set); the worker lists the rest, piece by piece.
+//   Done     every piece is published, or the open failed (OpenError), or the
+//            worker left it because nobody wanted it any more.
+// Who holds it (TClaim) is Ahead (in FAhead, for the walk to take), Taken (a
+// scan of the walk reads it) or Dropped (no one will: its worker stops at its
+// next piece, and what it had listed is let go).
+//
+// LOCKS. FMutex guards the enumeration's state and each listing's stage,
+// claim, errors, pieces and bytes. A listing's Path, Name, Order and
+// Generation are set before it is shared and never change; Parent and Handle
+// belong to the worker while the listing is Opening (the walk reads Handle
+// only once it has seen the stage Listing or Done under the mutex).
+// FSpareMutex guards the spare pieces alone and is taken inside FMutex or on
+// its own, never the other way round. Read without the mutex: FQueued (a copy
+// of FQueue.size() for idle workers looking for work), FFromDisk (written
+// under the mutex) and a listing's Started, Version and Sleeping.
+//
+// WAKING. A listing's Version is raised under the mutex at every change the
+// walk may wait for (a piece, a stage, a drop). A walk that waits for a
+// listing sleeps on a futex of its Version with Sleeping raised, so that the
+// change wakes it, and wakes by itself at the pump's interval. The futex only
+// wakes: after waking the walk takes the mutex, and everything it reads of the
+// listing it reads under the mutex. Workers sleep on condition variables,
+// each counted while it sleeps:
+//   FWorkReady    idle (FIdle): for a listing queued, or the end;
+//   FBudgetFreed  over the budget (FBudgetWaiting): for bytes taken, its own
+//                 listing taken and emptied by the walk or dropped, or the end;
+//   FDiskReady    parked disk workers (FParked): until a walk reads the disk.
+// FWorkerSettled, which only EndWalk waits on, is notified whenever a worker
+// enters one of those three waits.
+//
+// BUDGET. FBytes is the sum of the listings' Bytes, and a listing's Bytes the
+// sum of Bytes() of the pieces in its queue: listed and not yet taken by the
+// walk, whoever holds the listing. A piece leaves the count when the walk
+// takes it (or takes the listing whole) and when its listing is dropped. A
+// worker that has published a piece while FBytes is past the budget waits
+// before it lists the next, unless the walk reads that listing and has taken
+// all of it: so the walk never waits for a budget spent by listings it has not
+// reached, and the walk itself never waits for the budget. A first and a last
+// piece are always published.
+//
+// WHAT ENDS A WALK. EndWalk raises the generation (nothing of the old walk is
+// queued again), drops every listing still ahead (the walk's scans are all
+// closed by then, so nothing is Taken any more), empties the queue and waits
+// until every worker sleeps: FIdle + FBudgetWaiting + FParked equals the
+// number of workers. A worker still running gets there: its listing is
+// dropped, so it stops at its next piece (at most chunkEntries entries and
+// their checks away) or once its open returns, and then finds the queue
+// empty; one over the budget holds a dropped listing and only returns from
+// it. Once EndWalk returns no worker runs the walk's check or enter test. In
+// the developers' and sanitizer builds CheckInvariantsLocked checks all of
+// this at the end of every walk.
+//
+// EVERY WAIT, AND WHAT ENDS IT.
+//   The walk, for a listing being opened: only when its worker has opened the
+//     directory (a worker that has not, after a short look, is not waited for:
+//     the walk lists the directory itself); ended by the first piece.
+//   The walk, for a listing's next piece: by that listing's worker, which no
+//     budget holds back. Both end early when the plan's Waiting says stop.
+//   The walk, for the mutex: held only for bookkeeping; spins and pumps.
+//   A worker: as above, on its condition variable; or for the mutex.
+//   EndWalk: by every running worker's current piece, then by the closing
+//     thread closing what it was handed.
 class TReadAheadDirEnumerator final : public IDirEnumerator {
  public:
   static constexpr size_t kDefaultBudgetBytes = 16u << 20;
@@ -56,6 +137,8 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
 
   // The most bytes held ahead at once since the enumeration was made.
   size_t PeakBytes() const;
+  // The bytes held ahead now (0 once a walk has ended).
+  size_t HeldBytes() const;
 
  private:
   // Entries listed ahead, packed: their names in one buffer, so a piece costs
@@ -95,13 +178,16 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
       FChunks.swap(other.FChunks);
       std::swap(FFirst, other.FFirst);
     }
+    // The sum of the pieces' Bytes().
+    size_t Bytes() const;
 
    private:
     std::vector<TChunk> FChunks;
     size_t FFirst = 0;
   };
   struct TListing {
-    enum class TState { Queued, Working, Done };
+    enum class TStage { Queued, Opening, Listing, Done };
+    enum class TClaim { Ahead, Taken, Dropped };
     std::string Path;
     std::string Name;
     // The parent's open directory, until this one is opened from it.
@@ -113,12 +199,8 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
     std::vector<uint32_t> Order;
     uint64_t Generation = 0;
     // The rest is guarded by the mutex.
-    TState State = TState::Queued;
-    // A scan of the walk reads it.
-    bool Taken = false;
-    // No walk will take it: its worker stops listing it.
-    bool Dropped = false;
-    bool Opened = false;
+    TStage Stage = TStage::Queued;
+    TClaim Claim = TClaim::Ahead;
     int OpenError = 0;
     int ReadError = 0;
     // Pieces listed and not yet taken by the walk, and their size.
@@ -128,8 +210,12 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
     // waiting on it; Sleeping while the walk sleeps on it.
     std::atomic<uint32_t> Version{0};
     std::atomic<bool> Sleeping{false};
-    // Its worker has opened the directory.
+    // Its worker has opened the directory (while Opening).
     std::atomic<bool> Started{false};
+
+    // Whether the walk can read it: the directory is open and a piece, or
+    // the end, has been published.
+    bool Opened() const { return Stage == TStage::Listing || (Stage == TStage::Done && OpenError == 0); }
   };
   class TListingScan;
   class TStreamingScan;
@@ -159,17 +245,38 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   bool WillEnter(const std::string& directory, const TSearchRec& rec) const;
   std::shared_ptr<TListing> MakeSubdirectory(const TListing& parent, uint32_t index, const std::string& name,
                                              const TDirRef& handle) const;
+  // A listing for a directory the walk opens itself, placed before every one
+  // read ahead so far. Under the mutex.
+  std::shared_ptr<TListing> MakeOwnListingLocked(const std::string& directory);
   void DropLocked(TListing& listing);
   // Raises the listing's version and wakes the walk if it sleeps on it.
   static void Changed(TListing& listing);
-  // Waits for the listing to change, calling the plan's Waiting every few
-  // milliseconds; false when the walk stopped meanwhile. Under the mutex.
-  bool WaitLocked(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen);
+  // Lets go of the lock, sleeps until the listing's version is no longer
+  // seen, calling the plan's Waiting every few milliseconds, and takes the
+  // lock again; false when the walk stopped meanwhile.
+  bool AwaitChange(std::unique_lock<std::mutex>& lock, TListing& listing, uint32_t seen);
   // Takes the mutex on the walking thread: spinning, and calling the plan's
   // Waiting every few milliseconds while a worker keeps it.
   std::unique_lock<std::mutex> LockForWalk();
   std::unique_ptr<IDirScan> OpenListed(const TDirRef& parent, const std::string& name, const std::string& directory,
                                        int32_t attrMask);
+
+  // For the scans, on the walking thread. The scan of a listing the walk has
+  // taken; a listing Done by then is taken whole (its pieces move into the
+  // scan). Under the mutex.
+  std::unique_ptr<IDirScan> MakeListingScanLocked(std::shared_ptr<TListing> listing, int32_t attrMask);
+  // The scan of a directory the walk lists itself.
+  std::unique_ptr<IDirScan> MakeStreamingScan(std::unique_ptr<IDirScan> scan, std::shared_ptr<TListing> listing);
+  // The next piece of a listing the walk has taken, waiting for it if need
+  // be: false at its end (error: its read error) or when the walk stopped.
+  bool TakeChunk(TListing& listing, TChunk& chunk, int& error);
+  // The walk is done with a listing it took.
+  void LeaveListing(TListing& listing);
+
+  // The contract above, at the end of a walk: aborts with what is wrong.
+  // afterWait: once EndWalk has dropped everything and the workers sleep.
+  // Compiled in only where TRAWLER_WALK_CHECKS is set. Under the mutex.
+  void CheckInvariantsLocked(bool afterWait) const;
 
   IDirEnumerator& FDirect;
   const size_t FMaxAhead;
@@ -177,7 +284,7 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   const size_t FChunkEntries;
   mutable std::mutex FMutex;
   std::condition_variable FWorkReady;
-  std::condition_variable FListingChanged;
+  std::condition_variable FWorkerSettled;
   std::condition_variable FBudgetFreed;
   // Listings read ahead or being read and not taken yet, by path; the queue
   // holds the ones not started yet in the order the walk will want them.
@@ -194,7 +301,7 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   size_t FBytes = 0;
   size_t FPeakBytes = 0;
   unsigned FIdle = 0;
-  unsigned FWaiting = 0;
+  unsigned FBudgetWaiting = 0;
   // Disk workers kept out (no walk has read the disk since the last began).
   unsigned FParked = 0;
   std::atomic<bool> FFromDisk{false};

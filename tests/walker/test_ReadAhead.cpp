@@ -433,41 +433,47 @@ TEST(ReadAheadTest, NoCheckRunsOnceTheStopEventHasCome) {
   EXPECT_EQ(enterAfterStop, 0);
 }
 
+// A worker listing a folder named "slow" hands over its first piece and then
+// stalls until released; Ended once it has read the folder to its end.
+class TStallingEnumerator final : public IDirEnumerator {
+ public:
+  std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {
+    std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(directory, attrMask);
+    if (!scan || directory.size() < 5 || directory.compare(directory.size() - 5, 5, "slow/") != 0) return scan;
+    return std::make_unique<TStallingScan>(*this, std::move(scan));
+  }
+  std::atomic<bool> Stalled{false};
+  std::atomic<bool> Release{false};
+  std::atomic<bool> Ended{false};
+
+ private:
+  class TStallingScan final : public IDirScan {
+   public:
+    TStallingScan(TStallingEnumerator& owner, std::unique_ptr<IDirScan> scan) : FOwner(owner), FScan(std::move(scan)) {}
+    bool Next(TSearchRec& rec) override {
+      if (++FEntries == 3) {
+        FOwner.Stalled = true;
+        while (!FOwner.Release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return FScan->Next(rec);
+    }
+    int Error() const override {
+      FOwner.Ended = true;
+      return FScan->Error();
+    }
+    TDirRef Handle() const override { return FScan->Handle(); }
+
+   private:
+    TStallingEnumerator& FOwner;
+    std::unique_ptr<IDirScan> FScan;
+    int FEntries = 0;
+  };
+};
+
 // A walk waiting for the next piece of a listing keeps pumping, and a stop
 // made in that pump ends the wait.
 TEST(ReadAheadTest, WaitingWalkPumpsAndAStopEndsTheWait) {
-  // A worker listing a/slow/ hands over its first piece and then stalls
-  // until released.
-  class TStallingEnumerator final : public IDirEnumerator {
-   public:
-    std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {
-      std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(directory, attrMask);
-      if (!scan || directory.size() < 5 || directory.compare(directory.size() - 5, 5, "slow/") != 0) return scan;
-      return std::make_unique<TStallingScan>(*this, std::move(scan));
-    }
-    std::atomic<bool> Stalled{false};
-    std::atomic<bool> Release{false};
-
-   private:
-    class TStallingScan final : public IDirScan {
-     public:
-      TStallingScan(TStallingEnumerator& owner, std::unique_ptr<IDirScan> scan)
-          : FOwner(owner), FScan(std::move(scan)) {}
-      bool Next(TSearchRec& rec) override {
-        if (++FEntries == 3) {
-          FOwner.Stalled = true;
-          while (!FOwner.Release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return FScan->Next(rec);
-      }
-      TDirRef Handle() const override { return FScan->Handle(); }
-
-     private:
-      TStallingEnumerator& FOwner;
-      std::unique_ptr<IDirScan> FScan;
-      int FEntries = 0;
-    };
-  } stalling;
+  TStallingEnumerator stalling;
   test::TempTree tree{{"a/slow/s1"}, {"a/slow/s2"}, {"a/slow/s3"}, {"a/x"}};
   TReadAheadDirEnumerator ahead(stalling, 2, 256, TReadAheadDirEnumerator::kDefaultBudgetBytes, 2);
   TTrawler walker(ahead);
@@ -497,6 +503,37 @@ TEST(ReadAheadTest, WaitingWalkPumpsAndAStopEndsTheWait) {
   // Nothing was reported after the stop made while waiting.
   EXPECT_EQ(events.size(), stoppedAt);
   EXPECT_EQ(events.back().rfind(tree.Path("a/slow/"), 0), 0u) << events.back();
+}
+
+// A walk that stops in a folder its worker has meanwhile read to the end
+// leaves nothing counted against the budget: the next walk starts with all
+// of it.
+TEST(ReadAheadTest, AWalkStoppedInAFolderReadToItsEndLeavesNoBytesHeld) {
+  TStallingEnumerator stalling;
+  test::TempTree tree;
+  for (int i = 0; i < 40; ++i) tree.Add({"slow/f" + std::to_string(i)});
+  TReadAheadDirEnumerator ahead(stalling, 2, 256, TReadAheadDirEnumerator::kDefaultBudgetBytes, 2);
+  TTrawler walker(ahead);
+  walker.SetRoot(tree.Root());
+  bool inSlow = false;
+  walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
+    if (directory == tree.Root() && rec.Name == "slow") {
+      // The walk takes slow/ while its worker is stalled inside it.
+      for (int i = 0; i < 20000 && !stalling.Stalled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (directory != tree.Path("slow/") || inSlow) return;
+    inSlow = true;
+    // Then lets the worker read it to the end, and stops with its pieces untaken.
+    stalling.Release = true;
+    for (int i = 0; i < 20000 && !stalling.Ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  };
+  walker.Execute();
+  stalling.Release = true;
+  ASSERT_TRUE(stalling.Stalled);
+  ASSERT_TRUE(stalling.Ended);
+  EXPECT_EQ(ahead.HeldBytes(), 0u);
 }
 
 }  // namespace

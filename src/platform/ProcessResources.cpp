@@ -1,0 +1,35 @@
+#include "platform/ProcessResources.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace trawler {
+
+size_t DescriptorHardLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max == RLIM_INFINITY) return 0;
+  return static_cast<size_t>(limit.rlim_max);
+}
+
+void ReserveDescriptors(size_t count) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2) return;
+  const size_t top = std::min<size_t>(count, limit.rlim_cur == RLIM_INFINITY ? count : limit.rlim_cur - 1);
+  const int base = ::open("/", O_PATH | O_CLOEXEC);
+  if (base < 0) return;
+  // The lowest free descriptor at or above top: the table then holds top.
+  const int high = static_cast<int>(top) > base ? ::fcntl(base, F_DUPFD_CLOEXEC, static_cast<int>(top)) : -1;
+  if (high >= 0) ::close(high);
+  ::close(base);
+}
+
+long ThreadBlocksRead() {
+  struct rusage usage {};
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return -1;
+  return usage.ru_inblock;
+}
+
+}  // namespace trawler
