@@ -27,6 +27,7 @@
 #include "main/DatePicker.h"
 #include "main/ExecuteSearch.h"
 #include "main/FilterHistoryBox.h"
+#include "main/PanelEnabling.h"
 #include "main/SpinEdit.h"
 #include "main/UiText.h"
 #include "main/VersionCheck.h"
@@ -197,19 +198,13 @@ void TTWMain::FormCreate() {
   }
   LoadPlacement(this, kMainSection, true);
   chkFileFilterClick();
-  chkUseDateFilterClick();
-  chkUseMaxCountClick();
-  chkUseSizeFilterClick();
   LoadScopeSettings();
-  chkUseContainsClick();
-  chkUseExcludeFoldersClick();
   edtDateFilterType->setCurrentIndex(0);
   edtSizeFilterType->setCurrentIndex(0);
   const TDateTime today = SystemClock().Today();
   edtDate1->SetDate(today);
   edtDate2->SetDate(today);
-  mnuExecute->setEnabled(false);
-  btnExecute->setEnabled(false);
+  ApplyEnabling();
   for (TSpinEdit* edit : {edtDateCount, edtMonthCount, edtMaxCount, edtSizeFilter})
     edit->resize(edit->width(), std::max(ScalePixels(this, 18), edit->minimumSizeHint().height()));
   mnuClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -280,14 +275,9 @@ void TTWMain::SaveScopeSettings() {
 
 void TTWMain::Tree1Change(const std::string& folderName) {
   FRootPath = folderName;
-  if (!FRootPath.empty() && Tree1->SelectedAbsoluteIndex() != 0) {
-    mnuExecute->setEnabled(true);
-    btnExecute->setEnabled(true);
-    if (!EndsWithPathDelimiter(FRootPath, FCodePage)) FRootPath += '/';
-  } else {
-    mnuExecute->setEnabled(false);
-    btnExecute->setEnabled(false);
-  }
+  FFolderChosen = !FRootPath.empty() && Tree1->SelectedAbsoluteIndex() != 0;
+  if (FFolderChosen && !EndsWithPathDelimiter(FRootPath, FCodePage)) FRootPath += '/';
+  ApplyEnabling();
 }
 
 void TTWMain::Tree1ContextPopup(const QPoint& position) {
@@ -338,78 +328,61 @@ void TTWMain::chkFileFilterClick() {
   chkNegativeFilter->setEnabled(true);
 }
 
+void TTWMain::ApplyEnabling() {
+  TPanelState state;
+  state.FolderChosen = FFolderChosen;
+  state.UseDateFilter = chkUseDateFilter->isChecked();
+  state.DateChoice = chkDate->isChecked()          ? TDateChoice::LastDays
+                     : chkMonth->isChecked()       ? TDateChoice::LastMonths
+                     : chkCountNoDate->isChecked() ? TDateChoice::Unknown
+                                                   : TDateChoice::Range;
+  state.DateFieldIsModified = edtDateFilterType->currentIndex() == 0;
+  state.UseSizeFilter = chkUseSizeFilter->isChecked();
+  state.UseMaxCount = chkUseMaxCount->isChecked();
+  state.UseContains = chkUseContains->isChecked();
+  state.UseExcludeFolders = chkUseExcludeFolders->isChecked();
+  const TPanelEnabling on = PanelEnabling(state);
+  mnuExecute->setEnabled(on.Execute);
+  btnExecute->setEnabled(on.Execute);
+  for (QWidget* option : std::initializer_list<QWidget*>{edtDateFilterType, chkDateToDate, chkDate, chkMonth}) {
+    option->setEnabled(on.DateOptions);
+  }
+  edtDate1->setEnabled(on.DateRange);
+  edtDate2->setEnabled(on.DateRange);
+  edtDateCount->setEnabled(on.DayCount);
+  edtMonthCount->setEnabled(on.MonthCount);
+  chkCountNoDate->setEnabled(on.UnknownDate);
+  edtSizeFilterType->setEnabled(on.SizeFilter);
+  edtSizeFilter->setEnabled(on.SizeFilter);
+  edtMaxCount->setEnabled(on.MaxCount);
+  edtContains->setEnabled(on.Contains);
+  edtExcludeFolders->setEnabled(on.ExcludeFolders);
+}
+
 void TTWMain::chkUseDateFilterClick() {
-  const bool on = chkUseDateFilter->isChecked();
-  edtDateFilterType->setEnabled(on);
-  chkDateToDate->setEnabled(on);
-  chkDate->setEnabled(on);
-  chkMonth->setEnabled(on);
-  if (!on) {
-    edtDate1->setEnabled(false);
-    edtDate2->setEnabled(false);
-    edtDateCount->setEnabled(false);
-    edtMonthCount->setEnabled(false);
-    chkCountNoDate->setEnabled(false);
-    return;
+  if (chkUseDateFilter->isChecked()) {
+    edtDateFilterTypeChange();
+  } else {
+    ApplyEnabling();
   }
-  if (chkDateToDate->isChecked()) {
-    chkDateToDateClick();
-  } else if (chkDate->isChecked()) {
-    chkDateClick();
-  } else if (chkMonth->isChecked()) {
-    chkMonthClick();
-  }
-  edtDateFilterTypeChange();
 }
 
 void TTWMain::edtDateFilterTypeChange() {
-  if (edtDateFilterType->currentIndex() != 0) {
-    chkCountNoDate->setEnabled(true);
-    return;
-  }
-  chkCountNoDate->setEnabled(false);
-  // Checking the range unchecks the option and raises chkDateToDateClick.
-  if (chkCountNoDate->isChecked()) chkDateToDate->setChecked(true);
+  // Every file has a modification time: with that one chosen the option of
+  // an unknown time goes, and the range takes its place (raising
+  // chkDateToDateClick).
+  if (edtDateFilterType->currentIndex() == 0 && chkCountNoDate->isChecked()) chkDateToDate->setChecked(true);
+  ApplyEnabling();
 }
 
-void TTWMain::chkDateToDateClick() {
-  edtDate1->setEnabled(true);
-  edtDate2->setEnabled(true);
-  edtDateCount->setEnabled(false);
-  edtMonthCount->setEnabled(false);
-}
-
-void TTWMain::chkDateClick() {
-  edtDateCount->setEnabled(true);
-  edtDate1->setEnabled(false);
-  edtDate2->setEnabled(false);
-  edtMonthCount->setEnabled(false);
-}
-
-void TTWMain::chkMonthClick() {
-  edtMonthCount->setEnabled(true);
-  edtDate1->setEnabled(false);
-  edtDate2->setEnabled(false);
-  edtDateCount->setEnabled(false);
-}
-
-void TTWMain::chkCountNoDateClick() {
-  edtDate1->setEnabled(false);
-  edtDate2->setEnabled(false);
-  edtDateCount->setEnabled(false);
-  edtMonthCount->setEnabled(false);
-}
-
-void TTWMain::chkUseSizeFilterClick() {
-  edtSizeFilterType->setEnabled(chkUseSizeFilter->isChecked());
-  edtSizeFilter->setEnabled(chkUseSizeFilter->isChecked());
-}
-
-void TTWMain::chkUseMaxCountClick() { edtMaxCount->setEnabled(chkUseMaxCount->isChecked()); }
-
-void TTWMain::chkUseContainsClick() { edtContains->setEnabled(chkUseContains->isChecked()); }
-
-void TTWMain::chkUseExcludeFoldersClick() { edtExcludeFolders->setEnabled(chkUseExcludeFolders->isChecked()); }
+void TTWMain::chkDateToDateClick() { ApplyEnabling(); }
+void TTWMain::chkDateClick() { ApplyEnabling(); }
+void TTWMain::chkMonthClick() { ApplyEnabling(); }
+void TTWMain::chkCountNoDateClick() { ApplyEnabling(); }
+void TTWMain::chkUseSizeFilterClick() { ApplyEnabling(); }
+void TTWMain::chkUseMaxCountClick() { ApplyEnabling(); }
+void TTWMain::chkUseContainsClick() { ApplyEnabling(); }
+void TTWMain::chkUseExcludeFoldersClick() { ApplyEnabling(); }
 
 TSearchQuery TTWMain::ReadQuery() const {
   TSearchQuery q;

@@ -151,8 +151,11 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void ShowError(const std::exception& error);
   // Folder drops reach the window wherever they land (FolderChoice.cpp).
   void AcceptFolderDrops();
+  // The panel's controls take input as PanelEnabling says for their state.
+  void ApplyEnabling();
 
   std::string FRootPath;
+  bool FFolderChosen = false;  // FRootPath is a folder of the tree, not its top node
   CodePage FCodePage;
   TSearchCommand FSearchCommand;
 };
