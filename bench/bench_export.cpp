@@ -31,9 +31,9 @@ const TResultList& Rows() {
         row.Folder = f;
         row.Type = types[random() % 40];
         row.Size = static_cast<int64_t>(random() % 100'000'000 >> (random() % 20));
-        row.Modified = static_cast<TStamp>(40000 * 1440 + random() % (5000 * 1440));
-        row.Created = random() % 4 == 0 ? kUnknownStamp : row.Modified - 60;
-        row.Accessed = row.Modified + 1440;
+        row.Modified = TStamp{40000} * 86400 + static_cast<TStamp>(random() % (5000 * 86400));
+        row.Created = random() % 4 == 0 ? kUnknownStamp : row.Modified - 3600;
+        row.Accessed = row.Modified + 86400;
         row.Letters = random() % 16;
         result.Rows.push_back(std::move(row));
       }

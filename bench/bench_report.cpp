@@ -36,9 +36,9 @@ void FillRows(TResultList& list, int rows = kRows, const std::string& root = "/h
     const int kind = static_cast<int>(random() % 10);
     row.Name = std::string(stems[random() % 10]) + std::to_string(random() % 100000) + extensions[kind];
     row.Size = static_cast<int64_t>(random() % 50'000'000);
-    row.Modified = static_cast<TStamp>(60'000'000 + random() % 2'000'000);
-    row.Created = row.Modified - static_cast<TStamp>(random() % 100'000);
-    row.Accessed = row.Modified + static_cast<TStamp>(random() % 100'000);
+    row.Modified = static_cast<TStamp>(60'000'000 + random() % 2'000'000) * 60;
+    row.Created = row.Modified - static_cast<TStamp>(random() % 6'000'000);
+    row.Accessed = row.Modified + static_cast<TStamp>(random() % 6'000'000);
     row.Folder = folder;
     row.Type = types[static_cast<size_t>(kind)];
     row.ImageIndex = 1;

@@ -61,6 +61,31 @@ void AppendNumber(std::string& out, int value, int width) {
   while (count > 0) out += digits[--count];
 }
 
+// The system locale's month and day names in the process code page, read
+// once per run: a QLocale made for every date text takes a lock and
+// allocates, and the result list's lines are made on several threads.
+struct TLocaleNames {
+  std::string Months[2][12];  // [long, short][January..December]
+  std::string Days[2][7];     // [long, short][Monday..Sunday]
+};
+
+const TLocaleNames& LocaleNames() {
+  static const TLocaleNames names = [] {
+    TLocaleNames result;
+    const QLocale locale = QLocale::system();
+    const CodePage codePage = CodePage::FromLocale();
+    const QLocale::FormatType forms[2] = {QLocale::LongFormat, QLocale::ShortFormat};
+    for (int form = 0; form < 2; ++form) {
+      for (int month = 1; month <= 12; ++month)
+        result.Months[form][month - 1] = codePage.FromQString(locale.monthName(month, forms[form]));
+      for (int day = 1; day <= 7; ++day)
+        result.Days[form][day - 1] = codePage.FromQString(locale.dayName(day, forms[form]));
+    }
+    return result;
+  }();
+  return names;
+}
+
 // 1 Monday .. 7 Sunday, as QLocale numbers the days.
 int DayOfWeek(const TLocalTime& t) {
   const int64_t days = DaysFromCivil(t.Year, t.Month, t.Day);  // 1970-01-01 was a Thursday
@@ -138,19 +163,6 @@ TLocalTime LocalSecondsToLocalTime(int64_t localSeconds) {
   return t;
 }
 
-int LocalUtcOffsetMinutes(const TLocalTime& t) {
-  tm local{};
-  local.tm_year = t.Year - 1900;
-  local.tm_mon = t.Month - 1;
-  local.tm_mday = t.Day;
-  local.tm_hour = t.Hour;
-  local.tm_min = t.Minute;
-  local.tm_sec = t.Second;
-  local.tm_isdst = -1;
-  if (mktime(&local) == static_cast<time_t>(-1)) return 0;
-  return static_cast<int>(local.tm_gmtoff / 60);
-}
-
 FILETIME UnixTimeToFileTime(int64_t seconds, uint32_t nanoseconds) {
   // Before 1601 there is no FILETIME; such a time is unknown.
   if (seconds < -kFileTimeEpochSeconds) return FILETIME{};
@@ -194,7 +206,7 @@ std::string FormatTimeHM(const TLocalTime& t) {
 std::string FormatDatePicture(const TLocalTime& t, const std::string& picture) {
   std::string out;
   const size_t length = picture.size();
-  const auto localeName = [](const QString& name) { return CodePage::FromLocale().FromQString(name); };
+  const TLocaleNames& names = LocaleNames();
   for (size_t i = 0; i < length;) {
     const char c = picture[i];
     if (c == '\'') {
@@ -235,20 +247,20 @@ std::string FormatDatePicture(const TLocalTime& t, const std::string& picture) {
         break;
       case 'M':
         if (run >= 4) {
-          out += localeName(QLocale::system().monthName(t.Month, QLocale::LongFormat));
+          out += names.Months[0][t.Month - 1];
           run = 4;
         } else if (run == 3) {
-          out += localeName(QLocale::system().monthName(t.Month, QLocale::ShortFormat));
+          out += names.Months[1][t.Month - 1];
         } else {
           AppendNumber(out, t.Month, static_cast<int>(run));
         }
         break;
       case 'd':
         if (run >= 4) {
-          out += localeName(QLocale::system().dayName(DayOfWeek(t), QLocale::LongFormat));
+          out += names.Days[0][DayOfWeek(t) - 1];
           run = 4;
         } else if (run == 3) {
-          out += localeName(QLocale::system().dayName(DayOfWeek(t), QLocale::ShortFormat));
+          out += names.Days[1][DayOfWeek(t) - 1];
         } else {
           AppendNumber(out, t.Day, static_cast<int>(run));
         }

@@ -45,10 +45,6 @@ inline int64_t FileTimeToUnixSeconds(const FILETIME& ft) {
   return static_cast<int64_t>(ft.Value() / kFileTimeTicksPerSecond) - kFileTimeEpochSeconds;
 }
 
-// The offset from UTC, in minutes, of a local time in the process's time
-// zone (mktime's reading of it); 0 when it cannot be converted.
-int LocalUtcOffsetMinutes(const TLocalTime& t);
-
 // "yyyy/MM/dd" and "HH:mm" of a local time, by our own code.
 std::string FormatDateYMD(const TLocalTime& t);
 std::string FormatTimeHM(const TLocalTime& t);

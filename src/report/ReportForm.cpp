@@ -198,7 +198,7 @@ void TTWReport::FormCreate() {
   // wider than the designed columns, the columns grow so that no time is cut.
   const QFontMetrics metrics(font);
   const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FListView1) + 8;
-  const TStamp sample = static_cast<TStamp>(EncodeDate(2000, 12, 28) * 1440 + 23 * 60 + 58);
+  const TStamp sample = static_cast<TStamp>(EncodeDate(2000, 12, 28)) * kStampSecondsPerDay + (23 * 60 + 58) * 60;
   auto textWidth = [&](const std::string& text) {
     return metrics.horizontalAdvance(FCodePage.ToQString(text)) + padding;
   };

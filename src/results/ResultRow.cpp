@@ -7,25 +7,8 @@
 
 namespace trawler {
 
-namespace {
-
-constexpr int64_t kMinutesPerDay = 1440;
-
-}  // namespace
-
 TLocalTime StampToLocalTime(TStamp stamp) {
-  int64_t minutes = stamp;
-  int64_t days = minutes / kMinutesPerDay;
-  int64_t minuteOfDay = minutes % kMinutesPerDay;
-  if (minuteOfDay < 0) {
-    minuteOfDay += kMinutesPerDay;
-    --days;
-  }
-  TLocalTime t;
-  DecodeDayNumber(days, t.Year, t.Month, t.Day);
-  t.Hour = static_cast<int>(minuteOfDay / 60);
-  t.Minute = static_cast<int>(minuteOfDay % 60);
-  return t;
+  return LocalSecondsToLocalTime(stamp - kUnixEpochDayNumber * kStampSecondsPerDay);
 }
 
 namespace {
@@ -127,12 +110,12 @@ void TResultList::AppendText(std::string& out, const TResultRow& row, int column
       // mostly share a handful of access days, and the short date picture is
       // costly to apply. Per thread, so lines can be made on several at once.
       struct TLastDay {
-        TStamp Day = kUnknownStamp;
+        int64_t Day = kUnknownStamp;
         std::string Picture;
         std::string Text;
       };
       thread_local TLastDay last;
-      const TStamp day = row.Accessed - (((row.Accessed % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay);
+      const int64_t day = StampDay(row.Accessed);
       const std::string& picture = FormatSettings().ShortDateFormat;
       if (day != last.Day || picture != last.Picture) {
         last.Text = StampDateText(row.Accessed, picture);

@@ -25,11 +25,18 @@ enum TColumn : int {
 };
 inline constexpr int kColumnCount = 8;
 
-// A timestamp as a row keeps it: local minutes since 1899-12-30 00:00, in 64
+// A timestamp as a row keeps it: local seconds since 1899-12-30 00:00, in 64
 // bits so that every time a file system keeps (a FILETIME reaches the year
-// 30828) is itself.
+// 30828) is itself. The shown columns and sorting by them see its minute.
 using TStamp = int64_t;
 inline constexpr TStamp kUnknownStamp = INT64_MIN;
+inline constexpr int64_t kStampSecondsPerDay = 86400;
+// The local minute of a known stamp (minutes since 1899-12-30 00:00).
+inline int64_t StampMinutes(TStamp stamp) { return stamp >= 0 ? stamp / 60 : (stamp + 1) / 60 - 1; }
+// The local day of a known stamp (day 0 is 1899-12-30).
+inline int64_t StampDay(TStamp stamp) {
+  return stamp >= 0 ? stamp / kStampSecondsPerDay : (stamp + 1) / kStampSecondsPerDay - 1;
+}
 
 // The texts of an unknown time, in UTF-8: "<不明>" filled with spaces to the
 // width of a stamp ("yyyy/MM/dd HH:mm") and of the access date.
@@ -51,6 +58,11 @@ struct TResultRow {
   uint32_t Folder = 0;  // index into TResultList's folder texts
   uint32_t Type = 0;    // index into TResultList's type texts
   int32_t ImageIndex = 0;
+  // The offsets from UTC, in seconds east, of the three local times (0 for
+  // an unknown one): the exports write the time with its offset.
+  int32_t ModifiedOffset = 0;
+  int32_t CreatedOffset = 0;
+  int32_t AccessedOffset = 0;
   uint8_t Letters = 0;
   bool IsDirectory = false;
   // The file the walk found, when it read it: delete acts on that file only.
@@ -113,8 +125,8 @@ class TResultList {
   std::unordered_map<std::string, uint32_t> FTypeIndex;
 };
 
-// Local calendar fields of a stamp (day 0 is 1899-12-30); the stamp must
-// not be kUnknownStamp.
+// Local calendar fields of a stamp, to the second (day 0 is 1899-12-30); the
+// stamp must not be kUnknownStamp.
 TLocalTime StampToLocalTime(TStamp stamp);
 // The texts of a stamp: "yyyy/MM/dd HH:mm", and the date alone in a Qt-style
 // date picture. The stamp must not be kUnknownStamp.

@@ -17,7 +17,7 @@ const char* const kDirText = "<DIR>";
 // The largest size whose text still has the common 13-column width.
 constexpr int64_t kWidestFixedSize = 9'999'999'999;
 // Any known stamp: every known text starts with its year's digits.
-constexpr TStamp kSampleStamp = 36526 * 1440;  // 2000-01-01 00:00
+constexpr TStamp kSampleStamp = 36526 * kStampSecondsPerDay;  // 2000-01-01 00:00
 
 // Where "<DIR>" falls among the size texts: the smallest size whose text
 // sorts after it. Size texts are in value order up to kWidestFixedSize, so
@@ -50,8 +50,10 @@ bool UnknownStampFirst(const TResultList& list, int column, const QCollator& col
   return collator.compare(cp.ToQString(list.UnknownStampText()), cp.ToQString(StampDisplayText(kSampleStamp))) < 0;
 }
 
+// The minute a stamp column shows (its text's value); kUnknownStamp as it is.
 TStamp StampOf(const TResultRow& row, int column) {
-  return column == colModified ? row.Modified : column == colCreated ? row.Created : row.Accessed;
+  const TStamp stamp = column == colModified ? row.Modified : column == colCreated ? row.Created : row.Accessed;
+  return stamp == kUnknownStamp ? stamp : StampMinutes(stamp);
 }
 
 // A value key of the size and stamp columns: (Value, Tier) in ascending order.

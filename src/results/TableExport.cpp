@@ -1,8 +1,7 @@
 #include "results/TableExport.h"
 
 #include <QString>
-#include <climits>
-#include <unordered_map>
+#include <utility>
 
 namespace trawler {
 
@@ -48,32 +47,6 @@ void AppendField(std::string& out, std::string_view field, char separator) {
 
 char Separator(TTableForm form) { return form == TTableForm::Csv ? ',' : '\t'; }
 
-// The offset from UTC of a stamp's local time. Asking the time zone costs a
-// conversion, and a large list has three stamps a row: the offset of a day
-// whose first and last minute agree holds for the whole day (a change of
-// summer time falls between them), and is kept.
-int OffsetOf(TStamp stamp, const TLocalTime& t) {
-  constexpr int64_t kMinutesPerDay = 1440;
-  thread_local std::unordered_map<int64_t, int> dayOffsets;
-  constexpr int kMixed = INT32_MIN;
-  const int64_t day =
-      (static_cast<int64_t>(stamp) - ((stamp % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay) / kMinutesPerDay;
-  auto found = dayOffsets.find(day);
-  if (found == dayOffsets.end()) {
-    if (dayOffsets.size() > 100000) dayOffsets.clear();
-    TLocalTime first = t;
-    first.Hour = first.Minute = first.Second = 0;
-    TLocalTime last = t;
-    last.Hour = 23;
-    last.Minute = 59;
-    last.Second = 0;
-    const int a = LocalUtcOffsetMinutes(first);
-    const int b = LocalUtcOffsetMinutes(last);
-    found = dayOffsets.emplace(day, a == b ? a : kMixed).first;
-  }
-  return found->second != kMixed ? found->second : LocalUtcOffsetMinutes(t);
-}
-
 }  // namespace
 
 const char* TableCaption(int column) {
@@ -84,32 +57,43 @@ const char* TableCaption(int column) {
   return column >= 0 && column < kTableColumnCount ? captions[column] : "";
 }
 
-std::string StampIsoText(TStamp stamp) {
-  if (stamp == kUnknownStamp) return std::string();
+void AppendStampIsoText(std::string& out, TStamp stamp, int32_t utcOffset) {
+  if (stamp == kUnknownStamp) return;
   const TLocalTime t = StampToLocalTime(stamp);
-  std::string text;
-  text.reserve(22);
-  const int year = t.Year < 0 ? 0 : t.Year;
-  AppendTwoDigits(text, year / 100);
-  AppendTwoDigits(text, year % 100);
-  text += '-';
-  AppendTwoDigits(text, t.Month);
-  text += '-';
-  AppendTwoDigits(text, t.Day);
-  text += 'T';
-  AppendTwoDigits(text, t.Hour);
-  text += ':';
-  AppendTwoDigits(text, t.Minute);
-  int offset = OffsetOf(stamp, t);
-  if (offset == 0) {
-    text += 'Z';
-    return text;
+  // Years past 9999 take the expanded form's sign.
+  if (t.Year > 9999) {
+    out += '+';
+    out += std::to_string(t.Year);
+  } else {
+    AppendTwoDigits(out, t.Year / 100);
+    AppendTwoDigits(out, t.Year % 100);
   }
-  text += offset < 0 ? '-' : '+';
-  if (offset < 0) offset = -offset;
-  AppendTwoDigits(text, offset / 60);
-  text += ':';
-  AppendTwoDigits(text, offset % 60);
+  out += '-';
+  AppendTwoDigits(out, t.Month);
+  out += '-';
+  AppendTwoDigits(out, t.Day);
+  out += 'T';
+  AppendTwoDigits(out, t.Hour);
+  out += ':';
+  AppendTwoDigits(out, t.Minute);
+  out += ':';
+  AppendTwoDigits(out, t.Second);
+  const int32_t minutes = utcOffset / 60;
+  if (minutes == 0) {
+    out += 'Z';
+    return;
+  }
+  out += minutes < 0 ? '-' : '+';
+  const int32_t magnitude = minutes < 0 ? -minutes : minutes;
+  AppendTwoDigits(out, magnitude / 60);
+  out += ':';
+  AppendTwoDigits(out, magnitude % 60);
+}
+
+std::string StampIsoText(TStamp stamp, int32_t utcOffset) {
+  std::string text;
+  text.reserve(25);
+  AppendStampIsoText(text, stamp, utcOffset);
   return text;
 }
 
@@ -137,9 +121,11 @@ void AppendTableRecord(std::string& out, const TResultList& list, const TResultR
   }
   out += separator;
   out += std::to_string(row.Size);
-  for (TStamp stamp : {row.Modified, row.Created, row.Accessed}) {
+  const std::pair<TStamp, int32_t> stamps[] = {
+      {row.Modified, row.ModifiedOffset}, {row.Created, row.CreatedOffset}, {row.Accessed, row.AccessedOffset}};
+  for (const auto& [stamp, offset] : stamps) {
     out += separator;
-    out += StampIsoText(stamp);
+    AppendStampIsoText(out, stamp, offset);
   }
   out += "\r\n";
 }

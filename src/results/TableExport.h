@@ -14,8 +14,8 @@ namespace trawler {
 // spreadsheets need to read it as UTF-8) with CR LF after every record, a
 // header record first. The columns are the eight of the list, as shown
 // (without the spaces that align them), then the size in bytes and the
-// modified, created and accessed times in ISO 8601 ("2024-05-01T09:30+09:00",
-// empty when unknown). A field holding the separator, a double quote, CR or LF
+// modified, created and accessed times in ISO 8601 to the second
+// ("2024-05-01T09:30:15+09:00", empty when unknown). A field holding the separator, a double quote, CR or LF
 // is quoted with its quotes doubled. A text of the code page is converted to
 // UTF-8; a name the code page cannot read keeps its bytes as they are.
 enum class TTableForm { Csv, Tsv };
@@ -32,8 +32,11 @@ void AppendTableRecord(std::string& out, const TResultList& list, const TResultR
 std::string TableText(const TResultList& list, TTableForm form);
 std::string TableText(const TResultList& list, const std::vector<uint32_t>& order, TTableForm form);
 
-// A stamp in ISO 8601 with the local offset, minutes precision; "" for
-// kUnknownStamp.
-std::string StampIsoText(TStamp stamp);
+// A stamp in ISO 8601 to the second with its offset from UTC (seconds east;
+// "Z" for none, and a part minute of an old local mean time is dropped from
+// the offset): "2021-05-06T16:08:09+09:00"; "" for kUnknownStamp. The one form
+// of a time for other programs: the tables here and trawler-find's outputs.
+std::string StampIsoText(TStamp stamp, int32_t utcOffset);
+void AppendStampIsoText(std::string& out, TStamp stamp, int32_t utcOffset);
 
 }  // namespace trawler

@@ -72,9 +72,9 @@ bool TMatchFilter::Matches(TSearchRec& SearchRec, TMatchHit& hit) const {
     bool accepted = false;
     hit.Letters = FAttributes.Letters(SearchRec.Attr, accepted);
   }
-  hit.Modified = FileTimeToStamp(SearchRec.FindData.ftLastWriteTime);
-  hit.Created = FileTimeToStamp(SearchRec.FindData.ftCreationTime);
-  hit.Accessed = FileTimeToStamp(SearchRec.FindData.ftLastAccessTime);
+  hit.Modified = FileTimeToStamp(SearchRec.FindData.ftLastWriteTime, hit.ModifiedOffset);
+  hit.Created = FileTimeToStamp(SearchRec.FindData.ftCreationTime, hit.CreatedOffset);
+  hit.Accessed = FileTimeToStamp(SearchRec.FindData.ftLastAccessTime, hit.AccessedOffset);
 
   if (FDate) {
     TStamp stamp = hit.Modified;

@@ -24,6 +24,9 @@ struct TMatchHit {
   TStamp Modified = kUnknownStamp;
   TStamp Created = kUnknownStamp;
   TStamp Accessed = kUnknownStamp;
+  int32_t ModifiedOffset = 0;  // from UTC, seconds east
+  int32_t CreatedOffset = 0;
+  int32_t AccessedOffset = 0;
 };
 
 // The match filter of one run: the query's tests over the mask list, the

@@ -99,6 +99,9 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
   row.Modified = hit.Modified;
   row.Created = hit.Created;
   row.Accessed = hit.Accessed;
+  row.ModifiedOffset = hit.ModifiedOffset;
+  row.CreatedOffset = hit.CreatedOffset;
+  row.AccessedOffset = hit.AccessedOffset;
   row.Letters = hit.Letters;
   row.IsDirectory = hit.IsDirectory;
   row.Identity = {SearchRec.FindData.Device, SearchRec.FindData.Inode};

@@ -10,13 +10,13 @@ WORK=$(mktemp -d)
 trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
 cd "$WORK"
 mkdir -p tree/sub/deep tree/sub/lib.old tree/.hidden
-stamp() {  # stamp FILE 'YYYY-MM-DD HH:MM': modified then, accessed a minute later
+stamp() {  # stamp FILE 'YYYY-MM-DD HH:MM[:SS]': modified then, accessed a minute later
   touch -m -d "$2" "$1" && touch -a -d "$2 +1 minute" "$1"
 }
 truncate -s 1234567 tree/a.txt;      stamp tree/a.txt '1999-03-05 14:07:30'
 truncate -s 0 tree/README;           stamp tree/README '2024-03-10 09:00'
 truncate -s 2048 tree/ro.dat;        stamp tree/ro.dat '2024-03-01 12:00'; chmod a-w tree/ro.dat
-truncate -s 1024 tree/sub/b.h;       stamp tree/sub/b.h '2024-02-28 23:59'
+truncate -s 1024 tree/sub/b.h;       stamp tree/sub/b.h '2024-02-28 23:59:41'
 truncate -s 1025 tree/sub/deep/c.h;  stamp tree/sub/deep/c.h '2024-03-10 00:00'
 mkfifo tree/pipe;                    stamp tree/pipe '2024-01-15 08:30'
 touch tree/.profile tree/.hidden/x.txt tree/sub/.h
@@ -60,11 +60,11 @@ check "inverted masks" 0 $'README\npipe\nro.dat' "" -- --invert --mask '*.h|*.tx
 check "between, later day first" 0 $'README\nc.h\nro.dat' "" -- --between 2024-03-10 2024-03-01 --format names --sort name tree
 check "between on accessed" 0 $'README\nc.h' "" -- --between 2024-03-10 2024-03-02 --date-field accessed --format names --sort name tree
 # The table: BOM, header, CR LF; the created columns are compared as placeholders.
-csv_out=$("$FIND" --format csv --mask '*.h' --sort name tree | LC_ALL=C sed -E 's/\r$/<CR>/; s#(,[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{5},)[^,]*#\1CREATED#; s#(,[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{5}[^,]*,)[^,]*#\1CREATED#')
+csv_out=$("$FIND" --format csv --mask '*.h' --sort name tree | LC_ALL=C sed -E 's/\r$/<CR>/; s#(,[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{5},)[^,]*#\1CREATED#; s#(,[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[^,]*,)[^,]*#\1CREATED#')
 csv_expected="$(printf '\xEF\xBB\xBF')$(cat <<'T'
 ファイル名,種類,サイズ,更新日時,作成日時,アクセス日,属性,格納先,サイズ(バイト),更新日時(ISO 8601),作成日時(ISO 8601),アクセス日時(ISO 8601)<CR>
-b.h,C header,"1,024",2024/02/28 23:59,CREATED,29 Feb 2024,,tree/sub,1024,2024-02-28T23:59+09:00,CREATED,2024-02-29T08:00+09:00<CR>
-c.h,C header,"1,025",2024/03/10 00:00,CREATED,10 Mar 2024,,tree/sub/deep,1025,2024-03-10T00:00+09:00,CREATED,2024-03-10T08:01+09:00<CR>
+b.h,C header,"1,024",2024/02/28 23:59,CREATED,29 Feb 2024,,tree/sub,1024,2024-02-28T23:59:41+09:00,CREATED,2024-02-29T08:00:41+09:00<CR>
+c.h,C header,"1,025",2024/03/10 00:00,CREATED,10 Mar 2024,,tree/sub/deep,1025,2024-03-10T00:00:00+09:00,CREATED,2024-03-10T08:01:00+09:00<CR>
 T
 )"
 if [[ $csv_out != "$csv_expected" ]]; then

@@ -485,7 +485,7 @@ TEST_F(ReportDesktopTest, SaveAsWritesEveryRowInListOrderWithItsBytes) {
       EXPECT_EQ(record[colType], type);
       EXPECT_EQ(QString::fromStdString(record[colModified]), Report.Model()->index(row, colModified).data().toString());
       EXPECT_EQ(record[kColumnCount], std::to_string(r.Size));
-      EXPECT_EQ(record[kColumnCount + 1], StampIsoText(r.Modified));
+      EXPECT_EQ(record[kColumnCount + 1], StampIsoText(r.Modified, r.ModifiedOffset));
     }
   }
   EXPECT_TRUE(Boxes.Calls.empty());

@@ -20,7 +20,7 @@ class LineFormsTest : public ::testing::Test {
     row.Name = name;
     row.Size = size;
     row.IsDirectory = directory;
-    row.Modified = 36224 * 1440 + 847;  // 1999/03/05 14:07
+    row.Modified = (int64_t{36224} * 1440 + 847) * 60 + 31;  // 1999/03/05 14:07:31
     row.Letters = letterA;
     row.Folder = List.AddFolder("/d");
     row.Type = List.AddType(type);
@@ -109,7 +109,7 @@ TEST_F(LineFormsTest, LinesMadeOnManyThreadsAreThoseOfOne) {
   for (size_t i = 0; i < kRows; ++i) {
     TResultRow& row = Add("file" + std::to_string(i) + (i % 7 == 0 ? "\xe6\x97\xa5" : ""), "Text", int64_t(i) * 37);
     // Access days change from row to row, so every thread meets many.
-    row.Accessed = (36224 + int64_t(i % 97)) * 1440 + 600;
+    row.Accessed = ((36224 + int64_t(i % 97)) * 1440 + 600) * 60;
   }
   std::vector<uint32_t> order(kRows);
   for (size_t i = 0; i < kRows; ++i) order[i] = uint32_t((i * 7919) % kRows);

@@ -10,7 +10,9 @@
 namespace trawler {
 namespace {
 
-constexpr TStamp Stamp(int days, int hour, int minute) { return days * 1440 + hour * 60 + minute; }
+constexpr TStamp Stamp(int days, int hour, int minute, int second = 0) {
+  return (int64_t{days} * 1440 + hour * 60 + minute) * 60 + second;
+}
 
 class ResultRowTest : public ::testing::Test {
  protected:
@@ -54,8 +56,8 @@ TEST_F(ResultRowTest, SizeTextUsesTheLocaleSeparator) {
 
 TEST_F(ResultRowTest, FileRowTexts) {
   TResultRow row = File(10);
-  row.Modified = Stamp(36224, 14, 7);  // 1999-03-05 14:07
-  row.Created = Stamp(45351, 23, 59);  // 2024-02-29 23:59
+  row.Modified = Stamp(36224, 14, 7, 59);  // 1999-03-05 14:07:59, shown to the minute
+  row.Created = Stamp(45351, 23, 59);      // 2024-02-29 23:59
   row.Accessed = Stamp(36224, 0, 0);
   row.Letters = letterS | letterH | letterR | letterA;
   EXPECT_EQ(List.Text(row, colName), "a.txt");

@@ -12,7 +12,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr TStamp Stamp(int days, int hour = 0, int minute = 0) { return days * 1440 + hour * 60 + minute; }
+constexpr TStamp Stamp(int days, int hour = 0, int minute = 0, int second = 0) {
+  return (int64_t{days} * 1440 + hour * 60 + minute) * 60 + second;
+}
 
 class SortTest : public ::testing::Test {
  protected:
@@ -60,6 +62,14 @@ TEST_F(SortTest, StampsSortChronologicallyWithUnknownTimesFirst) {
   EXPECT_THAT(Names(colModified, false), ElementsAre("2001", "2000-feb", "1999-late", "1999-early", "unknown"));
 }
 
+// The column shows minutes: times within one minute are equal, in list order.
+TEST_F(SortTest, StampsOfOneMinuteKeepTheirOrder) {
+  Add("later").Modified = Stamp(36525, 23, 59, 50);
+  Add("earlier").Modified = Stamp(36525, 23, 59, 10);
+  EXPECT_THAT(Names(colModified, true), ElementsAre("later", "earlier"));
+  EXPECT_THAT(Names(colModified, false), ElementsAre("later", "earlier"));
+}
+
 TEST_F(SortTest, NamesFollowTheLocaleCaseSensitively) {
   for (const char* name : {"b", "B", "a", "A", "Ä", "_c"}) Add(name);
   // Byte order would put every capital first and "Ä" last.
@@ -90,7 +100,11 @@ TEST_F(SortTest, SortOrderAgreesWithTheComparison) {
     row.IsDirectory = random() % 8 == 0;
     const int64_t sizes[] = {0, 7, 999, 1000, 999'999'999, 1'000'000'000, 20'000'000'000};
     row.Size = row.IsDirectory ? 0 : sizes[random() % 7];
-    auto stamp = [&] { return random() % 4 == 0 ? kUnknownStamp : TStamp(Stamp(36000 + random() % 3000, 13)); };
+    // Few days and two minutes a day, so that many stamps share a shown minute
+    // but not their seconds: a column sorts by the minute it shows.
+    auto stamp = [&] {
+      return random() % 4 == 0 ? kUnknownStamp : Stamp(36000 + random() % 30, 13, 0, static_cast<int>(random() % 120));
+    };
     row.Modified = stamp();
     row.Created = stamp();
     row.Accessed = stamp();

@@ -8,7 +8,7 @@
 namespace trawler {
 namespace {
 
-constexpr TStamp kMarch5 = 36224 * 1440 + 847;  // 1999/03/05 14:07 local
+constexpr TStamp kMarch5 = (int64_t{36224} * 1440 + 847) * 60 + 9;  // 1999/03/05 14:07:09 local
 
 class TableExportTest : public ::testing::Test {
  protected:
@@ -24,7 +24,8 @@ class TableExportTest : public ::testing::Test {
     row.Size = size;
     row.IsDirectory = directory;
     row.Modified = kMarch5;
-    row.Accessed = kMarch5 + 1440 + 1;
+    row.Accessed = kMarch5 + 86400 + 60;
+    row.ModifiedOffset = row.CreatedOffset = row.AccessedOffset = 9 * 3600;
     row.Letters = letterA | letterR;
     row.Folder = List.AddFolder(folder);
     row.Type = List.AddType("Text ");  // type names may end in a blank
@@ -44,6 +45,25 @@ class TableExportTest : public ::testing::Test {
   TFormatSettings FSaved;
 };
 
+TEST(StampIsoText, TimeToTheSecondWithItsOffset) {
+  struct TCase {
+    TStamp Stamp;
+    int32_t Offset;
+    const char* Text;
+  } cases[] = {
+      {kMarch5, 9 * 3600, "1999-03-05T14:07:09+09:00"},
+      {kMarch5, -5 * 3600, "1999-03-05T14:07:09-05:00"},
+      {kMarch5, -(3 * 3600 + 1800), "1999-03-05T14:07:09-03:30"},
+      {kMarch5, 0, "1999-03-05T14:07:09Z"},
+      {kMarch5, 9 * 3600 + 18 * 60 + 59, "1999-03-05T14:07:09+09:18"},  // Tokyo's mean time before 1888
+      {0, 0, "1899-12-30T00:00:00Z"},
+      {-1, 3600, "1899-12-29T23:59:59+01:00"},
+      {(static_cast<TStamp>(EncodeDate(10000, 1, 2)) * 1440 + 61) * 60, 0, "+10000-01-02T01:01:00Z"},
+      {kUnknownStamp, 9 * 3600, ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(StampIsoText(c.Stamp, c.Offset), c.Text) << c.Stamp << " " << c.Offset;
+}
+
 TEST_F(TableExportTest, CsvHasBomHeaderAndEveryColumnAsShownPlusValues) {
   Add("a.txt", "/d", 1234567);
   Add("sub", "/d", 0, true).Created = kUnknownStamp;
@@ -57,7 +77,7 @@ TEST_F(TableExportTest, CsvHasBomHeaderAndEveryColumnAsShownPlusValues) {
   // Tokyo keeps no summer time: the offset is +09:00 every day of the year.
   EXPECT_EQ(records[1],
             (std::vector<std::string>{"a.txt", "Text", "1,234,567", "1999/03/05 14:07", "<不明>", "1999/03/06", "RA",
-                                      "/d", "1234567", "1999-03-05T14:07+09:00", "", "1999-03-06T14:08+09:00"}));
+                                      "/d", "1234567", "1999-03-05T14:07:09+09:00", "", "1999-03-06T14:08:09+09:00"}));
   EXPECT_EQ(records[2][2], "<DIR>");
   EXPECT_EQ(records[2][8], "0");
   EXPECT_EQ(records[2][10], "");

@@ -15,7 +15,7 @@ namespace {
 using test::TFixedClock;
 
 TStamp StampOf(int year, int month, int day, int hour = 12, int minute = 0) {
-  return static_cast<TStamp>(EncodeDate(year, month, day)) * 1440 + hour * 60 + minute;
+  return (static_cast<TStamp>(EncodeDate(year, month, day)) * 1440 + hour * 60 + minute) * 60;
 }
 
 TEST(SizeTest, BoundsInKilobytesIncludeTheValue) {
@@ -218,7 +218,7 @@ TEST(DateRangeTest, UnknownTakesOnlyTheUnknownTime) {
   EXPECT_TRUE(test.Matches(0));
   EXPECT_TRUE(test.Matches(1439));
   EXPECT_FALSE(test.Matches(-1));
-  EXPECT_FALSE(test.Matches(1440));
+  EXPECT_FALSE(test.Matches(kStampSecondsPerDay));
   EXPECT_FALSE(test.Matches(StampOf(2024, 3, 10)));
 }
 

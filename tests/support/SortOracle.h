@@ -28,8 +28,10 @@ inline int CompareByTexts(const TResultList& list, const TResultRow& a, const TR
     case colModified:
     case colCreated:
     case colAccessed: {
+      // The minute the column shows.
       auto stamp = [column](const TResultRow& row) {
-        return column == colModified ? row.Modified : column == colCreated ? row.Created : row.Accessed;
+        const TStamp s = column == colModified ? row.Modified : column == colCreated ? row.Created : row.Accessed;
+        return s == kUnknownStamp ? s : StampMinutes(s);
       };
       const TStamp x = stamp(a), y = stamp(b);
       if ((x == kUnknownStamp) == (y == kUnknownStamp)) return sign(x, y);
