@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
   // left inheritable is none of this process's business.
   ::close_range(trawler::documents::kSocket + 1, ~0U, 0);
   poppler::set_debug_error_function(trawler::documents::Quiet, nullptr);
+#ifdef TRAWLER_PDFTEXT_UNLIMITED
+  addressSpace = 0;
+#endif
   if (addressSpace > 0) {
     const rlimit limit{addressSpace, addressSpace};
     ::setrlimit(RLIMIT_AS, &limit);

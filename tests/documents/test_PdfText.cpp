@@ -161,6 +161,9 @@ TEST_F(PdfTextTest, TellsWhatKeptAFileFromBeingRead) {
 }
 
 TEST_F(PdfTextTest, AHelperThatCannotHaveTheMemoryItNeedsFailsTheFileOnly) {
+#ifdef TRAWLER_PDFTEXT_UNLIMITED
+  GTEST_SKIP() << "a sanitized helper runs without its address-space limit";
+#endif
   TPdfHelperOptions options = Helper(TRAWLER_PDFTEXT_HELPER);
   options.AddressSpaceBytes = 16ull << 20;
   TPdfTextClient client(options);
