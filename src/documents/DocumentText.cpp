@@ -2,6 +2,7 @@
 
 #include "documents/CompoundFile.h"
 #include "documents/OfficeText.h"
+#include "documents/PdfText.h"
 #include "platform/AsciiText.h"
 
 #include <cerrno>
@@ -103,7 +104,8 @@ const char* ExtractStatusText(TExtractStatus status) {
 
 TExtractStatus ExtractDocumentText(int fd, TDocumentKind kind, const TExtractLimits& limits, std::string& text) {
   text.clear();
-  if (kind == TDocumentKind::None || kind == TDocumentKind::Pdf) return TExtractStatus::Failed;
+  if (kind == TDocumentKind::None) return TExtractStatus::Failed;
+  if (kind == TDocumentKind::Pdf) return ExtractPdfText(fd, limits, text);
 
   TTextUnits units(text, limits.MaxTextBytes);
   TExtractStatus status;

@@ -244,5 +244,16 @@ TEST_F(PdfTextTest, ManyThreadsExtractAtOnce) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(good[t], kFiles) << "thread " << t;
 }
 
+TEST_F(PdfTextTest, IsTheDocumentTextOfAPdf) {
+  SetPdfHelperOptions(Helper(TRAWLER_PDFTEXT_HELPER));
+  const std::string path = FTree.Path("報告.PDF");
+  test::Put(path, MakePdf(kTwoPages));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  EXPECT_EQ(ExtractDocumentText(fd, DocumentKindOf(path), {}, text), TExtractStatus::Ok);
+  EXPECT_EQ(text, kTwoPagesText);
+  ::close(fd);
+}
+
 }  // namespace
 }  // namespace trawler::documents
