@@ -1,9 +1,12 @@
 #include "documents/ZipArchive.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace trawler::documents {
@@ -28,6 +31,68 @@ TExtractStatus StatusOfZipError(int zipError) {
     default:
       return TExtractStatus::Corrupt;
   }
+}
+
+std::uint64_t Le(const unsigned char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+bool ReadAt(int fd, unsigned char* buffer, std::size_t size, std::uint64_t offset) {
+  while (size) {
+    const ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+// The number of entries the archive's end record declares, or -1 when there
+// is no end record to be found (the library then tells what is wrong).
+// Read before the library reads the central directory, which it holds in
+// memory whole, entry by entry: an archive that declares millions of
+// entries is refused before anything is allocated for them.
+std::int64_t DeclaredEntries(int fd, std::uint64_t fileSize) {
+  constexpr std::size_t kEndBytes = 22;
+  constexpr std::size_t kMaxComment = 0xFFFF;
+  constexpr std::size_t kLocatorBytes = 20;
+  constexpr std::size_t kEnd64Bytes = 56;
+  if (fileSize < kEndBytes) return -1;
+  // Without an archive comment the record is the last 22 bytes; otherwise it
+  // is found searching back through the comment's greatest length.
+  std::vector<unsigned char> tail(kEndBytes);
+  std::uint64_t tailStart = fileSize - kEndBytes;
+  if (!ReadAt(fd, tail.data(), tail.size(), tailStart)) return -1;
+  std::size_t at = 0;
+  if (Le(tail.data(), 4) != 0x06054b50) {
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndBytes + kMaxComment));
+    tail.resize(size);
+    tailStart = fileSize - size;
+    if (!ReadAt(fd, tail.data(), size, tailStart)) return -1;
+    at = size - kEndBytes + 1;
+    do {
+      if (at-- == 0) return -1;
+    } while (Le(&tail[at], 4) != 0x06054b50);
+  }
+  const std::uint64_t entries = Le(&tail[at + 10], 2);
+  if (entries != 0xFFFF) return static_cast<std::int64_t>(entries);
+  // A zip64 archive: the locator just before the end record gives where its own end record is.
+  unsigned char locator[kLocatorBytes];
+  unsigned char end64[kEnd64Bytes];
+  const std::uint64_t endOffset = tailStart + at;
+  if (endOffset < kLocatorBytes || !ReadAt(fd, locator, kLocatorBytes, endOffset - kLocatorBytes) ||
+      Le(locator, 4) != 0x07064b50)
+    return static_cast<std::int64_t>(entries);
+  const std::uint64_t end64Offset = Le(locator + 8, 8);
+  if (end64Offset > fileSize - kEnd64Bytes || !ReadAt(fd, end64, kEnd64Bytes, end64Offset) ||
+      Le(end64, 4) != 0x06064b50)
+    return -1;
+  const std::uint64_t entries64 = Le(end64 + 32, 8);
+  return entries64 > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(entries64);
 }
 
 }  // namespace
@@ -102,6 +167,8 @@ TExtractStatus TZipArchive::Open(int fd) {
   if (fstat(fd, &st) != 0) return TExtractStatus::ReadError;
   FSource.Fd = fd;
   FSource.Size = static_cast<std::uint64_t>(st.st_size);
+  if (DeclaredEntries(fd, FSource.Size) > static_cast<std::int64_t>(FLimits.MaxEntries))
+    return TExtractStatus::LimitReached;
 
   zip_error_t error;
   zip_error_init(&error);

@@ -65,6 +65,10 @@ TEST(DocumentLimits, CapsOfTheFileTextEntriesAndDepth) {
   std::vector<TMember> many = Word(kDocOpen + kParagraph + kDocClose);
   for (int i = 0; i < 5; ++i) many.push_back({"media/" + std::to_string(i), "x"});
   WriteZip(tree.Path("many.docx"), many);
+  // The same with an archive comment, so that its end record is not the file's last bytes.
+  std::string commented = Slurp(tree.Path("many.docx"));
+  commented[commented.size() - 2] = 5;
+  Put(tree.Path("commented.docx"), commented + "notes");
 
   struct TCase {
     const char* File;
@@ -79,6 +83,8 @@ TEST(DocumentLimits, CapsOfTheFileTextEntriesAndDepth) {
       {"deep.docx", {.MaxDepth = 400}, TExtractStatus::Ok},
       {"many.docx", {}, TExtractStatus::Ok},
       {"many.docx", {.MaxEntries = 6}, TExtractStatus::LimitReached},
+      {"commented.docx", {.MaxEntries = 7}, TExtractStatus::Ok},
+      {"commented.docx", {.MaxEntries = 6}, TExtractStatus::LimitReached},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
