@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${TRAWLER_FUZZ_SECONDS:-20}
-fuzzers=(MaskMatch History IniFile FindOptions ContentMatch)
+fuzzers=(MaskMatch History IniFile FindOptions ContentMatch DocumentText)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTRAWLER_FUZZ=ON -DTRAWLER_SANITIZE=address,undefined -DTRAWLER_BUILD_TESTS=OFF -DTRAWLER_BUILD_BENCH=OFF >/dev/null
