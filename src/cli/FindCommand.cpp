@@ -82,7 +82,7 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
                     std::FILE* out, std::FILE* err) {
   SetReadAheadForContents(!options.Query.Contains.empty());
   SetReadAheadThreads(options.Threads);
-  std::unique_ptr<IDirScan> probe = DefaultDirEnumerator().Open(options.Folder, 63);
+  std::unique_ptr<IDirScan> probe = DefaultDirEnumerator().Open(options.Folder, kAllAttrMask);
   if (!probe) {
     std::string folder = options.Folder;
     if (folder.size() > 1) folder.pop_back();

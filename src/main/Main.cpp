@@ -224,7 +224,9 @@ void TTWMain::closeEvent(QCloseEvent* event) {
 
 // A history that cannot be written is reported, and the window closes all
 // the same: keeping it open would only meet the same error on every try.
-void TTWMain::FormClose() {
+void TTWMain::FormClose() { SaveFilterHistory(); }
+
+void TTWMain::SaveFilterHistory() {
   try {
     SaveStringList(HistoryFilePath(), FilterHistory());
   } catch (const std::exception& error) {
@@ -316,11 +318,7 @@ void TTWMain::mnuVersionClick() {
 
 void TTWMain::mnuClearFileFilterClick() {
   SetFilterItems(*edtFileFilter, {}, FilterText(*edtFileFilter, FCodePage), FCodePage);
-  try {
-    SaveStringList(HistoryFilePath(), FilterHistory());
-  } catch (const std::exception& error) {
-    ShowError(error);
-  }
+  SaveFilterHistory();
 }
 
 void TTWMain::chkFileFilterClick() {

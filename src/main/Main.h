@@ -149,6 +149,8 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void LoadScopeSettings();
   void SaveScopeSettings();
   void ShowError(const std::exception& error);
+  // Writes the filter history file; a failure is shown.
+  void SaveFilterHistory();
   // Folder drops reach the window wherever they land (FolderChoice.cpp).
   void AcceptFolderDrops();
   // The panel's controls take input as PanelEnabling says for their state.

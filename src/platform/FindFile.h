@@ -39,6 +39,10 @@ enum : int32_t {
   faReparsePoint = 1024,
 };
 
+// The attribute mask of all six bits (63), with which no entry is left out:
+// the walk's default and the search's.
+inline constexpr int32_t kAllAttrMask = faReadOnly | faHidden | faSysFile | faVolumeID | faDirectory | faArchive;
+
 // The classes an enumeration leaves out unless its attribute mask asks for
 // them: an entry with any of these bits outside the mask is not reported.
 inline constexpr int32_t kExcludableAttr = faHidden | faSysFile | faVolumeID | faDirectory;

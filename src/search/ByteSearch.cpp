@@ -225,13 +225,13 @@ double ByteFrequency(uint8_t b) { return std::exp2((ByteRank(b) - 250) / 12.0); 
 }  // namespace
 
 TBytePattern::TBytePattern(std::string_view bytes, const std::vector<bool>& fold)
-    : FLower(bytes), FOr(bytes.size(), 0) {
+    : FLower(bytes), FCaseBit(bytes.size(), 0) {
   for (size_t i = 0; i < FLower.size(); ++i) {
     const auto b = static_cast<uint8_t>(FLower[i]);
     const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
     if (letter && i < fold.size() && fold[i]) {
       FLower[i] = static_cast<char>(b | 0x20);
-      FOr[i] = 0x20;
+      FCaseBit[i] = 0x20;
     }
   }
   // The rarest position first, then the rarest other one (ties: the later,

@@ -25,7 +25,7 @@ class TBytePattern {
   size_t Size() const { return FLower.size(); }
   // The bytes with every folding letter in lower case.
   const std::string& Bytes() const { return FLower; }
-  bool Folds(size_t i) const { return FOr[i] != 0; }
+  bool Folds(size_t i) const { return FCaseBit[i] != 0; }
 
   // Start of the first match at or after `from`, the whole pattern lying in
   // [hay, hay + n); npos when there is none.
@@ -35,7 +35,7 @@ class TBytePattern {
   // Whether the pattern lies at hay (Size() bytes readable there).
   bool MatchesAt(const uint8_t* hay) const {
     for (size_t i = 0; i < FLower.size(); ++i) {
-      if ((hay[i] | static_cast<uint8_t>(FOr[i])) != static_cast<uint8_t>(FLower[i])) return false;
+      if ((hay[i] | static_cast<uint8_t>(FCaseBit[i])) != static_cast<uint8_t>(FLower[i])) return false;
     }
     return true;
   }
@@ -51,7 +51,7 @@ class TBytePattern {
 
  private:
   std::string FLower;
-  std::string FOr;  // 0x20 where the byte folds, else 0
+  std::string FCaseBit;  // 0x20 where the byte folds, else 0
   size_t FAnchor1 = 0;
   size_t FAnchor2 = 0;
 };

@@ -28,7 +28,7 @@ class TPieceScan {
  public:
   TPieceScan(const uint8_t* b, size_t len, uint64_t base, bool last, TFileKind kind, const TJisState& jisAtStart,
              const TPieceStart& start)
-      : FB(b),
+      : FBytes(b),
         FLen(len),
         FBase(base),
         FLast(last),
@@ -45,7 +45,7 @@ class TPieceScan {
     size_t from = FLen;
     for (size_t i : set.Needles) from = std::min(from, FromFor(needles[i], carried));
     uint32_t which = 0;
-    for (size_t pos = from; (pos = set.Patterns.Find(FB, FLen, pos, which)) != TBytePattern::npos; ++pos) {
+    for (size_t pos = from; (pos = set.Patterns.Find(FBytes, FLen, pos, which)) != TBytePattern::npos; ++pos) {
       for (; which != 0; which &= which - 1) {
         const TContentNeedle& needle = needles[set.Needles[static_cast<size_t>(__builtin_ctz(which))]];
         if (pos < FromFor(needle, carried) || !Judged(pos, needle)) continue;
@@ -73,7 +73,7 @@ class TPieceScan {
   size_t FirstStart(size_t at, size_t known, bool (*boundary)(const uint8_t*, size_t, size_t&)) const {
     if (at < known) return known - at;
     size_t ahead = 0;
-    for (size_t from = known; at + ahead < FLen && !boundary(FB, at + ahead, from); from = known) ++ahead;
+    for (size_t from = known; at + ahead < FLen && !boundary(FBytes, at + ahead, from); from = known) ++ahead;
     return ahead;
   }
 
@@ -93,10 +93,10 @@ class TPieceScan {
       case TTextEncoding::Utf8:
         return Utf8() && !InKanji();
       case TTextEncoding::EucJp:
-        return EucBoundary(FB, FPos, FKnownEuc) && Euc() && !(High() && Utf8()) && !InKanji();
+        return EucBoundary(FBytes, FPos, FKnownEuc) && Euc() && !(High() && Utf8()) && !InKanji();
       case TTextEncoding::Cp932:
-        return Cp932Boundary(FB, FPos, FKnownCp932) && ValidCp932(FB, FContextStart, FPos, FContextEnd) &&
-               !(High() && (Utf8() || EucText(FB, FContextStart, FContextEnd, AtFileStart()))) && !InKanji();
+        return Cp932Boundary(FBytes, FPos, FKnownCp932) && ValidCp932(FBytes, FContextStart, FPos, FContextEnd) &&
+               !(High() && (Utf8() || EucText(FBytes, FContextStart, FContextEnd, AtFileStart()))) && !InKanji();
       case TTextEncoding::Iso2022Jp: {
         if (High()) return false;
         const TJisState& state = Jis();
@@ -114,27 +114,27 @@ class TPieceScan {
   // The context's facts, each worked out once per match at most.
   bool High() {
     if (!FHaveHigh) {
-      FHigh = std::any_of(FB + FContextStart, FB + FContextEnd, [](uint8_t c) { return c >= 0x80; });
+      FHigh = std::any_of(FBytes + FContextStart, FBytes + FContextEnd, [](uint8_t c) { return c >= 0x80; });
       FHaveHigh = true;
     }
     return FHigh;
   }
   bool Utf8() {
-    if (!FHaveUtf8) FUtf8 = ValidUtf8(FB, FContextStart, FContextEnd, AtFileStart()), FHaveUtf8 = true;
+    if (!FHaveUtf8) FUtf8 = ValidUtf8(FBytes, FContextStart, FContextEnd, AtFileStart()), FHaveUtf8 = true;
     return FUtf8;
   }
   bool Euc() {
-    if (!FHaveEuc) FEuc = ValidEuc(FB, FContextStart, FPos, FContextEnd), FHaveEuc = true;
+    if (!FHaveEuc) FEuc = ValidEuc(FBytes, FContextStart, FPos, FContextEnd), FHaveEuc = true;
     return FEuc;
   }
   const TJisState& Jis() {
-    if (!FHaveJis) FJis = JisStateAt(FB, FLen, FPos, FJisAtStart, FBase), FHaveJis = true;
+    if (!FHaveJis) FJis = JisStateAt(FBytes, FLen, FPos, FJisAtStart, FBase), FHaveJis = true;
     return FJis;
   }
   // Inside an ISO-2022-JP two-byte run, where bytes are halves of characters.
   bool InKanji() { return Jis().Mode == TJisMode::Kanji; }
 
-  const uint8_t* FB;
+  const uint8_t* FBytes;
   size_t FLen;
   uint64_t FBase;
   bool FLast;

@@ -79,7 +79,7 @@ class TTrawler {
   void WalkError(const std::string& path, int error, bool folder);
 
   IDirEnumerator& FEnumerator;
-  int32_t FFileAttr = 63;
+  int32_t FFileAttr = kAllAttrMask;
   std::string FRoot = "/";
   bool FSubFolders = true;
   bool FProcessMessages = true;

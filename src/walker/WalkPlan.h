@@ -24,7 +24,7 @@ class IEntryCheck {
 // What one walk tells the enumeration before it starts.
 struct TWalkPlan {
   // The excluded-attribute mask of every Open of the walk.
-  int32_t AttrMask = 63;
+  int32_t AttrMask = kAllAttrMask;
   // Whether the walk enters subdirectories (else nothing below the root is read ahead).
   bool SubFolders = true;
   // Run on the workers for each listed entry; null: none. Must outlive the walk.

@@ -98,7 +98,7 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
   btnCancel->setAutoDefault(false);
   connect(btnCancel, &QPushButton::clicked, this, &TTWSearch::btnCancelClick);
 
-  TW1.SetFileAttr(63);
+  TW1.SetFileAttr(kAllAttrMask);
   TW1.SetRoot("/");
   TW1.SetSubFolders(true);
   TW1.SetProcessMessages(true);
