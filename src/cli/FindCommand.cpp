@@ -7,6 +7,7 @@
 #include <exception>
 #include <numeric>
 
+#include "cli/JsonLines.h"
 #include "cli/Output.h"
 #include "cli/TerminalText.h"
 #include "platform/FileOps.h"
@@ -98,7 +99,7 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
 
   // Names and paths in the order of the name or folder column, or in walk
   // order, show nothing that takes an entry's metadata or its type.
-  const bool metadataShown = options.Format == TLineForm::Details || options.Csv ||
+  const bool metadataShown = options.Format == TLineForm::Details || options.Csv || options.Json ||
                              (!options.Unsorted && options.SortColumn != colName && options.SortColumn != colFolder);
   // Rows without metadata go without types too: the type cache is then
   // seeded without the type database, whose loading is a good part of a
@@ -130,9 +131,14 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
     if (streaming && session.Results().Rows.size() > rowsOut) {
       rowsOut = session.Results().Rows.size();
       line.clear();
-      AppendLine(line, session.Results(), session.Results().Rows.back(), options.Format, codePage);
-      output.AppendNames(line);
-      output.Append(std::string_view(&separator, 1));
+      if (options.Json) {
+        AppendJsonRow(line, session.Results(), session.Results().Rows.back());
+        output.Append(line);
+      } else {
+        AppendLine(line, session.Results(), session.Results().Rows.back(), options.Format, codePage);
+        output.AppendNames(line);
+        output.Append(std::string_view(&separator, 1));
+      }
       output.FlushSoon();
     }
     if (showProgress) progress.Update(directory, session.FileCount());
@@ -185,6 +191,19 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
       output.AppendNames(line);
       if (output.Failed()) break;
     }
+    return FinishOutput(output, err, status);
+  }
+  if (options.Json) {
+    // Control characters are escaped and other bytes are base64: nothing to escape for a terminal.
+    for (uint32_t index : order) {
+      line.clear();
+      AppendJsonRow(line, results, results.Rows[index]);
+      output.Append(line);
+      if (output.Failed()) break;
+    }
+    line.clear();
+    AppendJsonTotals(line, results);
+    output.Append(line);
     return FinishOutput(output, err, status);
   }
   if (output.IsTerminal()) {

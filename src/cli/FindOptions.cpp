@@ -91,7 +91,7 @@ int IndexOf(std::span<const char* const> values, const std::string& text) {
 const char* const kSortValues[] = {"name",     "type",       "size",   "modified", "created",
                                    "accessed", "attributes", "folder", "none"};
 static_assert(std::size(kSortValues) == kColumnCount + 1);
-const char* const kFormatValues[] = {"names", "paths", "details", "csv"};
+const char* const kFormatValues[] = {"names", "paths", "details", "csv", "json"};
 const char* const kDateFieldValues[] = {"modified", "created", "accessed"};
 
 bool ParseSort(const std::string& text, int& column, bool& ascending) {
@@ -189,6 +189,7 @@ bool ApplyFormat(TFindParse& p, const std::string& arg) {
   const int index = IndexOf(kFormatValues, arg);
   if (index < 0) return p.Fail("--format: " + Quoted(arg) + " is not one of " + Listed(kFormatValues, SIZE_MAX));
   p.Options.Csv = arg == "csv";
+  p.Options.Json = arg == "json";
   if (index < static_cast<int>(std::size(kForms))) p.Options.Format = kForms[index];
   return true;
 }
@@ -359,11 +360,14 @@ const TOptionSpec kOptions[] = {
      .Help = "names, paths or details (default), one line per row;\n"
              "details ends with the totals; csv: a table for\n"
              "spreadsheets (UTF-8 with BOM, a header, every column\n"
-             "plus the size in bytes and ISO 8601 times)",
+             "plus the size in bytes and ISO 8601 times); json: a\n"
+             "JSON object per row and the totals as a last one\n"
+             "(JSON Lines; a name that is not UTF-8 as base64 bytes)",
      .HelpJa =
          "names (名前)、paths (フルパス) または details (詳細、既定) を一行ずつ。details "
          "は最後に合計を書く。csv は表計算向けの表 (BOM 付き UTF-8、見出し、すべての列とバイト単位のサイズ、ISO 8601 "
-         "の日時)",
+         "の日時)。json は一行に一つの JSON オブジェクト (JSON Lines) で、最後の一つが合計。UTF-8 でない名前は "
+         "base64 のバイト列として書く",
      .Apply = ApplyFormat},
     {.Group = &kOutput,
      .Name = "print0",
@@ -501,8 +505,10 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
     error = "--min-size and --max-size cannot be used together";
     return false;
   }
-  if (options.Print0 && (options.Csv || options.Format == TLineForm::Details)) {
-    error = "-0/--print0 needs --format names or --format paths (a details line or a table holds more than a name)";
+  if (options.Print0 && (options.Csv || options.Json || options.Format == TLineForm::Details)) {
+    error =
+        "-0/--print0 needs --format names or --format paths (a details line, a table or a JSON object holds more "
+        "than a name)";
     return false;
   }
   if (parse.Modes.size() > 1) {

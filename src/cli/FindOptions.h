@@ -22,6 +22,7 @@ struct TFindOptions {
   bool NoMessages = false;
   TLineForm Format = TLineForm::Details;
   bool Csv = false;     // --format csv: a table instead of Format's lines
+  bool Json = false;    // --format json: JSON Lines instead of Format's lines
   bool Print0 = false;  // rows end with NUL instead of a line feed
   bool Progress = false;
   bool Help = false;

@@ -23,15 +23,6 @@ std::string_view Shown(std::string_view text) {
   return text;
 }
 
-// A text of the list's code page as UTF-8; bytes that the code page cannot
-// read stay as they are.
-std::string ToUtf8(std::string_view text, const CodePage& codePage) {
-  if (codePage.GetKind() == CodePage::Kind::Utf8) return std::string(text);
-  const QString decoded = codePage.ToQString(text);
-  if (codePage.FromQString(decoded) != text) return std::string(text);
-  return decoded.toStdString();
-}
-
 void AppendField(std::string& out, std::string_view field, char separator) {
   if (field.find_first_of(std::string_view(separator == ',' ? ",\"\r\n" : "\t\"\r\n")) == std::string_view::npos) {
     out.append(field);
@@ -48,6 +39,13 @@ void AppendField(std::string& out, std::string_view field, char separator) {
 char Separator(TTableForm form) { return form == TTableForm::Csv ? ',' : '\t'; }
 
 }  // namespace
+
+std::string ToUtf8(std::string_view text, const CodePage& codePage) {
+  if (codePage.GetKind() == CodePage::Kind::Utf8) return std::string(text);
+  const QString decoded = codePage.ToQString(text);
+  if (codePage.FromQString(decoded) != text) return std::string(text);
+  return decoded.toStdString();
+}
 
 const char* TableCaption(int column) {
   static const char* const captions[kTableColumnCount] = {

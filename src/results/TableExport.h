@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -31,6 +32,10 @@ void AppendTableRecord(std::string& out, const TResultList& list, const TResultR
 // Header and every row in list order (or in `order`, indices into list.Rows).
 std::string TableText(const TResultList& list, TTableForm form);
 std::string TableText(const TResultList& list, const std::vector<uint32_t>& order, TTableForm form);
+
+// A text of the list's code page as UTF-8; bytes that the code page cannot
+// read stay as they are.
+std::string ToUtf8(std::string_view text, const CodePage& codePage);
 
 // A stamp in ISO 8601 to the second with its offset from UTC (seconds east;
 // "Z" for none, and a part minute of an old local mean time is dropped from

@@ -42,11 +42,11 @@ expect() {
   fi
 }
 
-expect bash "trawler-find --format " "csv details names paths "
+expect bash "trawler-find --format " "csv details json names paths "
 expect bash "trawler-find --sort " "accessed attributes created folder modified name none size type "
 expect bash "trawler-find --sort n" "name none "
 expect bash "trawler-find --date-field c" "created "
-expect bash "trawler-find --format = " "csv details names paths "
+expect bash "trawler-find --format = " "csv details json names paths "
 expect bash "trawler-find --no-m" "--no-messages "
 expect bash "trawler-find --mask " ""
 expect bash "trawler-find --format names " "alpha dir beta "
@@ -57,7 +57,7 @@ if command -v fish >/dev/null; then
     fish --no-config -c 'source $argv[1]; complete -C"$argv[2]" | string replace -r "\t.*" "" | sort | string join " "' \
       "$FISH_FILE" "$1" | sed 's/$/ /'
   }
-  expect fish "trawler-find --format " "csv details names paths "
+  expect fish "trawler-find --format " "csv details json names paths "
   expect fish "trawler-find --sort n" "name none "
   expect fish "trawler-find --one-" "--one-file-system "
 fi

@@ -130,7 +130,9 @@ TEST(FindOptions, EachOutputOptionSetsItsSetting) {
        [](const TFindOptions& o) {
          return o.SortColumn == colAccessed && o.SortAscending && o.Format == TLineForm::Names;
        }},
-      {{"--format", "csv", "d"}, [](const TFindOptions& o) { return o.Csv; }},
+      {{"--format", "csv", "d"}, [](const TFindOptions& o) { return o.Csv && !o.Json; }},
+      {{"--format", "json", "d"}, [](const TFindOptions& o) { return o.Json && !o.Csv; }},
+      {{"--format", "json", "--format", "paths", "d"}, [](const TFindOptions& o) { return !o.Json; }},
       {{"--format", "csv", "--format", "names", "d"},
        [](const TFindOptions& o) { return !o.Csv && o.Format == TLineForm::Names; }},
       {{"-0", "--format", "names", "d"},
@@ -170,6 +172,7 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
       {{"--sort", "name,down", "d"}, "--sort: 'name,down'"},
       {{"--format", "xml", "d"}, "--format: 'xml'"},
       {{"--format", "csv", "-0", "d"}, "-0/--print0 needs"},
+      {{"--format", "json", "-0", "d"}, "-0/--print0 needs"},
       {{"-0", "d"}, "-0/--print0 needs --format names or --format paths"},
       {{"--format", "paths", "--format", "details", "--print0", "d"}, "-0/--print0 needs"},
   };
