@@ -31,16 +31,10 @@ mkfifo tree/docs/pipe
 failures=0
 # shellcheck source=fixture_compare.sh
 source "$HERE/fixture_compare.sh" || exit 2
-# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
-check() {
-  local name=$1 status=$2 out=$3 err=$4
-  shift 5
-  local actual_out actual_err actual_status
-  # The order of the rows is not what these cases are about.
-  actual_out=$(timeout 20 "$FIND" "$@" 2>"$WORK/stderr" | LC_ALL=C sort; exit "${PIPESTATUS[0]}")
-  actual_status=$?
-  actual_err=$(cat "$WORK/stderr")
-  compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
+# The order of the rows is not what these cases are about.
+run_find() {
+  timeout 20 "$FIND" "$@" | LC_ALL=C sort
+  return "${PIPESTATUS[0]}"
 }
 
 all=$'tree/build/log.txt\ntree/docs/old/euc.txt\ntree/docs/old/jis.txt\ntree/docs/sjis.txt\ntree/docs/utf16.txt\ntree/docs/utf8.txt\ntree/node_modules/pkg/readme.txt'

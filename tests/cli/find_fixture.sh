@@ -24,18 +24,10 @@ touch tree/.profile tree/.hidden/x.txt tree/sub/.h
 failures=0
 # shellcheck source=fixture_compare.sh
 source "$HERE/fixture_compare.sh" || exit 2
-# check NAME EXPECTED_STATUS EXPECTED_STDOUT EXPECTED_STDERR -- ARGS...
-check() {
-  local name=$1 status=$2 out=$3 err=$4
-  shift 5
-  local actual_out actual_err actual_status
-  actual_out=$("$FIND" "$@" 2>"$WORK/stderr")
-  actual_status=$?
-  actual_err=$(cat "$WORK/stderr")
-  # A birth time cannot be set: the created column is compared as a placeholder.
-  actual_out=$(printf '%s' "$actual_out" |
-    LC_ALL=C sed -E 's#^(.{60}  .{13}  [0-9/: ]{16}  )([0-9/: ]{16}|<不明> {10})#\1CREATED         #')
-  compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
+# A birth time cannot be set: the created column is compared as a placeholder.
+run_find() {
+  "$FIND" "$@" | LC_ALL=C sed -E 's#^(.{60}  .{13}  [0-9/: ]{16}  )([0-9/: ]{16}|<不明> {10})#\1CREATED         #'
+  return "${PIPESTATUS[0]}"
 }
 
 check "details sorted by name" 0 \

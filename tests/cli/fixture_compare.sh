@@ -1,5 +1,11 @@
-# Sourced by the command-line fixture scripts: the comparison of one run of
-# trawler-find with what it should have done, and its report.
+# Sourced by the command-line fixture scripts: one case run and compared with
+# what it should have done, and the report of a mismatch.
+#
+#   check NAME STATUS STDOUT STDERR -- ARGS...
+#
+# runs `run_find ARGS...`, which each script defines (trawler-find as it runs
+# it, and the part of the output its cases compare), with its stderr in
+# $WORK/stderr, and compares the run with compare_run.
 #
 #   compare_run NAME STATUS STDOUT STDERR ACTUAL_STATUS ACTUAL_STDOUT ACTUAL_STDERR ARGS...
 #
@@ -15,4 +21,14 @@ compare_run() {
     diff <(printf '%s\n' "$out") <(printf '%s\n' "$actual_out") | sed 's/^/  stdout /'
     diff <(printf '%s\n' "$err") <(printf '%s\n' "$actual_err") | sed 's/^/  stderr /'
   fi
+}
+
+check() {
+  local name=$1 status=$2 out=$3 err=$4
+  shift 5
+  local actual_out actual_err actual_status
+  actual_out=$(run_find "$@" 2>"$WORK/stderr")
+  actual_status=$?
+  actual_err=$(cat "$WORK/stderr")
+  compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
 }

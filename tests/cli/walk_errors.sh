@@ -34,15 +34,7 @@ fi
 failures=0
 # shellcheck source=fixture_compare.sh
 source "$HERE/fixture_compare.sh" || exit 2
-check() {  # check NAME STATUS STDOUT STDERR -- ARGS...
-  local name=$1 status=$2 out=$3 err=$4
-  shift 5
-  local actual_out actual_err actual_status
-  actual_out=$("${run[@]}" "$FIND" "$@" 2>"$WORK/stderr")
-  actual_status=$?
-  actual_err=$(cat "$WORK/stderr")
-  compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
-}
+run_find() { "${run[@]}" "$FIND" "$@"; }
 
 T=$WORK/tree
 rows="$T/open/a.h
