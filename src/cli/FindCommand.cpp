@@ -5,17 +5,20 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <numeric>
 
 #include "cli/JsonLines.h"
 #include "cli/Output.h"
 #include "cli/TerminalText.h"
+#include "documents/TextCache.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "walker/DefaultEnumerator.h"
 #include "platform/FormatSettings.h"
 #include "platform/ShellInfo.h"
 #include "search/BuildMaskList.h"
+#include "search/DocumentContent.h"
 #include "search/MaskMatch.h"
 #include "results/LineForms.h"
 #include "results/Sort.h"
@@ -70,13 +73,6 @@ class TNoTypes final : public IShellInfo {
   SHFILEINFO TypeOfFile(const std::string&) override { return {}; }
 };
 
-// The reason of a failed read in the words of the system.
-std::string Reason(int error) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which may not be in the buffer.
-  return strerror_r(error, buffer, sizeof buffer);
-}
-
 }  // namespace
 
 TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const IClock& clock, IShellInfo& shell,
@@ -105,7 +101,12 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   // seeded without the type database, whose loading is a good part of a
   // short search's start-up.
   TNoTypes noTypes;
+  // Documents' text kept between searches; a cache that cannot be opened
+  // is none, and the search reads every document. Asking for the folder
+  // makes it, which --no-cache does not.
+  TTextCacheOnDemand textCache(options.NoCache ? std::string() : documents::DefaultTextCacheDirectory());
   TSearchSession session(metadataShown ? shell : noTypes, "/", codePage);
+  if (!options.NoCache) session.SetTextCache(&textCache);
   TTrawler walker;
   walker.SetRoot(options.Folder);
   walker.SetProcessMessages(false);
@@ -151,7 +152,7 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
     progress.Finish();
     output.FlushSoon(true);
     const std::string text = IsTerminal(err) ? EscapeForTerminal(shown, codePage) : shown;
-    std::fprintf(err, "trawler-find: %s: %s\n", text.c_str(), Reason(error).c_str());
+    std::fprintf(err, "trawler-find: %s: %s\n", text.c_str(), UnreadableReason(error).c_str());
   };
   try {
     walker.Execute();

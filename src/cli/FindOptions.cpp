@@ -402,6 +402,12 @@ const TOptionSpec kOptions[] = {
      .HelpJa = "読めなかったフォルダや項目を表示しない (終了ステータスには表れる)",
      .Apply = [](P& p, S) { return p.Options.NoMessages = true; }},
     {.Group = &kOutput,
+     .Name = "no-cache",
+     .Help = "read every document afresh, and keep no text of it\n"
+             "for the next search",
+     .HelpJa = "文書をすべて読み直し、その本文を次の検索のために保存しない",
+     .Apply = [](P& p, S) { return p.Options.NoCache = true; }},
+    {.Group = &kOutput,
      .Name = "help",
      .Help = "show this help and exit",
      .HelpJa = "使い方を表示して終了する",

@@ -20,6 +20,8 @@ struct TFindOptions {
   unsigned Threads = 0;
   // --no-messages: walk errors are not printed (they still set the status).
   bool NoMessages = false;
+  // --no-cache: documents are read afresh and their text is not kept.
+  bool NoCache = false;
   TLineForm Format = TLineForm::Details;
   bool Csv = false;     // --format csv: a table instead of Format's lines
   bool Json = false;    // --format json: JSON Lines instead of Format's lines

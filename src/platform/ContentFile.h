@@ -43,6 +43,8 @@ class TContentFile {
   void Close();
 
   int Error() const { return FError; }
+  // The open descriptor (-1 when closed), still owned by this object.
+  int Fd() const { return FFd; }
 
  private:
   int FFd = -1;

@@ -97,4 +97,11 @@ bool TContentMatcher::MatchBytes(std::string_view bytes) const {
   return ScanContent(FNeedles, FPieceSize, TByteSource(source), nullptr, {}) == TContentResult::Match;
 }
 
+bool TContentMatcher::MatchUtf8Text(std::string_view text) const {
+  if (IsEmpty()) return true;
+  // The UTF-8 form is always the first.
+  const TBytePattern& pattern = FNeedles.Needles.front().Pattern;
+  return pattern.Find(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0) != TBytePattern::npos;
+}
+
 }  // namespace trawler

@@ -64,6 +64,10 @@ class TContentMatcher {
                              const std::function<void()>& betweenPieces = {}, const IColdFile* cold = nullptr) const;
   // The same over bytes in memory, read in the same pieces.
   bool MatchBytes(std::string_view bytes) const;
+  // Whether the text lies in text that is UTF-8 as a whole (a document's
+  // text): only its UTF-8 form is looked for, and it can only lie on
+  // character boundaries there.
+  bool MatchUtf8Text(std::string_view text) const;
 
  private:
   void AddNeedle(TEncodedText form);

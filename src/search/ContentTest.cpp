@@ -1,5 +1,7 @@
 #include "search/ContentTest.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "platform/ContentFile.h"
@@ -16,11 +18,16 @@ TContentResult TContentTest::Check(const std::string& directory, const TSearchRe
   // Without it the listing has said the entry is a regular file.
   const bool maybeSpecial = (rec.Attr & faSysFile) != 0;
   const int dirFd = rec.Directory() ? rec.Directory()->Fd() : -1;
+  const documents::TDocumentKind kind = documents::DocumentKindOf(rec.Name);
   if (dirFd >= 0 && !maybeSpecial) {
+    if (kind != documents::TDocumentKind::None)
+      return FDocuments.Check(dirFd, rec.Name, true, kind, FMatcher, &FCancel, error);
     return FMatcher.MatchFileAt(dirFd, rec.Name, true, size, &FCancel, error, betweenPieces, cold);
   }
   const std::string path = directory + rec.Name;
   if (maybeSpecial && !IsRegularFile(path)) return TContentResult::NoMatch;
+  if (kind != documents::TDocumentKind::None)
+    return FDocuments.Check(AT_FDCWD, path, false, kind, FMatcher, &FCancel, error);
   return FMatcher.MatchFile(path, size, &FCancel, error, betweenPieces);
 }
 

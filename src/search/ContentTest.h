@@ -9,18 +9,21 @@
 #include "platform/FileSystems.h"
 #include "platform/FindFile.h"
 #include "search/ContentMatch.h"
+#include "search/DocumentContent.h"
 #include "search/FolderExclude.h"
 
 namespace trawler {
 
 // The content test of one run on a file entry that has passed every other
-// test: reads the file and looks for the query's text. Links have no content
-// of their own and devices, FIFOs and sockets are never opened. Safe on
-// several threads at once; Cancel() ends every check under way at its next
-// piece.
+// test: reads the file and looks for the query's text; a document (by its
+// name) is read for its text. Links have no content of their own and
+// devices, FIFOs and sockets are never opened. Safe on several threads at
+// once; Cancel() ends every check under way at its next piece.
 class TContentTest {
  public:
-  TContentTest(const std::string& text, const CodePage& codePage) : FMatcher(text, codePage) {}
+  // textCache: where documents' text is kept between searches; may be null.
+  TContentTest(const std::string& text, const CodePage& codePage, TTextCacheOnDemand* textCache = nullptr)
+      : FMatcher(text, codePage), FDocuments(textCache) {}
 
   bool Active() const { return !FMatcher.IsEmpty(); }
   // rec: a file entry of directory (ending with "/") with its metadata.
@@ -36,6 +39,7 @@ class TContentTest {
 
  private:
   TContentMatcher FMatcher;
+  TDocumentContent FDocuments;
   std::atomic<bool> FCancel{false};
 };
 

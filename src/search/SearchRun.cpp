@@ -7,9 +7,10 @@
 namespace trawler {
 
 TSearchRun::TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
-                       const IClock& clock, TTypeIconCache* typeCache, TResultList& results, const std::string& root)
+                       const IClock& clock, TTypeIconCache* typeCache, TResultList& results, const std::string& root,
+                       TTextCacheOnDemand* textCache)
     : FFilter(query, std::move(maskList), codePage, clock),
-      FContent(query.Contains, codePage),
+      FContent(query.Contains, codePage, textCache),
       FGate(root, query.OneFileSystem, FFilter.ExcludedFolders()),
       FTypeCache(typeCache),
       FResults(results) {

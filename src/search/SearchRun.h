@@ -26,9 +26,10 @@ class TSearchRun {
   // typeCache may be null: file rows then get an empty type and image 1.
   // The cache must have been seeded; results is filled, not cleared.
   // root: the walk's root (ending with "/"), whose file system bounds the
-  // folders it enters.
+  // folders it enters. textCache (may be null) keeps documents' text.
   TSearchRun(const TSearchQuery& query, std::vector<std::string> maskList, const CodePage& codePage,
-             const IClock& clock, TTypeIconCache* typeCache, TResultList& results, const std::string& root = "/");
+             const IClock& clock, TTypeIconCache* typeCache, TResultList& results, const std::string& root = "/",
+             TTextCacheOnDemand* textCache = nullptr);
 
   // Directory ends with "/". Names beginning with "." return at once. Sets
   // Stop on the hit that reaches the hit limit. EMaskError passes out.

@@ -23,7 +23,8 @@ void TSearchSession::Start(const TSearchQuery& query, std::vector<std::string> m
   FResults.List.Clear();
   FWalkErrors = 0;
   FTypeCache.SeedIconCache();
-  FRun = std::make_unique<TSearchRun>(query, std::move(maskList), FCodePage, clock, &FTypeCache, FResults.List, root);
+  FRun = std::make_unique<TSearchRun>(query, std::move(maskList), FCodePage, clock, &FTypeCache, FResults.List, root,
+                                      FTextCache);
   FRun->BetweenPieces = FBetweenPieces;
   FRun->OnUnreadable = [this](const std::string& path, int error) {
     ++FWalkErrors;

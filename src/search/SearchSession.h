@@ -22,6 +22,7 @@ namespace trawler {
 // judges every walked entry. Needs no window: the search window drives it
 // with its walk, the command line with its own, and whoever shows the
 // results takes them by move at the end.
+
 class TSearchSession {
  public:
   // programFolder: the folder of the executable, whose icon stands for
@@ -59,6 +60,9 @@ class TSearchSession {
   void Cancel() {
     if (FRun) FRun->Cancel();
   }
+  // Where the runs started from now on keep documents' text between
+  // searches (null: nowhere); must outlive them.
+  void SetTextCache(TTextCacheOnDemand* cache) { FTextCache = cache; }
   // Run after every piece the content test reads on the walk's thread.
   void SetBetweenPieces(std::function<void()> pump) { FBetweenPieces = std::move(pump); }
   // Told of every file the content test could not read (counted as a walk
@@ -98,6 +102,7 @@ class TSearchSession {
   std::unique_ptr<TSearchRun> FRun;
   int64_t FWalkErrors = 0;
   std::function<void()> FBetweenPieces;
+  TTextCacheOnDemand* FTextCache = nullptr;
 };
 
 }  // namespace trawler

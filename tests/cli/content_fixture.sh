@@ -14,6 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$WORK"
+# Documents' text is kept here, not in the user's cache.
+export XDG_CACHE_HOME="$WORK/cache"
 mkdir -p tree/docs/old tree/node_modules/pkg tree/build tree/mnt tree/proc
 text='御中 先日の見積書を送ります。'
 printf '%s\n' "$text" > tree/docs/utf8.txt
@@ -53,6 +55,57 @@ check "excluded folders are not entered" 0 $'tree/docs/old/euc.txt\ntree/docs/ol
   -- --contains 見積書 --exclude 'node_*|BUILD' --format paths tree
 check "excluded folders are not listed" 0 $'docs\nmnt\nold\nproc' "" -- --directories --no-extension --invert --mask pipe --exclude 'node_*|build|pkg' --format names tree
 check "a malformed exclusion mask" 2 "" "trawler-find: '[x' は不正なマスクです (3 バイト目)" -- --exclude '[x' tree
+
+# Documents: a Word file whose phrase Word split over two runs, a PDF, and a
+# Word file cut short, which is told and leaves the search going.
+mkdir -p papers
+python3 - papers <<'PY'
+import sys, zipfile
+folder = sys.argv[1]
+def word(name, *runs):
+    body = "".join(f"<w:r><w:t>{r}</w:t></w:r>" for r in runs)
+    with zipfile.ZipFile(f"{folder}/{name}", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", "<Types/>")
+        z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml", '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+                   f"<w:body><w:p>{body}</w:p></w:body></w:document>")
+word("quote.docx", "Re: MITSU", "MORI 2026")
+word("other.docx", "nothing here")
+data = open(f"{folder}/quote.docx", "rb").read()
+open(f"{folder}/cut.docx", "wb").write(data[: len(data) // 2])
+# A one-page PDF with its cross-reference table at the right offsets.
+text = b"BT /F1 12 Tf 72 720 Td (Quote: Mitsumori 2026) Tj ET"
+objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+           b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream",
+           b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+pdf, offsets = b"%PDF-1.4\n", []
+for i, body in enumerate(objects, 1):
+    offsets.append(len(pdf))
+    pdf += b"%d 0 obj\n" % i + body + b"\nendobj\n"
+xref = len(pdf)
+pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+open(f"{folder}/report.pdf", "wb").write(pdf)
+open(f"{folder}/notes.txt", "w").write("mitsumori\n")
+PY
+found=$'notes.txt\nquote.docx\nreport.pdf'
+check "documents are searched, a broken one is told" 2 "$found" "trawler-find: papers/cut.docx: corrupt document" \
+  -- --contains mitsumori --format names papers
+if [[ ! -d $XDG_CACHE_HOME/trawler ]]; then
+  failures=$((failures + 1))
+  echo "FAIL: no cache of documents' text in $XDG_CACHE_HOME/trawler"
+fi
+check "documents again, from the cache" 2 "$found" "trawler-find: papers/cut.docx: corrupt document" \
+  -- --contains mitsumori --format names papers
+XDG_CACHE_HOME="$WORK/cache2" check "documents without the cache" 2 "$found" \
+  "trawler-find: papers/cut.docx: corrupt document" -- --no-cache --contains mitsumori --format names papers
+if [[ -e $WORK/cache2 ]]; then
+  failures=$((failures + 1))
+  echo "FAIL: --no-cache made $WORK/cache2"
+fi
 
 if [[ $(id -u) == 0 ]] && mount -t tmpfs none tree/mnt 2>/dev/null; then
   mounts+=("$WORK/tree/mnt")

@@ -49,6 +49,8 @@ inline void SetTestEnvironment() {
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseDefaultStateDirectory();
+  // The cache of documents' text too.
+  setenv("XDG_CACHE_HOME", (DefaultStateDirectory() + "/cache").c_str(), 1);
 }
 
 }  // namespace trawler::test

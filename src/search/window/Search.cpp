@@ -19,7 +19,9 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
+#include "documents/TextCache.h"
 #include "search/BuildMaskList.h"
+#include "search/DocumentContent.h"
 #include "search/window/FindAnimation.h"
 #include "search/window/ShortenDirectory.h"
 
@@ -28,6 +30,13 @@ namespace trawler {
 TTWSearch* TWSearch = nullptr;
 
 namespace {
+
+// Documents' text kept between the searches of this program and the next,
+// opened when a search first reads a document.
+TTextCacheOnDemand* ProgramTextCache() {
+  static TTextCacheOnDemand cache(documents::DefaultTextCacheDirectory());
+  return &cache;
+}
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
   auto* label = new QLabel(text, parent);
@@ -112,6 +121,7 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
   };
   // A file read for its content keeps Cancel and the count alive between its pieces.
   FSession.SetBetweenPieces([] { ProcessMessages(); });
+  FSession.SetTextCache(ProgramTextCache());
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(500);

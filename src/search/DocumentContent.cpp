@@ -1,0 +1,87 @@
+#include "search/DocumentContent.h"
+
+#include <cstring>
+
+#include "documents/PdfText.h"
+#include "documents/TextCache.h"
+#include "platform/ContentFile.h"
+#include "search/ContentMatch.h"
+
+namespace trawler {
+
+namespace {
+
+documents::TExtractLimits MakeLimits() {
+  documents::TExtractLimits limits;
+  limits.MaxTextBytes = 16ull << 20;
+  return limits;
+}
+
+// Holds one of the reader slots for its lifetime.
+class TReaderSlot {
+ public:
+  explicit TReaderSlot(std::counting_semaphore<TDocumentContent::kReadersAtOnce>& slots) : FSlots(slots) {
+    FSlots.acquire();
+  }
+  ~TReaderSlot() { FSlots.release(); }
+  TReaderSlot(const TReaderSlot&) = delete;
+  TReaderSlot& operator=(const TReaderSlot&) = delete;
+
+ private:
+  std::counting_semaphore<TDocumentContent::kReadersAtOnce>& FSlots;
+};
+
+}  // namespace
+
+const documents::TExtractLimits TDocumentContent::kLimits = MakeLimits();
+
+TTextCacheOnDemand::TTextCacheOnDemand(std::string directory) : FDirectory(std::move(directory)) {}
+
+TTextCacheOnDemand::~TTextCacheOnDemand() = default;
+
+documents::TTextCache* TTextCacheOnDemand::Get() {
+  std::call_once(FOpened, [this] { FCache = documents::TTextCache::Open(FDirectory); });
+  return FCache.get();
+}
+
+std::string UnreadableReason(int error) {
+  if (error >= kDocumentErrorBase) {
+    return documents::ExtractStatusText(static_cast<documents::TExtractStatus>(error - kDocumentErrorBase));
+  }
+  char buffer[256];
+  // The GNU strerror_r returns the text, which may not be in the buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+TContentResult TDocumentContent::Check(int dirFd, const std::string& name, bool knownRegular,
+                                       documents::TDocumentKind kind, const TContentMatcher& matcher,
+                                       const std::atomic<bool>* cancel, int& error) const {
+  error = 0;
+  TContentFile file;
+  if (!file.OpenAt(dirFd, name.c_str(), knownRegular)) {
+    error = file.Error();
+    return TContentResult::Unreadable;
+  }
+  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return TContentResult::Cancelled;
+  documents::TTextCache* const cache = FCache != nullptr ? FCache->Get() : nullptr;
+  documents::TTextKey key;
+  const bool keyed = cache != nullptr && documents::TextKeyOf(file.Fd(), key);
+  std::string text;
+  if (!keyed || !cache->Lookup(key, text)) {
+    documents::TExtractStatus status;
+    {
+      const TReaderSlot slot(FReaders);
+      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return TContentResult::Cancelled;
+      status = kind == documents::TDocumentKind::Pdf ? documents::ExtractPdfText(file.Fd(), kLimits, text)
+                                                     : documents::ExtractDocumentText(file.Fd(), kind, kLimits, text);
+    }
+    if (status != documents::TExtractStatus::Ok) {
+      error = DocumentError(status);
+      return TContentResult::Unreadable;
+    }
+    if (keyed) cache->Store(key, text);
+  }
+  return matcher.MatchUtf8Text(text) ? TContentResult::Match : TContentResult::NoMatch;
+}
+
+}  // namespace trawler
