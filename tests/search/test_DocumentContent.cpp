@@ -16,12 +16,9 @@
 #include "documents/TextCache.h"
 #include "platform/DateTime.h"
 #include "search/ContentTest.h"
-#include "search/SearchSession.h"
-#include "search/SearchWalk.h"
-#include "support/CountingShell.h"
 #include "SearchTestSupport.h"
+#include "SearchWalkFixture.h"
 #include "support/TempTree.h"
-#include "walker/Trawler.h"
 
 namespace trawler {
 namespace {
@@ -72,12 +69,9 @@ TEST_F(DocumentContentTest, DocumentsPassingTheOtherTestsAreReadForTheirText) {
   test::Put(tree.Path("docs/after.pdf"), "頁1 見積書\n");
   test::Put(tree.Path("docs/plain.txt"), "見積書");
 
-  test::TCountingShell shell;
-  TSearchSession session(shell, "/opt/trawler", CodePage());
-  TTrawler walker;
-  walker.SetRoot(tree.Root());
-  walker.SetProcessMessages(false);
-  TSearchWalk walk(walker, session);
+  test::TWalkedSearch search(tree.Root());
+  TSearchSession& session = search.Session;
+  TSearchWalk& walk = search.Walk;
   std::vector<std::string> errors;
   walk.OnWalkError = [&](const std::string& path, int error) {
     errors.push_back(path.substr(tree.Root().size()) + ": " + UnreadableReason(error));
@@ -86,7 +80,7 @@ TEST_F(DocumentContentTest, DocumentsPassingTheOtherTestsAreReadForTheirText) {
   query.Masks = "*.docx|*.pdf|*.txt";
   query.Contains = "見積書";
   walk.Start(query, {"*.docx", "*.pdf", "*.txt"}, SystemClock());
-  walker.Execute();
+  search.Walker.Execute();
 
   std::vector<std::string> names;
   for (const TResultRow& row : session.Results().Rows) names.push_back(row.Name);

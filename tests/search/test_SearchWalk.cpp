@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "SearchWalkFixture.h"
 #include "search/SearchSession.h"
-#include "support/CountingShell.h"
 #include "support/TempTree.h"
 #include "walker/Trawler.h"
 
@@ -24,12 +24,10 @@ TEST(SearchWalk, TheWalkRunsThroughTheSessionsTests) {
                                    std::pair{"keep/c.dat", "a needle"}, std::pair{"node_modules/d.txt", "needle"}}) {
     std::ofstream(tree.Path(path)) << text;
   }
-  test::TCountingShell shell;
-  TSearchSession session(shell, "/opt/trawler", CodePage());
-  TTrawler walker;
-  walker.SetRoot(tree.Root());
-  walker.SetProcessMessages(false);
-  TSearchWalk walk(walker, session);
+  test::TWalkedSearch search(tree.Root());
+  TSearchSession& session = search.Session;
+  TTrawler& walker = search.Walker;
+  TSearchWalk& walk = search.Walk;
   std::vector<std::string> errors;
   walk.OnWalkError = [&](const std::string& path, int) { errors.push_back(path); };
 
