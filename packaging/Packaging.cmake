@@ -17,6 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TRAWLER_HOME_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, breeze-icon-theme | adwaita-icon-theme, shared-mime-info, xdg-utils, fonts-ipafont-gothic")
+# The PDF text helper reads Japanese PDFs with the character maps of poppler-data.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "poppler-data")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file search by name, contents, size, date and attributes")
 # The extended description under the summary (CPack indents its lines and
 # writes an empty line as " .").

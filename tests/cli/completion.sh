@@ -1,15 +1,17 @@
 #!/bin/bash
 # Runs the shell completions of trawler-find as the shells do: bash's (and
-# fish's, when fish is there) from the folder given as $1, or from a root
+# fish's, when fish is there; zsh's is checked for its syntax) from the folder given as $1, or from a root
 # given as $2 where they are installed (share/bash-completion/...). The
 # values of --format, --sort and --date-field are offered, options after
 # "-", and only folders for FOLDER.
 set -u
 BASH_FILE=$(realpath "$1" 2>/dev/null)/trawler-find.bash
 FISH_FILE=$(realpath "$1" 2>/dev/null)/trawler-find.fish
+ZSH_FILE=$(realpath "$1" 2>/dev/null)/_trawler-find
 if [[ $# -ge 2 ]]; then
   BASH_FILE=$(realpath "$2")/usr/share/bash-completion/completions/trawler-find
   FISH_FILE=$(realpath "$2")/usr/share/fish/vendor_completions.d/trawler-find.fish
+  ZSH_FILE=$(realpath "$2")/usr/share/zsh/vendor-completions/_trawler-find
 fi
 failures=0
 
@@ -60,6 +62,11 @@ if command -v fish >/dev/null; then
   expect fish "trawler-find --format " "csv details json names paths "
   expect fish "trawler-find --sort n" "name none "
   expect fish "trawler-find --one-" "--one-file-system "
+fi
+
+# zsh's is only read, not run: its _arguments needs a live line editor.
+if command -v zsh >/dev/null; then
+  zsh -n "$ZSH_FILE" || { failures=$((failures + 1)); echo "FAIL: zsh cannot read $ZSH_FILE"; }
 fi
 
 [[ $failures == 0 ]] || exit 1
