@@ -16,14 +16,14 @@ class TOpenDocumentHandler : public TXmlHandler {
  public:
   explicit TOpenDocumentHandler(TTextUnits& units) : FUnits(units) {}
 
-  bool Start(TXmlName name, const char** attributes) override {
+  bool Start(TXmlName name, const TXmlAttributes& attributes) override {
     if (name.Is(TXmlNs::OdfOffice, "binary-data")) return false;  // an embedded picture
     if (name.Ns != TXmlNs::OdfText) return true;
     const std::string_view local = name.Local;
     if (local == "p" || local == "h") {
       FUnits.Open();
     } else if (local == "s") {
-      const char* count = FindAttribute(attributes, TXmlNs::OdfText, "c");
+      const char* count = attributes.Find(TXmlNs::OdfText, "c");
       const long n = count ? std::strtol(count, nullptr, 10) : 1;
       FUnits.AppendSpaces(n > 0 ? static_cast<std::size_t>(n) : 1);
     } else if (local == "tab" || local == "line-break") {
@@ -51,7 +51,7 @@ class TOpenDocumentHandler : public TXmlHandler {
 // Whether the manifest says any member is encrypted.
 class TManifestHandler : public TXmlHandler {
  public:
-  bool Start(TXmlName name, const char**) override {
+  bool Start(TXmlName name, const TXmlAttributes&) override {
     if (name.Is(TXmlNs::OdfManifest, "encryption-data")) FEncrypted = true;
     return !FEncrypted;
   }

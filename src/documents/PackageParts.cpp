@@ -11,12 +11,12 @@ class TRelationshipsHandler : public TXmlHandler {
  public:
   TRelationshipsHandler(std::string_view partName, std::vector<TRelationship>& out) : FPartName(partName), FOut(out) {}
 
-  bool Start(TXmlName name, const char** attributes) override {
+  bool Start(TXmlName name, const TXmlAttributes& attributes) override {
     if (!name.Is(TXmlNs::PackageRelationships, "Relationship")) return true;
-    const char* id = FindAttribute(attributes, TXmlNs::None, "Id");
-    const char* type = FindAttribute(attributes, TXmlNs::None, "Type");
-    const char* target = FindAttribute(attributes, TXmlNs::None, "Target");
-    const char* mode = FindAttribute(attributes, TXmlNs::None, "TargetMode");
+    const char* id = attributes.Find(TXmlNs::None, "Id");
+    const char* type = attributes.Find(TXmlNs::None, "Type");
+    const char* target = attributes.Find(TXmlNs::None, "Target");
+    const char* mode = attributes.Find(TXmlNs::None, "TargetMode");
     if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return false;
     std::string_view typeName(type);
     typeName.remove_prefix(typeName.rfind('/') + 1);  // npos + 1 == 0

@@ -15,7 +15,7 @@ class TSheetHandler : public TXmlHandler {
  public:
   explicit TSheetHandler(TTextUnits& units) : FUnits(units) {}
 
-  bool Start(TXmlName name, const char** attributes) override {
+  bool Start(TXmlName name, const TXmlAttributes& attributes) override {
     if (name.Ns == TXmlNs::MarkupCompatibility) return name.Local != "Fallback";
     if (name.Ns != TXmlNs::Sheet) return true;
     const std::string_view local = name.Local;
@@ -23,7 +23,7 @@ class TSheetHandler : public TXmlHandler {
       FUnits.Open();
       FInUnit = true;
     } else if (local == "c") {
-      const char* type = FindAttribute(attributes, TXmlNs::None, "t");
+      const char* type = attributes.Find(TXmlNs::None, "t");
       FCellHoldsText = type && std::string_view(type) == "str";
       if (type && (FCellHoldsText || std::string_view(type) == "inlineStr")) {
         FUnits.Open();
@@ -36,7 +36,7 @@ class TSheetHandler : public TXmlHandler {
     } else if (local == "rPh" || local == "f") {
       return false;
     } else if (local == "sheet") {
-      if (const char* sheetName = FindAttribute(attributes, TXmlNs::None, "name")) {
+      if (const char* sheetName = attributes.Find(TXmlNs::None, "name")) {
         FUnits.Open();
         FUnits.Append(sheetName);
         FUnits.Close();

@@ -12,7 +12,7 @@ class TSlideHandler : public TXmlHandler {
  public:
   explicit TSlideHandler(TTextUnits& units) : FUnits(units) {}
 
-  bool Start(TXmlName name, const char** /*attributes*/) override {
+  bool Start(TXmlName name, const TXmlAttributes& /*attributes*/) override {
     if (name.Ns == TXmlNs::MarkupCompatibility) return name.Local != "Fallback";
     if (name.Ns != TXmlNs::Drawing) return true;
     if (name.Local == "p") {
@@ -50,9 +50,9 @@ class TSlideListHandler : public TXmlHandler {
  public:
   explicit TSlideListHandler(std::vector<std::string>& ids) : FIds(ids) {}
 
-  bool Start(TXmlName name, const char** attributes) override {
+  bool Start(TXmlName name, const TXmlAttributes& attributes) override {
     if (name.Is(TXmlNs::Presentation, "sldId")) {
-      if (const char* id = FindAttribute(attributes, TXmlNs::OfficeRelationships, "id")) FIds.emplace_back(id);
+      if (const char* id = attributes.Find(TXmlNs::OfficeRelationships, "id")) FIds.emplace_back(id);
       return false;
     }
     // Only the slide list matters here; masters, sizes and text styles do not.

@@ -13,7 +13,7 @@ class TWordHandler : public TXmlHandler {
  public:
   explicit TWordHandler(TTextUnits& units) : FUnits(units) {}
 
-  bool Start(TXmlName name, const char** /*attributes*/) override {
+  bool Start(TXmlName name, const TXmlAttributes& /*attributes*/) override {
     if (name.Ns == TXmlNs::MarkupCompatibility) return name.Local != "Fallback";  // a copy of the Choice
     if (name.Ns != TXmlNs::Word) return true;
     const std::string_view local = name.Local;

@@ -7,10 +7,6 @@ namespace trawler::documents {
 
 namespace {
 
-// Expat joins a namespace and a local name with this; a namespace name is a
-// URI, which holds no space.
-constexpr char kNsSeparator = ' ';
-
 struct TKnownNs {
   std::string_view Uri;
   TXmlNs Ns;
@@ -36,31 +32,51 @@ constexpr TKnownNs kKnownNs[] = {
     {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", TXmlNs::OdfManifest},
 };
 
-TXmlName SplitName(const char* name) {
-  const char* separator = std::strchr(name, kNsSeparator);
-  if (!separator) return {TXmlNs::None, name};
-  const std::string_view uri(name, static_cast<std::size_t>(separator - name));
-  TXmlName result{TXmlNs::Other, separator + 1};
+TXmlNs NsOfUri(std::string_view uri) {
+  if (uri.empty()) return TXmlNs::None;  // xmlns="" undoes a default namespace
   for (const TKnownNs& known : kKnownNs) {
-    if (known.Uri == uri) {
-      result.Ns = known.Ns;
-      break;
-    }
+    if (known.Uri == uri) return known.Ns;
   }
-  return result;
+  return TXmlNs::Other;
+}
+
+// "xmlns" declares the default namespace, "xmlns:p" the prefix p.
+bool IsDeclaration(const char* name, std::string_view& prefix) {
+  if (std::strncmp(name, "xmlns", 5) != 0) return false;
+  if (name[5] == '\0') {
+    prefix = {};
+    return true;
+  }
+  if (name[5] != ':') return false;
+  prefix = name + 6;
+  return true;
 }
 
 }  // namespace
 
-const char* FindAttribute(const char** attributes, TXmlNs ns, std::string_view local) {
-  for (const char** a = attributes; a[0]; a += 2) {
-    if (SplitName(a[0]).Is(ns, local)) return a[1];
+const char* TXmlAttributes::Find(TXmlNs ns, std::string_view local) const {
+  for (const char** a = FRaw; a[0]; a += 2) {
+    if (FStream.Resolve(a[0], true).Is(ns, local)) return a[1];
   }
   return nullptr;
 }
 
+TXmlNs TXmlStream::Bound(std::string_view prefix) const {
+  for (auto b = FBindings.rbegin(); b != FBindings.rend(); ++b) {
+    if (b->Prefix == prefix) return b->Ns;
+  }
+  // No default namespace: none. An undeclared prefix (or xml:, xmlns:): none we read.
+  return prefix.empty() ? TXmlNs::None : TXmlNs::Other;
+}
+
+TXmlName TXmlStream::Resolve(const char* name, bool attribute) const {
+  const char* colon = std::strchr(name, ':');
+  if (!colon) return {attribute ? TXmlNs::None : Bound({}), name};
+  return {Bound(std::string_view(name, static_cast<std::size_t>(colon - name))), colon + 1};
+}
+
 TXmlStream::TXmlStream(TXmlHandler& handler, std::uint32_t maxDepth)
-    : FParser(XML_ParserCreateNS(nullptr, kNsSeparator)), FHandler(handler), FMaxDepth(maxDepth) {
+    : FParser(XML_ParserCreate(nullptr)), FHandler(handler), FMaxDepth(maxDepth) {
   if (!FParser) {
     FStatus = TExtractStatus::Failed;
     return;
@@ -94,18 +110,24 @@ void TXmlStream::OnStart(void* self, const char* name, const char** attributes) 
   auto& s = *static_cast<TXmlStream*>(self);
   if (++s.FDepth > s.FMaxDepth) return s.Refuse(TExtractStatus::LimitReached);
   if (s.FSkipDepth) return;
-  if (!s.FHandler.Start(SplitName(name), attributes)) s.FSkipDepth = s.FDepth;
+  std::string_view prefix;
+  for (const char** a = attributes; a[0]; a += 2) {
+    if (IsDeclaration(a[0], prefix)) s.FBindings.push_back({std::string(prefix), NsOfUri(a[1]), s.FDepth});
+  }
+  if (!s.FHandler.Start(s.Resolve(name, false), TXmlAttributes(attributes, s))) s.FSkipDepth = s.FDepth;
   if (s.FHandler.Done()) XML_StopParser(s.FParser, XML_FALSE);
 }
 
 void TXmlStream::OnEnd(void* self, const char* name) {
   auto& s = *static_cast<TXmlStream*>(self);
   const std::uint32_t depth = s.FDepth--;
+  if (s.FSkipDepth && depth != s.FSkipDepth) return;
   if (s.FSkipDepth) {
-    if (depth == s.FSkipDepth) s.FSkipDepth = 0;
-    return;
+    s.FSkipDepth = 0;
+  } else {
+    s.FHandler.End(s.Resolve(name, false));
   }
-  s.FHandler.End(SplitName(name));
+  while (!s.FBindings.empty() && s.FBindings.back().Depth >= depth) s.FBindings.pop_back();
 }
 
 void TXmlStream::OnText(void* self, const char* text, int length) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct XML_ParserStruct;
 
@@ -35,15 +37,26 @@ struct TXmlName {
   bool Is(TXmlNs ns, std::string_view local) const { return Ns == ns && Local == local; }
 };
 
-// The value of an element's attribute, or null; `attributes` as the handler
-// gets them.
-const char* FindAttribute(const char** attributes, TXmlNs ns, std::string_view local);
+class TXmlStream;
+
+// An element's attributes as the handler gets them. An attribute without a
+// prefix is in no namespace (TXmlNs::None), whatever the default namespace.
+class TXmlAttributes {
+ public:
+  TXmlAttributes(const char** raw, const TXmlStream& stream) : FRaw(raw), FStream(stream) {}
+  // The value, or null.
+  const char* Find(TXmlNs ns, std::string_view local) const;
+
+ private:
+  const char** FRaw;
+  const TXmlStream& FStream;
+};
 
 class TXmlHandler {
  public:
   virtual ~TXmlHandler() = default;
   // False skips the element's whole content (its children and their text).
-  virtual bool Start(TXmlName name, const char** attributes) = 0;
+  virtual bool Start(TXmlName name, const TXmlAttributes& attributes) = 0;
   // Only for the elements whose Start returned true.
   virtual void End(TXmlName name) = 0;
   // Character data, in pieces; never for a skipped element's content.
@@ -55,6 +68,10 @@ class TXmlHandler {
 // One XML document parsed as it arrives, piece by piece, never held whole.
 // A document type declaration (and so any entity declaration) is refused
 // (Corrupt), as is nesting deeper than the limit (LimitReached).
+// Prefixes are resolved here rather than by the parser's namespace mode,
+// which expands every element's and attribute's name into a new string and
+// so takes as long again as the parse itself on the attribute-heavy XML
+// office suites write.
 class TXmlStream {
  public:
   TXmlStream(TXmlHandler& handler, std::uint32_t maxDepth);
@@ -73,6 +90,18 @@ class TXmlStream {
   static void OnText(void* self, const char* text, int length);
   static void OnDoctype(void* self, const char*, const char*, const char*, int);
   void Refuse(TExtractStatus status);
+  // The namespace bound to the prefix where the parse is ("" for the default).
+  TXmlNs Bound(std::string_view prefix) const;
+  // An element's name (which the default namespace applies to) or, with
+  // `attribute`, an attribute's (which it does not).
+  TXmlName Resolve(const char* name, bool attribute) const;
+  friend class TXmlAttributes;
+
+  struct TBinding {
+    std::string Prefix;
+    TXmlNs Ns;
+    std::uint32_t Depth;  // of the element that declares it
+  };
 
   XML_ParserStruct* FParser;
   TXmlHandler& FHandler;
@@ -80,6 +109,7 @@ class TXmlStream {
   std::uint32_t FDepth = 0;
   std::uint32_t FSkipDepth = 0;  // the depth of the element being skipped; 0: none
   TExtractStatus FStatus = TExtractStatus::Ok;
+  std::vector<TBinding> FBindings;  // innermost last
 };
 
 }  // namespace trawler::documents

@@ -82,6 +82,9 @@ const std::string kWordBody = kXmlDecl + "<w:document xmlns:w=\"" + kWordNs +
                               "</w:drawing></mc:Choice><mc:Fallback><w:pict><w:txbxContent><w:p><w:r><w:t>箱の中"
                               "</w:t></w:r></w:p></w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent>"
                               "</w:r><w:r><w:t>後</w:t></w:r></w:p>\n"
+                              // A prefix bound to another namespace for one element only.
+                              "<w:p><w:r><w:t>表</w:t></w:r><w:r xmlns:w=\"urn:example:other\"><w:t>別の名前空間</w:t>"
+                              "</w:r><w:r><w:t>示</w:t></w:r></w:p>\n"
                               "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>セル1</w:t></w:r></w:p></w:tc>"
                               "<w:tc><w:p><w:r><w:t>セル2</w:t></w:r></w:p></w:tc></w:tr></w:tbl>\n"
                               "<w:p/><w:sectPr/></w:body></w:document>";
@@ -113,8 +116,9 @@ TEST(DocumentText, WordJoinsRunsAndKeepsRubyBaseOnly) {
   const TExtracted got = Extract(tree.Path("a.docx"), TDocumentKind::Word);
   EXPECT_EQ(got.Status, TExtractStatus::Ok);
   // The styles part is not referred to as text, so its w:t is not read.
-  EXPECT_EQ(got.Text,
-            "見積書の送付 リンク A B\n振仮名の例\n頁1結果\n箱の中\n前後\nセル1\nセル2\nヘッダー\n脚注\nコメント\n");
+  EXPECT_EQ(
+      got.Text,
+      "見積書の送付 リンク A B\n振仮名の例\n頁1結果\n箱の中\n前後\n表示\nセル1\nセル2\nヘッダー\n脚注\nコメント\n");
 }
 
 TEST(DocumentText, ExcelCellsSharedStringsAndSheetNamesWithoutPhoneticRuns) {
