@@ -73,7 +73,7 @@ void TTWMain::dropEvent(QDropEvent* event) {
   ChooseFolder(folder);
 }
 
-bool TTWMain::eventFilter(QObject* watched, QEvent* event) {
+bool TTWMain::FilterFolderDrop(QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -90,7 +90,7 @@ bool TTWMain::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
-  return QMainWindow::eventFilter(watched, event);
+  return false;
 }
 
 }  // namespace trawler

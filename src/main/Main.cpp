@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -81,7 +84,9 @@ TTWMain::TTWMain(QWidget* parent)
   setCentralWidget(client);
 
   StatusBar1 = new QStatusBar(this);
-  StatusBar1->setFixedHeight(ScalePixels(this, 19));
+  // The form's 19 pixels, or what the bar itself needs if that is more: a
+  // bar held below its own need is cut off.
+  StatusBar1->setFixedHeight(std::max(ScalePixels(this, 19), StatusBar1->minimumSizeHint().height()));
   setStatusBar(StatusBar1);
 
   CreateMenu();
@@ -157,6 +162,8 @@ void TTWMain::ConnectSettingsPanel() {
   Tree1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Tree1, &QWidget::customContextMenuRequested, this, &TTWMain::Tree1ContextPopup);
   connect(btnExecute, &QPushButton::clicked, this, &TTWMain::mnuExecuteClick);
+  Tree1->installEventFilter(this);
+  edtFileFilter->lineEdit()->installEventFilter(this);
   // A check box reports every change of its mark, by the user or by code; a
   // radio button only when it becomes checked; a fixed list only when the
   // user picks an item.
@@ -180,6 +187,23 @@ void TTWMain::ConnectSettingsPanel() {
   }
 }
 
+// Enter in the filter box or the folder tree starts the search, as F5 does;
+// in the filter box's drop-down list it still picks an item.
+bool TTWMain::IsStartKey(QObject* watched, const QKeyEvent* event) const {
+  if (watched != Tree1 && watched != edtFileFilter->lineEdit()) return false;
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool TTWMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && IsStartKey(watched, static_cast<QKeyEvent*>(event))) {
+    mnuExecuteClick();
+    return true;
+  }
+  if (FilterFolderDrop(event)) return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void TTWMain::ShowError(const std::exception& error) {
   Dialogs().MessageBox(this, QString::fromUtf8(error.what()), QString::fromUtf8(kProductName),
                        {TDialogButtons::Ok, TDialogIcon::Error});
@@ -197,6 +221,7 @@ void TTWMain::FormCreate() {
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
   LoadPlacement(this, kMainSection, true);
+  FitToScreen(this);
   chkFileFilterClick();
   LoadScopeSettings();
   edtDateFilterType->setCurrentIndex(0);
@@ -214,6 +239,15 @@ void TTWMain::FormCreate() {
     SetFilterItems(*edtFileFilter, items, items.empty() ? std::string() : items.front(), FCodePage);
   } catch (const std::exception&) {
     edtFileFilter->setEditText(QStringLiteral("*"));
+  }
+}
+
+void TTWMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Once more when the frame the window system gives it is known.
+  if (!event->spontaneous() && !FFitted) {
+    FFitted = true;
+    QTimer::singleShot(0, this, [this] { FitToScreen(this); });
   }
 }
 

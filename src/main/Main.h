@@ -11,6 +11,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -134,6 +135,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
   QCheckBox* chkOneFileSystem;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -151,8 +153,11 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void ShowError(const std::exception& error);
   // Writes the filter history file; a failure is shown.
   void SaveFilterHistory();
-  // Folder drops reach the window wherever they land (FolderChoice.cpp).
+  bool IsStartKey(QObject* watched, const QKeyEvent* event) const;
+  // Folder drops reach the window wherever they land (FolderChoice.cpp):
+  // the filter takes a drop of a folder on any control.
   void AcceptFolderDrops();
+  bool FilterFolderDrop(QEvent* event);
   // The panel's controls take input as PanelEnabling says for their state.
   void ApplyEnabling();
 
@@ -160,6 +165,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
   bool FFolderChosen = false;  // FRootPath is a folder of the tree, not its top node
   CodePage FCodePage;
   TSearchCommand FSearchCommand;
+  bool FFitted = false;  // fitted to the screen with its frame once shown
 };
 
 // The main window while the program runs; null before and after.

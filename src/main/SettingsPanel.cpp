@@ -194,7 +194,9 @@ void TTWMain::CreateSettingsPanel() {
   const int textWidth = std::max(ScalePixels(this, 60), p->width() - textLeft - ScalePixels(this, 3));
   edtContains->setGeometry(textLeft, edtContains->y(), textWidth, edtContains->height());
   edtExcludeFolders->setGeometry(textLeft, edtExcludeFolders->y(), textWidth, edtExcludeFolders->height());
+  // The window opens at least this tall: no row of the panel is cut off.
   p->resize(p->width(), ScalePixels(this, 440));
+  p->setMinimumHeight(p->height());
 
   // Tab order among siblings, each group's controls at the group's place.
   QWidget* order[] = {Tree1,

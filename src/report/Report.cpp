@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <thread>
@@ -109,7 +111,10 @@ void TTWReport::FitColumns(std::initializer_list<int> columns) {
   }
 }
 
-void TTWReport::LoadPlacement() { trawler::LoadPlacement(this, "FileListWindow", false); }
+void TTWReport::LoadPlacement() {
+  trawler::LoadPlacement(this, "FileListWindow", false);
+  FitToScreen(this);
+}
 void TTWReport::SavePlacement() { trawler::SavePlacement(this, "FileListWindow", false); }
 
 // --- Status texts and selection ---------------------------------------------
@@ -175,6 +180,8 @@ int32_t TTWReport::SizeTextToInt(const std::string& text) {
 
 void TTWReport::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Once more when the frame the window system gives it is known.
+  if (!event->spontaneous()) QTimer::singleShot(0, this, [this] { FitToScreen(this); });
   FormShow();
 }
 

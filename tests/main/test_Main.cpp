@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -357,6 +358,36 @@ TEST_F(MainWindowTest, ChoosingAFolderSetsTheRootAndEnablesExecute) {
   EXPECT_EQ(gSearches, 2);
 }
 
+// Enter in the filter box or the folder tree starts the search as F5 does,
+// and only where the command is enabled; Enter elsewhere does not.
+TEST_F(MainWindowTest, EnterInTheFilterBoxOrTheTreeStartsTheSearch) {
+  TTWMain& w = Create();
+  QTest::keyClick(w.Tree1, Qt::Key_Return);
+  EXPECT_EQ(gSearches, 0) << "no folder chosen yet";
+  w.Tree1->setCurrentItem(w.Tree1->TopNode()->child(0));
+  QTest::keyClick(w.Tree1, Qt::Key_Return);
+  QTest::keyClick(w.edtFileFilter->lineEdit(), Qt::Key_Return);
+  QTest::keyClick(w.edtFileFilter->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(gSearches, 3);
+  QTest::keyClick(w.edtFileFilter->lineEdit(), Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(w.chkNoExtention, Qt::Key_Return);
+  EXPECT_EQ(gSearches, 3);
+}
+
+// The status bar shows whole along the window's bottom, as tall as its text
+// needs, under the tree and the panel.
+TEST_F(MainWindowTest, TheStatusBarShowsWhole) {
+  TTWMain& w = Create();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QRect bar = w.StatusBar1->geometry();
+  EXPECT_EQ(bar.bottom(), w.height() - 1);
+  EXPECT_GE(bar.height(), 19);
+  EXPECT_GE(bar.height(), w.StatusBar1->fontMetrics().height() + 2);
+  EXPECT_GE(bar.height(), w.StatusBar1->minimumSizeHint().height());
+  EXPECT_LE(w.centralWidget()->geometry().bottom(), bar.top() - 1);
+}
+
 // Whatever the history holds, the search gets exactly what was typed: the
 // box completes nothing by itself, not even a prefix or another case.
 TEST_F(MainWindowTest, TheSearchTakesExactlyTheTypedFilter) {
@@ -555,14 +586,14 @@ TEST_F(MainWindowTest, StateFilesThatAreNoRegularFilesAreRefused) {
 
 TEST_F(MainWindowTest, PlacementIsRestoredAndSavedByWindowState) {
   Put(IniFilePath(),
-      "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\n[FileListWindow]\r\nLeft=7\r\n");
+      "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=500\r\n[FileListWindow]\r\nLeft=7\r\n");
   TTWMain& w = Create();
-  EXPECT_EQ(w.pos(), QPoint(-5, 32));
-  EXPECT_EQ(w.size(), QSize(400, 450));
+  EXPECT_EQ(w.pos(), QPoint(0, 32)) << "brought within the screen";
+  EXPECT_EQ(w.size(), QSize(400, 500));
   w.setWindowState(Qt::WindowMaximized);
   FWindow.reset();  // destroying the window saves its placement
   EXPECT_EQ(Slurp(IniFilePath()),
-            "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=450\r\nMaximized=1\r\n[FileListWindow]\r\nLeft="
+            "[MainWindow]\r\nLeft=-5\r\nTop=0x20\r\nWidth=100\r\nHeight=500\r\nMaximized=1\r\n[FileListWindow]\r\nLeft="
             "7\r\n");
 
   TTWMain& next = Create();

@@ -1,6 +1,10 @@
 #include "platform/gui/Placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QRect>
+#include <algorithm>
 #include <QLayout>
 #include <QVariant>
 #include <QScreen>
@@ -30,7 +34,86 @@ QSize AcceptableSize(const QWidget* window, const QSize& stored) {
   return size;
 }
 
+// The frame the window system adds around a window: the window's own once
+// shown, else that of a window already shown (the same window manager
+// decorates both alike), else none.
+QMargins FrameMargins(const QWidget* window) {
+  if (window->windowFlags() & Qt::FramelessWindowHint) return QMargins();
+  auto margins = [](const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+  };
+  if (window->isVisible() && window->frameGeometry() != window->geometry()) return margins(window);
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other != window && other->isVisible() && !(other->windowFlags() & Qt::FramelessWindowHint) &&
+        other->frameGeometry() != other->geometry())
+      return margins(other);
+  }
+  return QMargins();
+}
+
+// The screen whose available area holds the largest part of `frame`; null
+// when it lies off every screen.
+QScreen* ScreenHolding(const QRect& frame) {
+  QScreen* best = nullptr;
+  qint64 bestArea = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect part = screen->availableGeometry().intersected(frame);
+    const qint64 area = qint64(part.width()) * part.height();
+    if (area > bestArea) {
+      best = screen;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+QRect AvailableArea(const QWidget* window, const QRect& frame) {
+  QScreen* screen = ScreenHolding(frame);
+  if (!screen) screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), PrimaryScreenSize());
+}
+
+// `inner` (the window without its frame) moved as little as possible so
+// that the frame lies within `area`, its top-left corner first.
+QPoint Inside(const QRect& area, const QMargins& frame, const QRect& inner) {
+  const QRect outer = inner.marginsAdded(frame);
+  const int x = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+  const int y = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+  return QPoint(x + frame.left(), y + frame.top());
+}
+
 }  // namespace
+
+void FitToScreen(QWidget* window) {
+  if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  const QMargins frame = FrameMargins(window);
+  const QRect outer = window->geometry().marginsAdded(frame);
+  const bool offEveryScreen = !ScreenHolding(outer);
+  const QRect area = AvailableArea(window, outer);
+  QSize need = window->minimumSize();
+  if (window->layout()) need = need.expandedTo(window->layout()->totalMinimumSize());
+  const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+  const QSize size = window->size().expandedTo(need).boundedTo(room);
+  if (size != window->size()) {
+    // The window's own limits would undo a size below its minimum.
+    window->setMinimumSize(window->minimumSize().boundedTo(size));
+    window->resize(size);
+  }
+  QRect inner(window->geometry().topLeft(), window->size());
+  if (offEveryScreen) inner.moveCenter(area.center());
+  const QPoint position = Inside(area, frame, inner);
+  // move() places the frame's corner.
+  window->move(position - QPoint(frame.left(), frame.top()));
+}
+
+QPoint PositionOnScreen(const QWidget* window, const QPoint& topLeft) {
+  const QMargins frame = FrameMargins(window);
+  const QRect inner(topLeft + QPoint(frame.left(), frame.top()), window->size());
+  return Inside(AvailableArea(window, inner.marginsAdded(frame)), frame, inner) - QPoint(frame.left(), frame.top());
+}
 
 // Left and Top are the frame's position (QWidget::pos of a window); Width and
 // Height are the size that resize() takes back, so a save and a load give

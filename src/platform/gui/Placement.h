@@ -2,6 +2,7 @@
 
 #include <string>
 
+class QPoint;
 class QWidget;
 
 namespace trawler {
@@ -17,5 +18,16 @@ namespace trawler {
 // std::runtime_error from TIniFile.
 void LoadPlacement(QWidget* window, const std::string& section, bool withMaximized);
 void SavePlacement(QWidget* window, const std::string& section, bool withMaximized);
+
+// Brings a window of normal state within the available area of a screen,
+// frame included: no larger than that area, and no smaller than its
+// minimum or its layout's minimum unless the area itself is smaller; a
+// window that lies off every screen is centred on the one it belongs to,
+// and one partly off moves in as far as needed. The frame is the window's
+// own once it is known, else that of another window already shown.
+void FitToScreen(QWidget* window);
+// The position nearest to `topLeft` at which the window's frame lies
+// within the available area of the screen it is on.
+QPoint PositionOnScreen(const QWidget* window, const QPoint& topLeft);
 
 }  // namespace trawler

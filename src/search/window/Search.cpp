@@ -19,6 +19,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
+#include "platform/gui/Placement.h"
 #include "documents/TextCache.h"
 #include "search/BuildMaskList.h"
 #include "search/DocumentContent.h"
@@ -70,9 +71,25 @@ class TCaptionBar : public QWidget {
     painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
     painter.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, window()->windowTitle());
   }
+  // The window manager moves the window, as it moves a window by its own
+  // title bar. Where the window system takes no such request the bar moves
+  // the window itself, never past the edges of the screen's available area.
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+    if (event->button() != Qt::LeftButton) return;
+    QWindow* handle = window()->windowHandle();
+    if (handle && handle->startSystemMove()) return;
+    FDragging = true;
+    FGrip = event->globalPosition().toPoint() - window()->pos();
   }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!FDragging) return;
+    window()->move(PositionOnScreen(window(), event->globalPosition().toPoint() - FGrip));
+  }
+  void mouseReleaseEvent(QMouseEvent*) override { FDragging = false; }
+
+ private:
+  bool FDragging = false;
+  QPoint FGrip;  // the pointer's place on the window when the drag began
 };
 
 }  // namespace
@@ -147,10 +164,17 @@ void TTWSearch::CentreOnScreen() {
   move(frame.topLeft());
 }
 
+// Placed before the window system sees the window: a move of a window
+// already mapped races with the window manager's own placement, and the
+// toolkit may then keep a stale position for the window.
+void TTWSearch::setVisible(bool visible) {
+  if (visible && !isVisible()) CentreOnScreen();
+  QDialog::setVisible(visible);
+}
+
 void TTWSearch::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  CentreOnScreen();
   // The run starts once the window is on the screen and the modal loop is
   // running, so its close can be posted and handled by that loop.
   if (!FStartPending && !FRunning) {

@@ -32,6 +32,7 @@ class TTWSearch : public QDialog {
  public:
   TTWSearch(QWidget* owner, ISearchHost& host);
   ~TTWSearch() override;
+  void setVisible(bool visible) override;
 
   QLabel* lblDirectory;
   QLabel* Label3;

@@ -3,6 +3,8 @@
 // Cancel with its confirmation, and the two endings.
 #include <QAbstractItemModel>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QScreen>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -362,6 +364,40 @@ TEST_F(SearchWindowTest, EscapeAsksTheCancelQuestion) {
   EXPECT_EQ(FDialogs.Calls[0].Text, QStringLiteral("検索を中断してもよろしいですか？"));
   ASSERT_TRUE(shown.Shown);
   EXPECT_LT(shown.Names.size(), 10u);
+}
+
+// Dragged by its title band during the walk, the window follows the pointer
+// and never leaves the screen, so that キャンセル stays within reach. It is
+// centred before the window system first sees it.
+TEST_F(SearchWindowTest, DraggedTheWindowFollowsThePointerAndStaysOnTheScreen) {
+  TempTree tree;
+  for (int i = 0; i < 10; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+  Host.Root = tree.Root();
+  SetPumpHook([&, count = 0]() mutable {
+    if (++count != 3) return;
+    TTWSearch& window = *TWSearch;
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_EQ(window.frameGeometry().center(), screen.center());
+    QWidget* bar = window.CaptionBar();
+    const QPoint grip(100, bar->height() / 2);
+    const QPoint start = window.pos();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, grip + QPoint(0, 40));
+    EXPECT_EQ(window.pos(), start + QPoint(0, 40));
+    const QPoint pressed = bar->mapToGlobal(grip);
+    for (int step = 1; step <= 30; ++step) {
+      QTest::mouseMove(bar, bar->mapFromGlobal(pressed + QPoint(step * 7, step * 17)));
+      EXPECT_TRUE(screen.contains(window.frameGeometry())) << step;
+    }
+    QTest::mouseMove(bar, bar->mapFromGlobal(screen.bottomRight() + QPoint(500, 500)));
+    EXPECT_EQ(window.frameGeometry().bottomRight(), screen.bottomRight());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->mapFromGlobal(screen.bottomRight() + QPoint(500, 500)));
+    const QPoint left = window.pos();
+    QTest::mouseMove(bar, grip + QPoint(0, -300));
+    EXPECT_EQ(window.pos(), left) << "released, the window stays";
+  });
+  const TShownReport shown = Run();
+  ASSERT_TRUE(shown.Shown);
 }
 
 TEST(SearchWindowMakeUp, CaptionFrameAndControls) {
