@@ -4,6 +4,7 @@
 // mixed Japanese and Latin text each).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -40,22 +41,35 @@ TTextKey KeyOf(int i) {
   return key;
 }
 
+// The cache lives in a fresh temporary folder, or in $TRAWLER_BENCH_CACHE_DIR
+// when set: that one is kept, so that a later run can time it cold (after
+// dropping the page cache).
 struct TFixture {
   std::string Dir;
+  bool Keep = false;
   std::unique_ptr<TTextCache> Cache;
   std::size_t TextBytes = 0;
   TFixture() {
-    Dir = (std::filesystem::temp_directory_path() / ("trawler-bench-cache-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(Dir);
+    if (const char* dir = std::getenv("TRAWLER_BENCH_CACHE_DIR"); dir && *dir) {
+      Dir = dir;
+      Keep = true;
+    } else {
+      Dir = (std::filesystem::temp_directory_path() / ("trawler-bench-cache-" + std::to_string(::getpid()))).string();
+      std::filesystem::remove_all(Dir);
+    }
     Cache = TTextCache::Open(Dir);
+    std::string text;
+    if (Keep && Cache->Lookup(KeyOf(kDocuments - 1), text)) return;  // made by an earlier run
     std::mt19937 random(7);
     for (int i = 0; i < kDocuments; ++i) {
-      const std::string text = DocumentText(random);
+      text = DocumentText(random);
       TextBytes += text.size();
       Cache->Store(KeyOf(i), text);
     }
   }
-  ~TFixture() { std::filesystem::remove_all(Dir); }
+  ~TFixture() {
+    if (!Keep) std::filesystem::remove_all(Dir);
+  }
 };
 
 TFixture& Fixture() {
