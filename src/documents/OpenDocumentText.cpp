@@ -8,7 +8,8 @@ namespace trawler::documents {
 
 namespace {
 
-// Each paragraph and heading (text:p, text:h) is a unit; a note's or a
+// Each paragraph and heading (text:p, text:h) is a unit, and so is each
+// sheet's name in a spreadsheet; a note's or a
 // frame's paragraphs inside one are units of their own. Spans, links and
 // fields are wrappers. White space in the text collapses to one space;
 // text:s stands for its count of spaces, text:tab and text:line-break for one.
@@ -18,6 +19,15 @@ class TOpenDocumentHandler : public TXmlHandler {
 
   bool Start(TXmlName name, const TXmlAttributes& attributes) override {
     if (name.Is(TXmlNs::OdfOffice, "binary-data")) return false;  // an embedded picture
+    if (name.Is(TXmlNs::OdfOffice, "spreadsheet")) FInSpreadsheet = true;
+    if (FInSpreadsheet && name.Is(TXmlNs::OdfTable, "table")) {
+      // A sheet's name, as in a spreadsheet package.
+      if (const char* sheetName = attributes.Find(TXmlNs::OdfTable, "name")) {
+        FUnits.Open();
+        FUnits.Append(sheetName);
+        FUnits.Close();
+      }
+    }
     if (name.Ns != TXmlNs::OdfText) return true;
     const std::string_view local = name.Local;
     if (local == "p" || local == "h") {
@@ -38,6 +48,7 @@ class TOpenDocumentHandler : public TXmlHandler {
 
   void End(TXmlName name) override {
     if (name.Ns == TXmlNs::OdfText && (name.Local == "p" || name.Local == "h")) FUnits.Close();
+    if (name.Is(TXmlNs::OdfOffice, "spreadsheet")) FInSpreadsheet = false;
   }
 
   void Text(std::string_view text) override { FUnits.AppendCollapsed(text); }
@@ -46,6 +57,7 @@ class TOpenDocumentHandler : public TXmlHandler {
 
  private:
   TTextUnits& FUnits;
+  bool FInSpreadsheet = false;
 };
 
 // Whether the manifest says any member is encrypted.

@@ -25,6 +25,8 @@ class TWordHandler : public TXmlHandler {
       ++FInRun;
     } else if (FInRun && (local == "tab" || local == "br" || local == "cr" || local == "ptab")) {
       FUnits.AppendSpaces(1);
+    } else if (FInRun && local == "noBreakHyphen") {
+      FUnits.Append("-");
     } else if (local == "rt" || local == "instrText" || local == "delText" || local == "delInstrText") {
       // The ruby's reading, a field's code and deleted text are not the paragraph's text.
       return false;

@@ -64,7 +64,7 @@ const std::string kWordBody = kXmlDecl + "<w:document xmlns:w=\"" + kWordNs +
                               "  <w:ins w:id=\"1\"><w:r><w:t xml:space=\"preserve\">送付 </w:t></w:r></w:ins>\n"
                               "  <w:del w:id=\"2\"><w:r><w:delText>削除</w:delText></w:r></w:del>\n"
                               "  <w:hyperlink r:id=\"rId9\" xmlns:r=\"x\"><w:r><w:t>リンク</w:t></w:r></w:hyperlink>\n"
-                              "  <w:r><w:tab/><w:t>A</w:t><w:br/><w:t>B</w:t></w:r>\n"
+                              "  <w:r><w:tab/><w:t>A</w:t><w:br/><w:t>B</w:t><w:noBreakHyphen/><w:t>1</w:t></w:r>\n"
                               "</w:p>\n"
                               // Ruby: the base text joins the line, the reading does not.
                               "<w:p><w:r><w:ruby><w:rubyPr/><w:rt><w:r><w:t>ふりがな</w:t></w:r></w:rt>"
@@ -118,7 +118,7 @@ TEST(DocumentText, WordJoinsRunsAndKeepsRubyBaseOnly) {
   // The styles part is not referred to as text, so its w:t is not read.
   EXPECT_EQ(
       got.Text,
-      "見積書の送付 リンク A B\n振仮名の例\n頁1結果\n箱の中\n前後\n表示\nセル1\nセル2\nヘッダー\n脚注\nコメント\n");
+      "見積書の送付 リンク A B-1\n振仮名の例\n頁1結果\n箱の中\n前後\n表示\nセル1\nセル2\nヘッダー\n脚注\nコメント\n");
 }
 
 TEST(DocumentText, ExcelCellsSharedStringsAndSheetNamesWithoutPhoneticRuns) {
@@ -238,6 +238,13 @@ TEST(DocumentText, OpenDocumentSpacesRubyNotesAndCellsPackagedAndFlat) {
   const TExtracted flat = Extract(tree.Path("a.fodt"), TDocumentKind::FlatOpenDocument);
   EXPECT_EQ(flat.Status, TExtractStatus::Ok);
   EXPECT_EQ(flat.Text, kOdfText);
+
+  // A spreadsheet's sheet names are text; a text document's table names are not.
+  Put(tree.Path("a.fods"), kXmlDecl + "<office:document " + kOdfNs +
+                               "><office:body><office:spreadsheet><table:table table:name=\"見積\"><table:table-row>"
+                               "<table:table-cell><text:p>品目</text:p></table:table-cell></table:table-row>"
+                               "</table:table></office:spreadsheet></office:body></office:document>");
+  EXPECT_EQ(Extract(tree.Path("a.fods"), TDocumentKind::FlatOpenDocument).Text, "見積\n品目\n");
 }
 
 TEST(DocumentText, ReadsByOffsetAndLeavesTheDescriptorWhereItWas) {
