@@ -1,10 +1,10 @@
 #include "documents/CompoundFile.h"
 
-#include <cerrno>
+#include "documents/FileRead.h"
+
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace trawler::documents {
@@ -18,19 +18,6 @@ constexpr std::size_t kDirectoryEntryBytes = 128;
 
 std::uint32_t Le32(const unsigned char* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-bool ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
-  auto* p = static_cast<unsigned char*>(buffer);
-  while (size) {
-    const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
 }
 
 // A directory entry's name: UTF-16LE, its length in bytes with the final NUL.
@@ -53,7 +40,7 @@ bool IsCompoundFile(const unsigned char* head, std::size_t size) {
 bool HoldsEncryptedPackage(int fd) {
   unsigned char header[512];
   struct stat st;
-  if (fstat(fd, &st) != 0 || !ReadAt(fd, header, sizeof header, 0) || !IsCompoundFile(header, sizeof header))
+  if (fstat(fd, &st) != 0 || !ReadAllAt(fd, header, sizeof header, 0) || !IsCompoundFile(header, sizeof header))
     return false;
   const unsigned shift = std::size_t(header[30]) | std::size_t(header[31]) << 8;
   if (shift != 9 && shift != 12) return false;
@@ -72,7 +59,7 @@ bool HoldsEncryptedPackage(int fd) {
   std::vector<unsigned char> sector(sectorBytes);
   std::uint32_t more = Le32(header + 68);
   for (std::uint64_t steps = 0; fat.size() < fatSectors && more <= kLastRegularSector; ++steps) {
-    if (steps > sectors || !ReadAt(fd, sector.data(), sectorBytes, sectorOffset(more))) return false;
+    if (steps > sectors || !ReadAllAt(fd, sector.data(), sectorBytes, sectorOffset(more))) return false;
     for (std::size_t i = 0; i + 1 < perSector && fat.size() < fatSectors; ++i) fat.push_back(Le32(&sector[4 * i]));
     more = Le32(&sector[sectorBytes - 4]);
   }
@@ -81,7 +68,7 @@ bool HoldsEncryptedPackage(int fd) {
     const std::size_t fatIndex = s / perSector;
     unsigned char entry[4];
     if (fatIndex >= fat.size() || fat[fatIndex] > kLastRegularSector ||
-        !ReadAt(fd, entry, 4, sectorOffset(fat[fatIndex]) + 4 * (s % perSector)))
+        !ReadAllAt(fd, entry, 4, sectorOffset(fat[fatIndex]) + 4 * (s % perSector)))
       return false;
     out = Le32(entry);
     return true;
@@ -90,7 +77,7 @@ bool HoldsEncryptedPackage(int fd) {
   // The directory's chain of sectors, at most as long as the file has sectors.
   std::uint32_t s = Le32(header + 48);
   for (std::uint64_t steps = 0; s <= kLastRegularSector; ++steps) {
-    if (steps > sectors || !ReadAt(fd, sector.data(), sectorBytes, sectorOffset(s))) return false;
+    if (steps > sectors || !ReadAllAt(fd, sector.data(), sectorBytes, sectorOffset(s))) return false;
     for (std::size_t at = 0; at + kDirectoryEntryBytes <= sectorBytes; at += kDirectoryEntryBytes) {
       if (NameIs(&sector[at], "EncryptedPackage")) return true;
     }

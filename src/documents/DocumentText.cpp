@@ -1,12 +1,10 @@
 #include "documents/DocumentText.h"
 
 #include "documents/CompoundFile.h"
+#include "documents/FileRead.h"
 #include "documents/OfficeText.h"
 #include "documents/PdfText.h"
 #include "platform/AsciiText.h"
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace trawler::documents {
 
@@ -46,10 +44,7 @@ bool EqualsAsciiFolded(std::string_view text, std::string_view lower) {
 // password gives an office package.
 TExtractStatus ExtractPackageText(int fd, TDocumentKind kind, const TExtractLimits& limits, TTextUnits& units) {
   unsigned char head[8];
-  ssize_t n;
-  do {
-    n = pread(fd, head, sizeof head, 0);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = ReadSomeAt(fd, head, sizeof head, 0);
   if (n < 0) return TExtractStatus::ReadError;
   if (IsCompoundFile(head, static_cast<std::size_t>(n)))
     return HoldsEncryptedPackage(fd) ? TExtractStatus::Encrypted : TExtractStatus::Corrupt;

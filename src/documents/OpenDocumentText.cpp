@@ -9,9 +9,8 @@ namespace trawler::documents {
 namespace {
 
 // Each paragraph and heading (text:p, text:h) is a unit, and so is each
-// sheet's name in a spreadsheet; a note's or a
-// frame's paragraphs inside one are units of their own. Spans, links and
-// fields are wrappers. White space in the text collapses to one space;
+// sheet's name in a spreadsheet; a note's or a frame's paragraphs inside a
+// paragraph are units of their own. Spans, links and fields are wrappers. White space in the text collapses to one space;
 // text:s stands for its count of spaces, text:tab and text:line-break for one.
 class TOpenDocumentHandler : public TXmlHandler {
  public:

@@ -1,7 +1,6 @@
 #include "documents/PackageParts.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "documents/FileRead.h"
 
 namespace trawler::documents {
 
@@ -50,11 +49,8 @@ TExtractStatus ParseFile(int fd, const TExtractLimits& limits, TXmlHandler& hand
   char buffer[64 * 1024];
   std::uint64_t offset = 0;
   for (;;) {
-    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return TExtractStatus::ReadError;
-    }
+    const ssize_t n = ReadSomeAt(fd, buffer, sizeof buffer, offset);
+    if (n < 0) return TExtractStatus::ReadError;
     offset += static_cast<std::uint64_t>(n);
     if (offset > cap) return TExtractStatus::LimitReached;
     if (!xml.Feed(buffer, static_cast<std::size_t>(n), n == 0) || n == 0) break;

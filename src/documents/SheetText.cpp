@@ -71,25 +71,9 @@ class TSheetHandler : public TXmlHandler {
 
 }  // namespace
 
+// The workbook gives the sheet names; the sheets come in the order of its relationships.
 TExtractStatus ExtractSheetText(TPackage& package) {
-  TExtractStatus status;
-  const std::string workbook = MainPartName(package, "xl/workbook.xml", status);
-  if (status != TExtractStatus::Ok) return status;
-  std::vector<TRelationship> parts;
-  status = ReadRelationships(package, workbook, parts);
-  if (status != TExtractStatus::Ok) return status;
-
-  // The workbook gives the sheet names; the sheets come in the order of its relationships.
-  TSheetHandler handler(package.Units);
-  status = ParseMember(package, workbook, handler, true);
-  for (const TRelationship& part : parts) {
-    if (status != TExtractStatus::Ok || package.Units.Full()) break;
-    if (part.Type == "sharedStrings" || part.Type == "worksheet") {
-      TSheetHandler partHandler(package.Units);
-      status = ParseMember(package, part.Target, partHandler, false);
-    }
-  }
-  return status;
+  return ParseMainAndParts<TSheetHandler>(package, "xl/workbook.xml", {"sharedStrings", "worksheet"});
 }
 
 }  // namespace trawler::documents

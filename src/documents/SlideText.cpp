@@ -8,41 +8,15 @@ namespace {
 
 // Each paragraph of a shape or a table cell (a:p) is a unit; a:t is its
 // text, a:br a space.
-class TSlideHandler : public TXmlHandler {
+class TSlideHandler : public TRunTextHandler {
  public:
-  explicit TSlideHandler(TTextUnits& units) : FUnits(units) {}
-
-  bool Start(TXmlName name, const TXmlAttributes& /*attributes*/) override {
-    if (name.Ns == TXmlNs::MarkupCompatibility) return name.Local != "Fallback";
-    if (name.Ns != TXmlNs::Drawing) return true;
-    if (name.Local == "p") {
-      FUnits.Open();
-    } else if (name.Local == "t") {
-      ++FInText;
-    } else if (name.Local == "br") {
-      FUnits.AppendSpaces(1);
-    }
-    return true;
-  }
-
-  void End(TXmlName name) override {
-    if (name.Ns != TXmlNs::Drawing) return;
-    if (name.Local == "p") {
-      FUnits.Close();
-    } else if (name.Local == "t") {
-      --FInText;
-    }
-  }
-
-  void Text(std::string_view text) override {
-    if (FInText) FUnits.Append(text);
-  }
-
-  bool Done() const override { return FUnits.Full(); }
+  explicit TSlideHandler(TTextUnits& units) : TRunTextHandler(units, TXmlNs::Drawing) {}
 
  private:
-  TTextUnits& FUnits;
-  int FInText = 0;
+  bool StartOther(std::string_view local) override {
+    if (local == "br") FUnits.AppendSpaces(1);
+    return true;
+  }
 };
 
 // The slides' relationship ids in the presentation's order (p:sldIdLst).
@@ -68,11 +42,9 @@ class TSlideListHandler : public TXmlHandler {
 }  // namespace
 
 TExtractStatus ExtractSlideText(TPackage& package) {
-  TExtractStatus status;
-  const std::string presentation = MainPartName(package, "ppt/presentation.xml", status);
-  if (status != TExtractStatus::Ok) return status;
+  std::string presentation;
   std::vector<TRelationship> parts;
-  status = ReadRelationships(package, presentation, parts);
+  TExtractStatus status = ReadMainPart(package, "ppt/presentation.xml", presentation, parts);
   if (status != TExtractStatus::Ok) return status;
   std::vector<std::string> slideIds;
   TSlideListHandler listHandler(slideIds);

@@ -1,5 +1,7 @@
 #include "documents/ZipArchive.h"
 
+#include "documents/FileRead.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -39,18 +41,6 @@ std::uint64_t Le(const unsigned char* p, int bytes) {
   return v;
 }
 
-bool ReadAt(int fd, unsigned char* buffer, std::size_t size, std::uint64_t offset) {
-  while (size) {
-    const ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
 // The number of entries the archive's end record declares, or -1 when there
 // is no end record to be found (the library then tells what is wrong).
 // Read before the library reads the central directory, which it holds in
@@ -66,13 +56,13 @@ std::int64_t DeclaredEntries(int fd, std::uint64_t fileSize) {
   // is found searching back through the comment's greatest length.
   std::vector<unsigned char> tail(kEndBytes);
   std::uint64_t tailStart = fileSize - kEndBytes;
-  if (!ReadAt(fd, tail.data(), tail.size(), tailStart)) return -1;
+  if (!ReadAllAt(fd, tail.data(), tail.size(), tailStart)) return -1;
   std::size_t at = 0;
   if (Le(tail.data(), 4) != 0x06054b50) {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndBytes + kMaxComment));
     tail.resize(size);
     tailStart = fileSize - size;
-    if (!ReadAt(fd, tail.data(), size, tailStart)) return -1;
+    if (!ReadAllAt(fd, tail.data(), size, tailStart)) return -1;
     at = size - kEndBytes + 1;
     do {
       if (at-- == 0) return -1;
@@ -84,11 +74,11 @@ std::int64_t DeclaredEntries(int fd, std::uint64_t fileSize) {
   unsigned char locator[kLocatorBytes];
   unsigned char end64[kEnd64Bytes];
   const std::uint64_t endOffset = tailStart + at;
-  if (endOffset < kLocatorBytes || !ReadAt(fd, locator, kLocatorBytes, endOffset - kLocatorBytes) ||
+  if (endOffset < kLocatorBytes || !ReadAllAt(fd, locator, kLocatorBytes, endOffset - kLocatorBytes) ||
       Le(locator, 4) != 0x07064b50)
     return static_cast<std::int64_t>(entries);
   const std::uint64_t end64Offset = Le(locator + 8, 8);
-  if (end64Offset > fileSize - kEnd64Bytes || !ReadAt(fd, end64, kEnd64Bytes, end64Offset) ||
+  if (end64Offset > fileSize - kEnd64Bytes || !ReadAllAt(fd, end64, kEnd64Bytes, end64Offset) ||
       Le(end64, 4) != 0x06064b50)
     return -1;
   const std::uint64_t entries64 = Le(end64 + 32, 8);
@@ -110,10 +100,7 @@ std::int64_t TZipArchive::SourceCallback(void* state, void* data, std::uint64_t 
     case ZIP_SOURCE_READ: {
       if (source.Offset >= source.Size) return 0;
       if (length > source.Size - source.Offset) length = source.Size - source.Offset;
-      ssize_t n;
-      do {
-        n = pread(source.Fd, data, length, static_cast<off_t>(source.Offset));
-      } while (n < 0 && errno == EINTR);
+      const ssize_t n = ReadSomeAt(source.Fd, data, length, source.Offset);
       if (n < 0) {
         source.Error = errno;
         return -1;
