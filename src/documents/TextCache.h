@@ -35,7 +35,9 @@ std::string DefaultTextCacheDirectory();
 //
 // Callers look a file up only after they opened it themselves, so the cache
 // never hands out text of a file its reader cannot read, and they store only
-// text that was read in full: a failure is never stored.
+// text that was read in full, or a mark of a failure that is the file's own
+// (the search's reader keeps a broken file's status, so that it is not taken
+// apart again at every search).
 //
 // Safe to use from many threads (one connection behind a mutex; the text is
 // compressed and decompressed outside it) and from several programs at once

@@ -17,6 +17,26 @@ documents::TExtractLimits MakeLimits() {
   return limits;
 }
 
+// A document's failure as the cache keeps it: extracted text is empty or
+// ends with '\n', so two bytes that start with NUL are never text.
+std::string FailureEntry(documents::TExtractStatus status) { return {'\0', static_cast<char>(status)}; }
+bool IsFailureEntry(const std::string& entry) { return entry.size() == 2 && entry[0] == '\0'; }
+
+// Whether a failure is the file's own, and so the same while the file is:
+// not a helper that could not start or died, a read error, or a PDF's time
+// limit (which a loaded machine may hit and an idle one not).
+bool Lasting(documents::TExtractStatus status, documents::TDocumentKind kind) {
+  switch (status) {
+    case documents::TExtractStatus::Corrupt:
+    case documents::TExtractStatus::Encrypted:
+      return true;
+    case documents::TExtractStatus::LimitReached:
+      return kind != documents::TDocumentKind::Pdf;
+    default:
+      return false;
+  }
+}
+
 // Holds one of the reader slots for its lifetime.
 class TReaderSlot {
  public:
@@ -67,7 +87,12 @@ TContentResult TDocumentContent::Check(int dirFd, const std::string& name, bool 
   documents::TTextKey key;
   const bool keyed = cache != nullptr && documents::TextKeyOf(file.Fd(), key);
   std::string text;
-  if (!keyed || !cache->Lookup(key, text)) {
+  if (keyed && cache->Lookup(key, text)) {
+    if (IsFailureEntry(text)) {
+      error = DocumentError(static_cast<documents::TExtractStatus>(text[1]));
+      return TContentResult::Unreadable;
+    }
+  } else {
     documents::TExtractStatus status;
     {
       const TReaderSlot slot(FReaders);
@@ -76,6 +101,8 @@ TContentResult TDocumentContent::Check(int dirFd, const std::string& name, bool 
                                                      : documents::ExtractDocumentText(file.Fd(), kind, kLimits, text);
     }
     if (status != documents::TExtractStatus::Ok) {
+      // A broken file or a zip bomb is not taken apart again at every search.
+      if (keyed && Lasting(status, kind)) cache->Store(key, FailureEntry(status));
       error = DocumentError(status);
       return TContentResult::Unreadable;
     }

@@ -52,7 +52,9 @@ std::string UnreadableReason(int error);
 // text the extractor reads from the file, or the text cache's copy of it
 // when the file is unchanged since, searched for the text's UTF-8 form.
 // The cache is asked only once the file is open, so it never hands out text
-// of a file the reader may not read, and keeps only text read in full.
+// of a file the reader may not read; it keeps text read in full, and the
+// failures that are the file's own (broken, encrypted, over a limit), never
+// one of the moment (a PDF helper that died, a read error).
 // Safe on several threads at once; a few documents are read at a time, so
 // that the text of each (up to kLimits.MaxTextBytes) stays within a
 // search's memory however many threads read.

@@ -112,12 +112,14 @@ TEST_F(DocumentContentTest, TheCacheStandsForAFileUntilItChanges) {
 
   // Text kept for a file is its text while the file stays as it was.
   WriteWord(tree.Path("other.docx"), {{"請求書"}});
-  const int fd = ::open(tree.Path("other.docx").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  documents::TTextKey key;
-  ASSERT_TRUE(documents::TextKeyOf(fd, key));
-  ::close(fd);
-  cache->Store(key, "見積書\n");
+  auto keyOf = [&](const std::string& name) {
+    documents::TTextKey key;
+    const int fd = ::open(tree.Path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_TRUE(fd >= 0 && documents::TextKeyOf(fd, key)) << name;
+    if (fd >= 0) ::close(fd);
+    return key;
+  };
+  cache->Store(keyOf("other.docx"), "見積書\n");
   EXPECT_EQ(check("other.docx", error), TContentResult::Match);
   // Written again (the same bytes): read afresh.
   WriteWord(tree.Path("other.docx"), {{"請求書"}});
@@ -127,12 +129,19 @@ TEST_F(DocumentContentTest, TheCacheStandsForAFileUntilItChanges) {
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(UnreadableReason(error), std::strerror(ENOENT));
 
-  // A failure is never kept: the broken file is read, and fails, each time.
+  // A broken file's failure is kept (and told from the cache the next
+  // time); a helper that died is asked again next time.
   test::Put(tree.Path("broken.docx"), "PK\x03\x04 cut");
+  test::Put(tree.Path("crash.pdf"), "abort");
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(check("broken.docx", error), TContentResult::Unreadable);
     EXPECT_EQ(error, DocumentError(TExtractStatus::Corrupt));
+    EXPECT_EQ(check("crash.pdf", error), TContentResult::Unreadable);
+    EXPECT_EQ(error, DocumentError(TExtractStatus::Failed));
   }
+  std::string entry;
+  EXPECT_TRUE(cache->Lookup(keyOf("broken.docx"), entry));
+  EXPECT_FALSE(cache->Lookup(keyOf("crash.pdf"), entry));
 }
 
 }  // namespace
