@@ -3,7 +3,7 @@
 #
 #   bench/compare.sh [TREE]
 #
-# Without TREE, uses /tmp/trawler-bench-tree (made by bench/make_tree.py when
+# Without TREE, uses /tmp/trawler-bench-tree-varied (made by bench/make_tree.py when
 # missing). Programs are taken from the newest build*/ folder of the
 # repository unless TRAWLER_FIND or BENCH_WALKER name them. A command whose
 # program is missing is skipped, and so is every ratio that needs it.
@@ -15,7 +15,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-TREE=${1:-/tmp/trawler-bench-tree}
+TREE=${1:-/tmp/trawler-bench-tree-varied}
 TREE=${TREE%/}
 RUNS=${RUNS:-3}
 

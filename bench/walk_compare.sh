@@ -3,7 +3,7 @@
 #
 #   bench/walk_compare.sh [TREE]
 #
-# TREE defaults to /tmp/trawler-bench-tree (made by bench/make_tree.py when
+# TREE defaults to /tmp/trawler-bench-tree-varied (made by bench/make_tree.py when
 # missing). Warm: the median of PAIRS (default 7) alternating runs of each
 # side, each timed run right after an untimed one; cold (only as root):
 # ROUNDS (default 2) rounds, each side run after
@@ -19,7 +19,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-TREE=${1:-/tmp/trawler-bench-tree}
+TREE=${1:-/tmp/trawler-bench-tree-varied}
 TREE=${TREE%/}
 PAIRS=${PAIRS:-7}
 ROUNDS=${ROUNDS:-2}
