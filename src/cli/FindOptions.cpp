@@ -224,7 +224,8 @@ const TOptionSpec kOptions[] = {
     {.Group = &kNames,
      .Name = "mask",
      .Argument = "TEXT",
-     .Help = "name masks separated by \"|\" (* ? [set] [!set]); default \"*\"",
+     .Help = "name masks separated by \"|\" (* ? [set] [!set]);\n"
+             "default \"*\"",
      .HelpJa = "\"|\" で区切った名前のマスク (* ? [集合] [!集合])。既定は \"*\"",
      .Apply =
          [](P& p, S arg) {

@@ -190,7 +190,11 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
 // shows every option with its value.
 TEST(FindOptions, TheTableAgreesWithTheParserAndTheHelp) {
   const std::string help = FindUsage("trawler-find");
+  // A row's help is broken into lines that fit a terminal of 80 columns.
+  for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
   for (const TOptionSpec& spec : FindOptionTable()) {
+    EXPECT_TRUE(*spec.Help && *spec.HelpJa && spec.Apply) << spec.Name;
     EXPECT_NE(help.find("  " + OptionLabel(spec) + " "), std::string::npos) << spec.Name;
     EXPECT_EQ(spec.Completion == TCompletion::Values, !spec.Values.empty()) << spec.Name;
     for (const char* value : spec.Values) {
