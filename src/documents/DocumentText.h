@@ -23,6 +23,11 @@ struct TExtractLimits {
   std::uint64_t MaxTextBytes = 32ull << 20;     // extracted UTF-8 text of one file
   std::uint32_t MaxEntries = 100000;            // zip entries
   std::uint32_t MaxDepth = 256;                 // XML element depth
+  // Decompressed bytes of one zip member per byte read for it, once it has
+  // given 16 MiB: office XML deflates some 5 to 50 times, a member made to
+  // exhaust the caps some 1000 times, so such a member stops at 16 MiB
+  // rather than after inflating all of MaxMemberBytes. 0: no such check.
+  std::uint32_t MaxMemberRatio = 100;
 };
 
 // The text of one document as UTF-8: each unit (a paragraph, a cell, a shape's

@@ -10,8 +10,8 @@ namespace {
 
 // Each paragraph and heading (text:p, text:h) is a unit, and so is each
 // sheet's name in a spreadsheet; a note's or a frame's paragraphs inside a
-// paragraph are units of their own. Spans, links and fields are wrappers. White space in the text collapses to one space;
-// text:s stands for its count of spaces, text:tab and text:line-break for one.
+// paragraph are units of their own. Spans, links and fields are wrappers. White space in the text collapses to one
+// space; text:s stands for its count of spaces, text:tab and text:line-break for one.
 class TOpenDocumentHandler : public TXmlHandler {
  public:
   explicit TOpenDocumentHandler(TTextUnits& units) : FUnits(units) {}

@@ -16,6 +16,8 @@ namespace trawler::documents {
 namespace {
 
 constexpr std::size_t kPieceBytes = 64 * 1024;
+// What a member may inflate to before its ratio to its compressed size counts.
+constexpr std::uint64_t kRatioFreeBytes = 16ull << 20;
 
 TExtractStatus StatusOfZipError(int zipError) {
   switch (zipError) {
@@ -106,6 +108,7 @@ std::int64_t TZipArchive::SourceCallback(void* state, void* data, std::uint64_t 
         return -1;
       }
       source.Offset += static_cast<std::uint64_t>(n);
+      source.BytesRead += static_cast<std::uint64_t>(n);
       return n;
     }
     case ZIP_SOURCE_CLOSE:
@@ -192,6 +195,10 @@ TExtractStatus TZipArchive::ReadMember(std::int64_t index, const TPieceReader& p
   zip_file_t* file = zip_fopen_index(FArchive, static_cast<zip_uint64_t>(index), 0);
   if (!file) return StatusOfZipError(zip_error_code_zip(zip_get_error(FArchive)));
 
+  // What the library has read of the archive so far for this member: the
+  // compressed bytes it inflated, and some it has yet to.
+  const std::uint64_t readBefore = FSource.BytesRead;
+
   char buffer[kPieceBytes];
   std::uint64_t memberBytes = 0;
   TExtractStatus status = TExtractStatus::Ok;
@@ -209,7 +216,9 @@ TExtractStatus TZipArchive::ReadMember(std::int64_t index, const TPieceReader& p
     }
     memberBytes += static_cast<std::uint64_t>(n);
     FFileBytes += static_cast<std::uint64_t>(n);
-    if (memberBytes > FLimits.MaxMemberBytes || FFileBytes > FLimits.MaxFileBytes) {
+    const bool inflatesTooFar = FLimits.MaxMemberRatio && memberBytes > kRatioFreeBytes &&
+                                memberBytes / FLimits.MaxMemberRatio > FSource.BytesRead - readBefore;
+    if (memberBytes > FLimits.MaxMemberBytes || FFileBytes > FLimits.MaxFileBytes || inflatesTooFar) {
       status = TExtractStatus::LimitReached;
       break;
     }

@@ -14,7 +14,8 @@ namespace trawler::documents {
 // (pread), so the descriptor's own offset is never moved and never shared.
 // Every byte inflated is counted against the limits as it comes, whatever
 // sizes the archive declares: a member that inflates past its cap, or the
-// archive's members together past theirs, stop at the cap.
+// archive's members together past theirs, stop at the cap; a member that
+// gives far more than the library has read for it stops sooner.
 class TZipArchive {
  public:
   explicit TZipArchive(const TExtractLimits& limits) : FLimits(limits) {}
@@ -42,7 +43,8 @@ class TZipArchive {
     int Fd = -1;
     std::uint64_t Size = 0;
     std::uint64_t Offset = 0;
-    int Error = 0;  // errno of the last failed read
+    int Error = 0;                // errno of the last failed read
+    std::uint64_t BytesRead = 0;  // all the library has read
   };
   static std::int64_t SourceCallback(void* state, void* data, std::uint64_t length, int command);
 

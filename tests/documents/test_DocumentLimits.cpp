@@ -32,20 +32,25 @@ long MaxRssKiB() {
   return usage.ru_maxrss;
 }
 
-// A 2 GiB member of spaces in a 2 MiB file, its sizes declared truly.
-TEST(DocumentLimits, AnInflatingMemberStopsAtTheCapInLittleMemory) {
+// A 2 GiB member of spaces in a 2 MiB file, its sizes declared truly: it
+// stops once it has given a hundred times what was read for it (at 16 MiB),
+// not after inflating the 256 MiB a member may have.
+TEST(DocumentLimits, AnInflatingMemberStopsEarlyInLittleMemory) {
   TempTree tree;
   WriteInflatingZip(tree.Path("bomb.docx"), "word/document.xml", kDocOpen + kParagraph, 2047, kDocClose);
-  TExtractLimits limits;
-  limits.MaxMemberBytes = 64ull << 20;
   const long before = MaxRssKiB();
-  const TExtracted got = Extract(tree.Path("bomb.docx"), TDocumentKind::Word, limits);
-  EXPECT_EQ(got.Status, TExtractStatus::LimitReached);
+  EXPECT_EQ(Extract(tree.Path("bomb.docx"), TDocumentKind::Word).Status, TExtractStatus::LimitReached);
+  // Without the ratio check, the member's cap stops it.
+  EXPECT_EQ(
+      Extract(tree.Path("bomb.docx"), TDocumentKind::Word, {.MaxMemberBytes = 32 << 20, .MaxMemberRatio = 0}).Status,
+      TExtractStatus::LimitReached);
   EXPECT_LT(MaxRssKiB() - before, 32 * 1024);
 
-  // The same bytes within the caps are an ordinary document.
-  WriteInflatingZip(tree.Path("spaced.docx"), "word/document.xml", kDocOpen + kParagraph, 2, kDocClose);
-  EXPECT_EQ(Extract(tree.Path("spaced.docx"), TDocumentKind::Word, limits).Text, "本文\n");
+  // Spaces that deflate as far but come to less than 16 MiB are an ordinary document.
+  WriteInflatingZip(tree.Path("spaced.docx"), "word/document.xml", kDocOpen + kParagraph, 15, kDocClose);
+  const TExtracted spaced = Extract(tree.Path("spaced.docx"), TDocumentKind::Word);
+  EXPECT_EQ(spaced.Status, TExtractStatus::Ok);
+  EXPECT_EQ(spaced.Text, "本文\n");
 }
 
 TEST(DocumentLimits, CapsOfTheFileTextEntriesAndDepth) {
