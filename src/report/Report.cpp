@@ -195,9 +195,10 @@ void TTWReport::FormShow() {
 }
 
 void TTWReport::keyPressEvent(QKeyEvent* event) {
-  // The window has no Cancel button: Escape does not close it.
+  // Escape closes the window as 閉じる does (a name being edited takes its
+  // own Escape first).
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->ignore();
+    mnuCloseClick();
     return;
   }
   QDialog::keyPressEvent(event);
@@ -271,6 +272,9 @@ void TTWReport::RemoveSelectedRows(const std::function<bool(const TResultRow& ro
       failed, PumpInterval(),
       [this] {
         ShowTotals();
+        // The selection status too: a count of rows that have gone would be
+        // plainly wrong.
+        ListView1Click();
         repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       });

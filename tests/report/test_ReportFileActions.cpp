@@ -178,6 +178,15 @@ TEST_F(ReportDeleteTest, DeletesFilesDropsDirectoryAndVanishedRowsAndReportsEach
   EXPECT_EQ(Report.cursor().shape(), Qt::ArrowCursor);
 }
 
+// The selection count after a removal counts what is still selected, with
+// no click or key in the list after the command.
+TEST_F(ReportDeleteTest, TheSelectionCountFollowsTheRemoval) {
+  Select({"gone.txt", "other.txt", "stuck.txt"});
+  Boxes.Answers = {TDialogAnswer::Ok};
+  Report.mnuDeleteClick();
+  EXPECT_EQ(Report.PanelText(0), QStringLiteral("選択 1個"));
+}
+
 TEST_F(ReportFileActionsTest, DeleteNeverFollowsAFolderSwappedForALinkAfterTheSearch) {
   TempTree tree{{"tree/sub/victim.txt", 5}, {"tree/keep.txt", 1}, {"outside/victim.txt", 9}};
   TSearchQuery settings;

@@ -480,6 +480,16 @@ TEST_F(ReportWindowTest, CloseCommandEndsTheModalDisplay) {
   EXPECT_FALSE(Report.isVisible());
 }
 
+// Escape closes the window as 閉じる does, also while the list has the focus.
+TEST_F(ReportWindowTest, EscapeEndsTheModalDisplay) {
+  TempTree tree{{"a.txt", 1}};
+  test::FillFromSearch(Report, tree.Root());
+  QMetaObject::invokeMethod(
+      &Report, [this] { QTest::keyClick(Report.ListView1(), Qt::Key_Escape); }, Qt::QueuedConnection);
+  Report.exec();
+  EXPECT_FALSE(Report.isVisible());
+}
+
 TEST(SizeTextToInt, ReadsGroupedDigitsAndRejectsAnythingElse) {
   const std::pair<const char*, int32_t> cases[] = {
       {"    1,234,567", 1234567},
