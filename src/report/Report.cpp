@@ -26,6 +26,7 @@
 #include "report/ResultModel.h"
 #include "report/RowRemoval.h"
 #include "report/RowRuns.h"
+#include "report/TextWidths.h"
 #include "results/LineForms.h"
 #include "search/TypeIconCache.h"
 
@@ -82,23 +83,35 @@ void TTWReport::EndUpdate() {
 void TTWReport::FitColumns(std::initializer_list<int> columns) {
   FModel->SyncRows();
   // The view measures the header and a sample of at most 1,000 rows, so a
-  // wider entry further down would be cut. Drawing widths cost about 3 us a
-  // row; display columns cost next to nothing, so the rows widest in display
-  // columns are measured as well. The widest drawn text is among them unless
-  // glyph widths differ greatly within the column.
-  constexpr size_t kCandidates = 256;
+  // wider entry further down would be cut; measuring every row exactly costs
+  // some 3 us a row. Every row's width is estimated from its characters'
+  // advances instead (a table look-up each), and only the rows estimated
+  // widest are measured. Rows of one folder share its text, which is
+  // estimated once.
+  constexpr size_t kCandidates = 64;
   const int rows = FModel->rowCount();
-  std::vector<std::pair<size_t, int>> widest;  // display columns, row
+  TTextWidths estimate(FListView1->fontMetrics());
+  std::vector<std::pair<int, int>> widest;  // estimated width, row
+  std::vector<int> folderWidths;
   std::string text;
   for (int column : columns) {
     FListView1->resizeColumnToContents(column);
     if (rows <= 1000) continue;
     widest.clear();
     widest.reserve(static_cast<size_t>(rows));
+    if (column == colFolder) folderWidths.assign(FResults.FolderCount(), -1);
     for (int row = 0; row < rows; ++row) {
+      const TResultRow& r = FModel->Row(row);
+      int* known = column == colFolder ? &folderWidths[r.Folder] : nullptr;
+      if (known && *known >= 0) {
+        widest.emplace_back(*known, row);
+        continue;
+      }
       text.clear();
-      FResults.AppendText(text, FModel->Row(row), column);
-      widest.emplace_back(FCodePage.DisplayWidth(text), row);
+      FResults.AppendText(text, r, column);
+      const int width = estimate.Width(FCodePage.ToQString(text));
+      if (known) *known = width;
+      widest.emplace_back(width, row);
     }
     const size_t keep = std::min(kCandidates, widest.size());
     std::nth_element(widest.begin(), widest.begin() + static_cast<std::ptrdiff_t>(keep) - 1, widest.end(),

@@ -194,9 +194,15 @@ void TTWReport::FormCreate() {
   header->setSortIndicatorShown(true);
   header->setSortIndicator(colFolder, Qt::AscendingOrder);
   int widths[kColumnCount] = {110, 110, 60, 110, 110, 70, 45, 200};
+  // The designed widths are for a 12-pixel font whose digits are 6 pixels
+  // wide; a font in use that draws wider widens them alike.
+  const QFontMetrics metrics(font);
+  const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+  if (digit > 6) {
+    for (int& width : widths) width = (width * digit + 3) / 6;
+  }
   // The time columns' texts have a fixed width; where this font draws them
   // wider than the designed columns, the columns grow so that no time is cut.
-  const QFontMetrics metrics(font);
   const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FListView1) + 8;
   const TStamp sample = static_cast<TStamp>(EncodeDate(2000, 12, 28)) * kStampSecondsPerDay + (23 * 60 + 58) * 60;
   auto textWidth = [&](const std::string& text) {

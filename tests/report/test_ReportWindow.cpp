@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
@@ -265,8 +266,12 @@ TEST_F(ReportWindowTest, ListIsAReadOnlyMultiSelectTableWithTheEightColumns) {
   EXPECT_TRUE(list->header()->sectionsClickable());
   EXPECT_EQ(list->palette().color(QPalette::Inactive, QPalette::Highlight),
             list->palette().color(QPalette::Active, QPalette::Highlight));
-  // The time columns may be wider: they grow to fit their fixed-width texts in this font.
-  const int widths[] = {110, 110, 60, 110, 110, 70, 45, 200};
+  // The designed widths are for a font with 6-pixel digits and grow with the
+  // digits of the font in use; the time columns may be wider still, to fit
+  // their fixed-width texts.
+  const int digit = std::max(6, QFontMetrics(Report.font()).horizontalAdvance(QLatin1Char('0')));
+  int widths[] = {110, 110, 60, 110, 110, 70, 45, 200};
+  for (int& width : widths) width = (width * digit + 3) / 6;
   const bool atLeast[] = {false, false, false, true, true, true, false, false};
   const char* const captions[] = {"ファイル名", "種類",       "サイズ", "更新日時",
                                   "作成日時",   "アクセス日", "属性",   "格納先"};
@@ -280,6 +285,49 @@ TEST_F(ReportWindowTest, ListIsAReadOnlyMultiSelectTableWithTheEightColumns) {
   }
   EXPECT_EQ(Report.font().pixelSize(), 12);
   EXPECT_EQ(Report.font().family(), QStringLiteral("IPAPGothic"));
+}
+
+// Over 100,000 rows each fitted column takes its widest drawn entry, where
+// that entry lies far past the first rows and is not the longest in
+// characters: 300 longer entries of narrow letters stand before it, and
+// every size text is padded to the same length.
+TEST_F(ReportWindowTest, FittedColumnsTakeTheWidestEntryOver100000Rows) {
+  TSearchResults results;
+  TResultList& list = results.List;
+  const uint32_t shortFolder = list.AddFolder("/d");
+  const uint32_t type = list.AddType("t");
+  std::vector<uint32_t> narrowFolders;
+  for (int i = 0; i < 300; ++i) narrowFolders.push_back(list.AddFolder("/" + std::string(80, 'i') + std::to_string(i)));
+  const uint32_t wideFolder = list.AddFolder("/" + std::string(50, 'W'));
+  constexpr int kRows = 100000, kWide = 77777;
+  list.Rows.resize(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    TResultRow& row = list.Rows[static_cast<size_t>(i)];
+    row.Name = "f" + std::to_string(i % 1000) + ".txt";
+    row.Size = i % 1000;
+    row.Folder = shortFolder;
+    row.Type = type;
+    row.ImageIndex = -1;
+  }
+  for (int i = 0; i < 300; ++i) {
+    list.Rows[static_cast<size_t>(2000 + i)].Name = std::string(60, 'i');
+    list.Rows[static_cast<size_t>(3000 + i)].Folder = narrowFolders[static_cast<size_t>(i)];
+  }
+  TResultRow& wide = list.Rows[kWide];
+  wide.Name = std::string(40, 'W');
+  wide.Size = 706945123;
+  wide.Folder = wideFolder;
+  list.FileCount = kRows;
+  Report.TakeResults(std::move(results));
+  Report.FitColumns({colName, colSize, colFolder});
+
+  QTreeView* view = Report.ListView1();
+  for (int column : {colName, colSize, colFolder}) {
+    const int needed = view->sizeHintForIndex(Report.Model()->index(kWide, column)).width();
+    EXPECT_GE(view->header()->sectionSize(column), needed) << column;
+    const int narrow = view->sizeHintForIndex(Report.Model()->index(column == colFolder ? 3000 : 2000, column)).width();
+    EXPECT_GT(needed, narrow) << "the fixture's widest entry is " << column;
+  }
 }
 
 TEST_F(ReportWindowTest, StatusPanelsShowSelectionAndTotals) {

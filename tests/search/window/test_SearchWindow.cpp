@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
 #include "main/Main.h"
 #include "platform/gui/FolderTreeView.h"
@@ -175,8 +177,11 @@ TEST_F(SearchWindowTest, FittedColumnsTakeTheWidestEntryOfAllRows) {
   ExecuteSearch(Host);
 
   for (int column : {colName, colSize, colFolder}) EXPECT_GE(widths[column], needed[column]) << column;
-  EXPECT_EQ(widths[colType], 110);
-  EXPECT_EQ(widths[colAttributes], 45);
+  // The other columns keep their designed widths, for a font whose digits
+  // are 6 pixels wide: in proportion to the digits of the font in use.
+  const int digit = std::max(6, QFontMetrics(FormFont(nullptr)).horizontalAdvance(QLatin1Char('0')));
+  EXPECT_EQ(widths[colType], (110 * digit + 3) / 6);
+  EXPECT_EQ(widths[colAttributes], (45 * digit + 3) / 6);
 }
 
 TEST_F(SearchWindowTest, EndingsWithoutHitsShowTheNoHitMessageAndNoResultWindow) {
