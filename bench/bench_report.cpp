@@ -4,10 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <random>
 
 #include "platform/gui/Dialogs.h"
@@ -150,6 +154,46 @@ void BM_ScrollToEnd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  }
+  return 0;
+}
+
+// Ctrl+P on a million rows: the time, and the memory it takes beyond the
+// window, against the size of the text: at its peak while the copy is made
+// (the kernel's high-water mark, reset first) and kept while the clipboard
+// holds it.
+void BM_CopyFullPaths(benchmark::State& state) {
+  TTWReport& report = Window();
+  Settle(report);
+  double text = 0, peak = 0, kept = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QGuiApplication::clipboard()->clear();
+    QCoreApplication::processEvents();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS");
+    state.ResumeTiming();
+    report.mnuCopyFullPathClick();
+    state.PauseTiming();
+    peak = static_cast<double>(StatusKb("VmHWM") - before) / 1024;
+    kept = static_cast<double>(StatusKb("VmRSS") - before) / 1024;
+    text = static_cast<double>(QGuiApplication::clipboard()->mimeData()->data("text/plain").size()) / (1 << 20);
+    state.ResumeTiming();
+  }
+  state.counters["text_MB"] = text;
+  state.counters["peak_extra_MB"] = peak;
+  state.counters["kept_extra_MB"] = kept;
+  state.counters["peak_per_text"] = text > 0 ? peak / text : 0;
+}
+BENCHMARK(BM_CopyFullPaths)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Select all and delete, every row's file already gone: what the list and the
 // totals cost. Argument 1 says whether the (empty) folders are still there,

@@ -13,6 +13,9 @@ class TBusy {
   explicit TBusy(QWidget* window) : FWindow(window), FFocus(QApplication::focusWidget()) {
     FWindow->setCursor(Qt::WaitCursor);
     FWindow->setEnabled(false);
+    // The window system is told now, not when the work is over: the cursor
+    // shows while the work runs. Input waits for the work.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   ~TBusy() {
     FWindow->setEnabled(true);

@@ -298,13 +298,7 @@ void TTWReport::CopyList(TLineForm form) {
   TBusy busy(this);
   FModel->SyncRows();
   // The bytes as they are: a name that does not decode still pastes as itself.
-  const std::string text = ListText(FResults, form, TLineEnd::CrLf, FCodePage);
-  std::vector<std::string> paths;
-  if (form == TLineForm::FullPaths) {
-    paths.reserve(FResults.Rows.size());
-    for (const TResultRow& row : FResults.Rows) paths.push_back(FResults.FullPath(row));
-  }
-  SetClipboardBytes(text, FCodePage, paths);
+  SetClipboardBytes(ListText(FResults, form, TLineEnd::CrLf, FCodePage), FCodePage, form == TLineForm::FullPaths);
 }
 
 void TTWReport::mnuCopyFileNameClick() { CopyList(TLineForm::Names); }

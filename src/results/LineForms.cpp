@@ -1,5 +1,7 @@
 #include "results/LineForms.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -68,6 +70,17 @@ void AppendLine(std::string& out, const TResultList& list, const TResultRow& row
 std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, const CodePage& codePage) {
   std::string text;
   const char* lineEnd = end == TLineEnd::CrLf ? "\r\n" : "\n";
+  // Names and paths are measured first, so the text is made in one block of
+  // its own size: grown by doubling, a text of a million paths would take
+  // up to three times its size while it is made.
+  if (form != TLineForm::Details) {
+    size_t size = 0;
+    for (const TResultRow& row : list.Rows) {
+      size += row.Name.size() + std::strlen(lineEnd);
+      if (form == TLineForm::FullPaths) size += list.FolderText(row).size() + 1;
+    }
+    text.reserve(size);
+  }
   for (const TResultRow& row : list.Rows) {
     AppendLine(text, list, row, form, codePage);
     text.append(lineEnd);

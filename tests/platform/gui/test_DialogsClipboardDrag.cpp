@@ -208,7 +208,7 @@ TEST(Clipboard, OffersTheBytesAsTheyAreAndUtf8OnlyWhereItIsTrue) {
     EXPECT_EQ(bytes("text/plain;charset=utf-8"), c.Utf8) << c.Text;
     EXPECT_EQ(bytes("text/uri-list"), "(none)") << c.Text;
   }
-  SetClipboardBytes("x\r\n", utf8, {"/tmp/a b/\x83\x65.txt", "/tmp/100%.txt"});
+  SetClipboardBytes("/tmp/a b/\x83\x65.txt\r\n/tmp/100%.txt\r\n", utf8, true);
   EXPECT_EQ(bytes("text/uri-list"), "file:///tmp/a%20b/%83e.txt\r\nfile:///tmp/100%25.txt\r\n");
 }
 
