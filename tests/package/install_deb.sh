@@ -1,31 +1,43 @@
 #!/bin/bash
-# Makes the Debian package from the build ($1), checks it with lintian (no
-# errors), unpacks it into a scratch root with dpkg -x and uses what is
-# installed there: trawler-find --version and a search, both manual pages in
-# English and Japanese, the shell completions, the launcher and the metadata.
+# The Debian package of the build ($2), in three steps that ctest runs as a
+# fixture ($1): "make" makes it with cpack into BUILD/package-test/,
+# "lintian" checks it (no errors), and "install" unpacks it into a scratch
+# root with dpkg -x and uses what is installed there: trawler-find --version
+# and a search, both manual pages in English and Japanese, the shell
+# completions, the launcher and the metadata.
 set -u
-BUILD=$(realpath "$1")
+STEP=$1
+BUILD=$(realpath "$2")
 HERE=$(cd "$(dirname "$0")" && pwd)
 export LC_ALL=C.UTF-8
+PACKAGE=$BUILD/package-test
 failures=0
 fail() {
   failures=$((failures + 1))
   echo "FAIL: $*"
 }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/package" >"$WORK/cpack.log" 2>&1 || {
-  cat "$WORK/cpack.log"
-  exit 1
-}
-deb=$(echo "$WORK"/package/trawler_*_amd64.deb)
-[[ -f $deb ]] || { echo "FAIL: no trawler_VERSION_amd64.deb in $WORK/package"; exit 1; }
-
-if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" >"$WORK/lintian.log" 2>&1 || fail "lintian reports errors: $(grep '^E:' "$WORK/lintian.log")"
+case $STEP in
+  make)
+    rm -rf "$PACKAGE"
+    cpack --config "$BUILD/CPackConfig.cmake" -B "$PACKAGE" >"$BUILD/package-test.log" 2>&1 || {
+      cat "$BUILD/package-test.log"
+      exit 1
+    }
+    rm -rf "$PACKAGE/_CPack_Packages"
+    ls "$PACKAGE"/trawler_*_amd64.deb >/dev/null || { echo "FAIL: no trawler_VERSION_amd64.deb"; exit 1; }
+    exit 0
+    ;;
+esac
+deb=$(echo "$PACKAGE"/trawler_*_amd64.deb)
+[[ -f $deb ]] || { echo "FAIL: no trawler_VERSION_amd64.deb in $PACKAGE"; exit 1; }
+if [[ $STEP == lintian ]]; then
+  lintian --fail-on error "$deb" || { echo "FAIL: lintian reports errors"; exit 1; }
+  exit 0
 fi
 
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
 ROOT=$WORK/root
 dpkg -x "$deb" "$ROOT" || exit 1
 for file in usr/bin/trawler usr/bin/trawler-find usr/share/applications/trawler.desktop \
