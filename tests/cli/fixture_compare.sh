@@ -29,6 +29,6 @@ check() {
   local actual_out actual_err actual_status
   actual_out=$(run_find "$@" 2>"$WORK/stderr")
   actual_status=$?
-  actual_err=$(cat "$WORK/stderr")
+  actual_err=$(<"$WORK/stderr")
   compare_run "$name" "$status" "$out" "$err" "$actual_status" "$actual_out" "$actual_err" "$@"
 }
