@@ -22,7 +22,6 @@ constexpr std::uint64_t kRatioFreeBytes = 16ull << 20;
 TExtractStatus StatusOfZipError(int zipError) {
   switch (zipError) {
     case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
       return TExtractStatus::ReadError;
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD:
@@ -125,7 +124,9 @@ std::int64_t TZipArchive::SourceCallback(void* state, void* data, std::uint64_t 
     case ZIP_SOURCE_ERROR: {
       if (length < 2 * sizeof(int)) return -1;
       int* codes = static_cast<int*>(data);
-      codes[0] = source.Error ? ZIP_ER_READ : ZIP_ER_SEEK;
+      // A read the kernel failed, or a seek outside the file: an offset in
+      // the archive that points past its end, which is the archive's fault.
+      codes[0] = source.Error ? ZIP_ER_READ : ZIP_ER_INVAL;
       codes[1] = source.Error;
       return 2 * sizeof(int);
     }

@@ -3,8 +3,16 @@
 #include "documents/DocumentText.h"
 
 #include <fcntl.h>
+#include <ostream>
 #include <string>
 #include <unistd.h>
+
+namespace trawler::documents {
+
+// Test failures name the status.
+inline void PrintTo(TExtractStatus status, std::ostream* out) { *out << ExtractStatusText(status); }
+
+}  // namespace trawler::documents
 
 namespace trawler::documents::test {
 

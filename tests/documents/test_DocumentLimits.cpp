@@ -115,6 +115,12 @@ TEST(DocumentLimits, BrokenAndEncryptedDocumentsAreTold) {
   changed[changed.find("本文")] ^= 1;
   Put(tree.Path("changed.docx"), changed);
 
+  // The central directory puts the main part's data past the file's end.
+  std::string pointsOut = good;
+  const std::size_t entry = pointsOut.rfind("PK\x01\x02");
+  for (int i = 0; i < 4; ++i) pointsOut[entry + 42 + i] = '\x7f';
+  Put(tree.Path("points-out.docx"), pointsOut);
+
   WriteZip(tree.Path("unclosed.docx"), Word(kDocOpen + kParagraph));
   WriteZip(tree.Path("nomain.docx"), {{"_rels/.rels", Relationships({{"rId1", "officeDocument", "word/x.xml"}})}});
   // Entity declarations expand to a billion copies unless refused.
@@ -150,6 +156,7 @@ TEST(DocumentLimits, BrokenAndEncryptedDocumentsAreTold) {
       {"empty.docx", TDocumentKind::Word, TExtractStatus::Corrupt},
       {"text.docx", TDocumentKind::Word, TExtractStatus::Corrupt},
       {"changed.docx", TDocumentKind::Word, TExtractStatus::Corrupt},
+      {"points-out.docx", TDocumentKind::Word, TExtractStatus::Corrupt},
       {"unclosed.docx", TDocumentKind::Word, TExtractStatus::Corrupt},
       {"nomain.docx", TDocumentKind::Word, TExtractStatus::Corrupt},
       {"entities.docx", TDocumentKind::Word, TExtractStatus::Corrupt},
