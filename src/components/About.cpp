@@ -45,8 +45,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   ProductName->resize(std::max(ProductName->width(), ProductName->sizeHint().width()), ProductName->height());
   Copyright = new QLabel(QStringLiteral("Copyright (C) 2026 Trawler developers"), this);
   PlaceLabel(Copyright, 97, 33, 196, 12);
-  Copyright->resize(std::min(std::max(Copyright->width(), Copyright->sizeHint().width()), width() - Copyright->x()),
-                    Copyright->height());
+  Copyright->resize(std::max(Copyright->width(), Copyright->sizeHint().width()), Copyright->height());
   Licence = new QLabel(QStringLiteral("License: GPL-3.0-or-later"), this);
   PlaceLabel(Licence, 97, 44, 196, 12);
 
@@ -76,6 +75,17 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   KzUrlLabel1->SetMouseOverColor(QColor(255, 0, 0));
   KzUrlLabel1->SetMouseDownColor(QColor(255, 255, 0));
   PlaceLabel(KzUrlLabel1, 100, 56, 169, 12);
+
+  // The box widens where a text needs it, so that every text keeps the
+  // margin the icon keeps on the left; the OK button stays in the middle.
+  const int margin = ScalePixels(this, 12);
+  int need = width();
+  for (const QLabel* label : {ProductName, Copyright, Licence, static_cast<QLabel*>(KzUrlLabel1)})
+    need = std::max(need, label->x() + std::max(label->width(), label->sizeHint().width()) + margin);
+  if (need > width()) {
+    setFixedSize(need, height());
+    OKButton->move((need - OKButton->width()) / 2, OKButton->y());
+  }
 
   setTabOrder(OKButton, KzUrlLabel1);
   OKButton->setFocus();

@@ -1,6 +1,10 @@
 #include "main/DatePicker.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QLocale>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -50,7 +54,39 @@ TDatePicker::TDatePicker(QWidget* parent) : QDateEdit(parent) {
   setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
   // The date at the size that fits the form's 73 pixels with its button.
   setFont(FormFont(this, 10));
+  SetUpCalendar();
   setDate(QDate::currentDate());
+}
+
+// The calendar as Japanese calendars read: the weeks start on Sunday,
+// Sunday is red and Saturday blue, and the header names the year before the
+// month ("2026年12月"), its month menu and year field kept.
+void TDatePicker::SetUpCalendar() {
+  QCalendarWidget* calendar = calendarWidget();
+  calendar->setFirstDayOfWeek(Qt::Sunday);
+  QTextCharFormat sunday = calendar->weekdayTextFormat(Qt::Sunday);
+  sunday.setForeground(QColor(Qt::red));
+  calendar->setWeekdayTextFormat(Qt::Sunday, sunday);
+  QTextCharFormat saturday = calendar->weekdayTextFormat(Qt::Saturday);
+  saturday.setForeground(QColor(Qt::blue));
+  calendar->setWeekdayTextFormat(Qt::Saturday, saturday);
+  auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+  auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+  auto* yearEdit = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_yearedit"));
+  auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+  auto* layout = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
+  if (!year || !month || !layout || layout->indexOf(month) < 0) return;
+  for (QWidget* widget : {yearEdit, static_cast<QWidget*>(year)}) {
+    if (!widget || layout->indexOf(widget) < 0) continue;
+    layout->removeWidget(widget);
+    layout->insertWidget(layout->indexOf(month), widget);
+  }
+  // The calendar writes the bare year whenever its page changes; the
+  // counter word follows it once that is done.
+  auto yearText = [calendar, year] { year->setText(QString::number(calendar->yearShown()) + QStringLiteral("年")); };
+  connect(calendar, &QCalendarWidget::currentPageChanged, year,
+          [yearText, year] { QMetaObject::invokeMethod(year, yearText, Qt::QueuedConnection); });
+  yearText();
 }
 
 QDate TDatePicker::ToQDate(TDateTime value) { return kEpoch.addDays(static_cast<qint64>(std::floor(value))); }

@@ -30,6 +30,8 @@ class TDatePicker : public QDateEdit {
   static TDateTime FromQDate(const QDate& date);
 
  private:
+  void SetUpCalendar();
+
   TDateTime FTimeOfDay = kTimeOfDay;
 };
 

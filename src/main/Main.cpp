@@ -283,6 +283,13 @@ void TTWMain::LoadScopeSettings() {
   edtContains->setText(text(kContentSection, "Text"));
   chkUseContains->setChecked(ini.ReadBool(kContentSection, "Enabled", false));
   edtExcludeFolders->setText(text(kFoldersSection, "Exclude"));
+  // A text longer than its field shows from its beginning, and whole in the
+  // field's tip.
+  for (QLineEdit* edit : {edtContains, edtExcludeFolders}) {
+    edit->setCursorPosition(0);
+    edit->setToolTip(edit->text());
+    connect(edit, &QLineEdit::textChanged, edit, &QLineEdit::setToolTip, Qt::UniqueConnection);
+  }
   chkUseExcludeFolders->setChecked(ini.ReadBool(kFoldersSection, "ExcludeEnabled", false));
   chkOneFileSystem->setChecked(ini.ReadBool(kFoldersSection, "OneFileSystem", false));
 }

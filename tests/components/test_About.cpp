@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -16,8 +18,17 @@ namespace {
 TEST(AboutBox, ShowsVersionLinkAndIconOverItsShadow) {
   TAboutBox box;
   EXPECT_EQ(box.windowTitle().toStdString(), "バージョン情報");
-  EXPECT_EQ(box.size(), QSize(319, 129));
-  EXPECT_EQ(box.OKButton->geometry(), QRect(100, 92, 120, 24));
+  // The designed 319 x 129, wider where a text needs it: every text keeps
+  // the icon's 12-pixel margin on the right too, and OK stays in the middle.
+  EXPECT_GE(box.width(), 319);
+  EXPECT_EQ(box.height(), 129);
+  for (const QLabel* label : {box.ProductName, box.Copyright, box.Licence, static_cast<QLabel*>(box.KzUrlLabel1)}) {
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_LE(label->geometry().right() + 1 + 12, box.width()) << label->text().toStdString();
+  }
+  EXPECT_EQ(box.OKButton->size(), QSize(120, 24));
+  EXPECT_EQ(box.OKButton->y(), 92);
+  EXPECT_LE(std::abs(box.OKButton->geometry().center().x() * 2 + 1 - box.width()), 2);
   EXPECT_EQ(box.OKButton->text(), "OK");
   EXPECT_EQ(box.ProductName->text().toStdString(), "Trawler Version 1.02");
   EXPECT_FALSE(box.Copyright->text().isEmpty());

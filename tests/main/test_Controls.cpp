@@ -6,6 +6,12 @@
 #include <QTest>
 #include <cmath>
 
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QTextCharFormat>
+#include <QToolButton>
+
 #include "main/DatePicker.h"
 #include "main/SpinEdit.h"
 #include "main/VersionCheck.h"
@@ -90,6 +96,29 @@ TEST(DatePicker, SettingTheDateKeepsTheTimeOfDay) {
   EXPECT_DOUBLE_EQ(picker.DateTime() - std::floor(picker.DateTime()), 0.48152106481575174);
   EXPECT_EQ(TDatePicker::ToQDate(picker.DateTime()), QDate(2001, 1, 2));
   EXPECT_EQ(TDatePicker::ToQDate(0), QDate(1899, 12, 30));
+}
+
+// The calendar reads as Japanese calendars do: "2026年12月", weeks from
+// Sunday, Sunday red and Saturday blue.
+TEST(DatePicker, TheCalendarNamesTheYearFirstAndColoursTheWeekend) {
+  TDatePicker picker;
+  picker.setDate(QDate(2026, 12, 20));
+  QCalendarWidget* calendar = picker.calendarWidget();
+  calendar->setCurrentPage(2026, 12);
+  QCoreApplication::processEvents();
+  auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+  auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+  ASSERT_TRUE(year && month);
+  EXPECT_EQ(year->text(), QStringLiteral("2026年"));
+  QLayout* bar = year->parentWidget()->layout();
+  ASSERT_TRUE(bar);
+  EXPECT_LT(bar->indexOf(year), bar->indexOf(month)) << "the year stands before the month";
+  calendar->showNextMonth();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(year->text(), QStringLiteral("2027年"));
+  EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+  EXPECT_EQ(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::red));
+  EXPECT_EQ(calendar->weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(Qt::blue));
 }
 
 TEST(VersionCheck, AcceptsFourSeventyAndLaterAndNamesTheVersionOtherwise) {

@@ -669,6 +669,9 @@ TEST_F(MainWindowTest, RowsUnderExecuteEnableTheirTextsAndAreKeptInSectionsOfThe
   EXPECT_FALSE(next.chkUseExcludeFolders->isChecked());
   EXPECT_FALSE(next.edtExcludeFolders->isEnabled());
   EXPECT_EQ(next.edtExcludeFolders->text(), "node_modules|build*");
+  // A long text shows from its beginning, and whole in the tip.
+  EXPECT_EQ(next.edtExcludeFolders->cursorPosition(), 0);
+  EXPECT_EQ(next.edtExcludeFolders->toolTip(), "node_modules|build*");
   EXPECT_TRUE(next.chkOneFileSystem->isChecked());
 }
 
