@@ -199,9 +199,16 @@ const std::string kOdfNs =
     "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"";
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+const std::string kOdfMasterStyles =
+    "<office:styles><style:style style:name=\"P\"><text:p>定義</text:p></style:style></office:styles>"
+    "<office:master-styles><style:master-page><style:header><text:p>ヘッダー</text:p></style:header>"
+    "</style:master-page></office:master-styles>";
 const std::string kOdfBody =
     "<office:body><office:text>\n"
+    "<text:p>コメント付き<office:annotation><dc:creator>山田</dc:creator><dc:date>2026-01-01</dc:date>"
+    "<text:p>コメント</text:p></office:annotation>段落</text:p>\n"
     "<text:tracked-changes><text:changed-region><text:deletion><text:p>消した</text:p></text:deletion>"
     "</text:changed-region></text:tracked-changes>\n"
     "<text:h text:outline-level=\"1\">見出し</text:h>\n"
@@ -217,9 +224,11 @@ const std::string kOdfBody =
     "<text:p>画像<draw:frame><draw:image><office:binary-data>iVBORw0KGgo=</office:binary-data></draw:image>"
     "</draw:frame></text:p>\n"
     "</office:text></office:body>";
-const char* const kOdfText = "見出し\na   b c d\n前後の 空白 スパン\n振仮名の例\n注記\n本文続き\nセルA\nセルB\n画像\n";
+const char* const kOdfText =
+    "ヘッダー\nコメント\nコメント付き段落\n見出し\na   b c d\n前後の 空白 "
+    "スパン\n振仮名の例\n注記\n本文続き\nセルA\nセルB\n画像\n";
 
-TEST(DocumentText, OpenDocumentSpacesRubyNotesAndCellsPackagedAndFlat) {
+TEST(DocumentText, OpenDocumentSpacesRubyNotesCellsAndHeadersPackagedAndFlat) {
   TempTree tree;
   WriteZip(tree.Path("a.odt"),
            {
@@ -227,10 +236,14 @@ TEST(DocumentText, OpenDocumentSpacesRubyNotesAndCellsPackagedAndFlat) {
                {"META-INF/manifest.xml",
                 kXmlDecl + "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
                            "<manifest:file-entry manifest:full-path=\"content.xml\"/></manifest:manifest>"},
+               {"styles.xml",
+                kXmlDecl + "<office:document-styles " + kOdfNs + ">" + kOdfMasterStyles + "</office:document-styles>"},
                {"content.xml",
                 kXmlDecl + "<office:document-content " + kOdfNs + ">" + kOdfBody + "</office:document-content>"},
            });
-  Put(tree.Path("a.fodt"), kXmlDecl + "<office:document " + kOdfNs + ">" + kOdfBody + "</office:document>");
+  Put(tree.Path("a.fodt"), kXmlDecl + "<office:document " + kOdfNs +
+                               " office:mimetype=\"application/vnd.oasis.opendocument.text\">" + kOdfMasterStyles +
+                               kOdfBody + "</office:document>");
 
   const TExtracted packaged = Extract(tree.Path("a.odt"), TDocumentKind::OpenDocument);
   EXPECT_EQ(packaged.Status, TExtractStatus::Ok);
@@ -239,9 +252,12 @@ TEST(DocumentText, OpenDocumentSpacesRubyNotesAndCellsPackagedAndFlat) {
   EXPECT_EQ(flat.Status, TExtractStatus::Ok);
   EXPECT_EQ(flat.Text, kOdfText);
 
-  // A spreadsheet's sheet names are text; a text document's table names are not.
+  // A spreadsheet's sheet names are text, not its page headers' placeholders;
+  // a text document's table names are not text.
   Put(tree.Path("a.fods"), kXmlDecl + "<office:document " + kOdfNs +
-                               "><office:body><office:spreadsheet><table:table table:name=\"見積\"><table:table-row>"
+                               " office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">" +
+                               kOdfMasterStyles +
+                               "<office:body><office:spreadsheet><table:table table:name=\"見積\"><table:table-row>"
                                "<table:table-cell><text:p>品目</text:p></table:table-cell></table:table-row>"
                                "</table:table></office:spreadsheet></office:body></office:document>");
   EXPECT_EQ(Extract(tree.Path("a.fods"), TDocumentKind::FlatOpenDocument).Text, "見積\n品目\n");
