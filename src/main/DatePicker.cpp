@@ -1,8 +1,11 @@
 #include "main/DatePicker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QLocale>
@@ -11,6 +14,7 @@
 #include <QStyleFactory>
 #include <cmath>
 
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/FormMetrics.h"
 
 namespace trawler {
@@ -56,6 +60,33 @@ TDatePicker::TDatePicker(QWidget* parent) : QDateEdit(parent) {
   setFont(FormFont(this, 10));
   SetUpCalendar();
   setDate(QDate::currentDate());
+  connect(this, &QDateEdit::dateChanged, this, [this] {
+    QAccessibleValueChangeEvent event(this, DayValue());
+    SendAccessibilityEvent(event);
+  });
+}
+
+void TDatePicker::ShowCalendar() {
+  // The toolkit opens the calendar only for a press on its button.
+  QStyleOptionComboBox option;
+  option.initFrom(this);
+  option.editable = true;
+  option.subControls = QStyle::SC_All;
+  const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+  const QPointF at = arrow.center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(this, &press);
+}
+
+void TDatePicker::keyPressEvent(QKeyEvent* event) {
+  const bool altDown = event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier);
+  const bool f4 = event->key() == Qt::Key_F4 && !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
+  if ((altDown || f4) && isEnabled() && !isReadOnly()) {
+    ShowCalendar();
+    event->accept();
+    return;
+  }
+  QDateEdit::keyPressEvent(event);
 }
 
 // The calendar as Japanese calendars read: the weeks start on Sunday,

@@ -26,6 +26,7 @@
 
 #include "Version.h"
 #include "components/About.h"
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/FormMetrics.h"
 #include "main/DatePicker.h"
 #include "main/ExecuteSearch.h"
@@ -66,6 +67,7 @@ bool EndsWithPathDelimiter(const std::string& path, const CodePage& codePage) {
 
 TTWMain::TTWMain(QWidget* parent)
     : QMainWindow(parent), FCodePage(CodePage::FromLocale()), FSearchCommand(&ExecuteSearch) {
+  InstallAccessibility();
   setWindowTitle(QString::fromUtf8(kProductName));
   setFont(FormFont(this));
 

@@ -145,6 +145,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
  private:
   void CreateMenu();
   void CreateSettingsPanel();  // SettingsPanel.cpp
+  void NameSettingsPanel();
   void ConnectSettingsPanel();
   void YieldAccessKeysToMenus();
   // The rows under the Execute button, kept in sections of their own.

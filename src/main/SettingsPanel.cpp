@@ -1,6 +1,7 @@
 // The settings panel as the form lays it out: every control at its place in
 // form pixels (scaled to the screen's resolution), with its caption, items
 // and initial value, and the tab order.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/FormMetrics.h"
 #include "main/DatePicker.h"
 #include "main/Main.h"
@@ -40,7 +42,7 @@ void PlaceCaption(QWidget* widget, int left, int top, int width, int height, boo
 }
 
 QFrame* MakeGroup(QWidget* parent) {
-  auto* frame = new QFrame(parent);
+  auto* frame = new TGroupPanel(parent);
   frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   frame->setLineWidth(1);
   return frame;
@@ -71,7 +73,45 @@ void PlaceDateRange(QWidget* date1, QLabel* sign, QWidget* date2) {
   date2->setGeometry(left + width + signWidth, top, width, height);
 }
 
+// A caption as it is read out: "過去(&T)" is "過去".
+QString Spoken(const QString& caption) {
+  QString text = caption;
+  const qsizetype mark = text.indexOf(u"(&");
+  if (mark >= 0 && text.indexOf(u')', mark) == mark + 3) text.remove(mark, 4);
+  return text.remove(u'&');
+}
+
+QString Spoken(const QWidget* left, const QLabel* right) {
+  const auto* button = qobject_cast<const QAbstractButton*>(left);
+  return Spoken(button ? button->text() : qobject_cast<const QLabel*>(left)->text()) + u' ' + right->text();
+}
+
 }  // namespace
+
+// Every field is named for assistive technology from the captions it stands
+// between; a unit label beside a field is that field's buddy, and the caption
+// over a group names the group.
+void TTWMain::NameSettingsPanel() {
+  Label5->setBuddy(edtFileFilter);
+  edtFileFilter->setAccessibleName(Label5->text());
+  Panel2->setAccessibleName(Spoken(chkUseDateFilter->text()));
+  StaticText1->setBuddy(Panel3);
+  Panel3->setAccessibleName(StaticText1->text());
+  edtDate1->setAccessibleName(Spoken(chkDateToDate->text()) + U(" 開始日"));
+  edtDate2->setAccessibleName(Spoken(chkDateToDate->text()) + U(" 終了日"));
+  const std::pair<QWidget*, QLabel*> units[] = {
+      {edtDateCount, Label2}, {edtMonthCount, Label3}, {edtSizeFilter, Label7}, {edtMaxCount, Label6}};
+  const QWidget* captions[] = {chkDate, chkMonth, chkUseSizeFilter, chkUseMaxCount};
+  for (size_t i = 0; i < std::size(units); ++i) {
+    units[i].second->setBuddy(units[i].first);
+    units[i].first->setAccessibleName(Spoken(captions[i], units[i].second));
+  }
+  // The two radio buttons that both read 過去 carry their unit.
+  chkDate->setAccessibleName(chkDate->text().remove(u'&') + u' ' + Label2->text());
+  chkMonth->setAccessibleName(chkMonth->text().remove(u'&') + u' ' + Label3->text());
+  edtContains->setAccessibleName(Spoken(chkUseContains->text()));
+  edtExcludeFolders->setAccessibleName(Spoken(chkUseExcludeFolders->text()));
+}
 
 void TTWMain::CreateSettingsPanel() {
   QWidget* p = zzBaseRight;
@@ -231,6 +271,7 @@ void TTWMain::CreateSettingsPanel() {
                       edtExcludeFolders,
                       chkOneFileSystem};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  NameSettingsPanel();
 }
 
 }  // namespace trawler

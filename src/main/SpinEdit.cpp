@@ -1,9 +1,12 @@
 #include "main/SpinEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+
+#include "platform/gui/Accessibility.h"
 
 namespace trawler {
 
@@ -11,6 +14,16 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setAccelerated(false);
   lineEdit()->setText(QString::number(FMinValue));
+  FReportedValue = Value();
+  connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
+}
+
+void TSpinEdit::TextChanged() {
+  const int value = Value();
+  if (value == FReportedValue) return;
+  FReportedValue = value;
+  QAccessibleValueChangeEvent event(this, value);
+  SendAccessibilityEvent(event);
 }
 
 void TSpinEdit::SetRange(int minValue, int maxValue) {

@@ -10,8 +10,14 @@ namespace trawler {
 // arrow keys step within MinValue..MaxValue; leaving the field brings a
 // number outside the range back into it. A text that is not a whole number
 // reads as MinValue and stays in the field.
+// Assistive technology reads and sets the number through the properties
+// below, and hears every change of it.
 class TSpinEdit : public QAbstractSpinBox {
   Q_OBJECT
+  Q_PROPERTY(int value READ Value WRITE SetValue)
+  Q_PROPERTY(int minimum READ MinValue)
+  Q_PROPERTY(int maximum READ MaxValue)
+  Q_PROPERTY(int stepSize READ Increment)
 
  public:
   explicit TSpinEdit(QWidget* parent = nullptr);
@@ -38,10 +44,12 @@ class TSpinEdit : public QAbstractSpinBox {
 
  private:
   int CheckValue(int value) const;
+  void TextChanged();
 
   int FMinValue = 1;
   int FMaxValue = 999;
   int FIncrement = 1;
+  int FReportedValue = 1;  // the value assistive technology last heard
 };
 
 }  // namespace trawler

@@ -148,6 +148,9 @@ std::vector<std::string> TFolderTreeView::MountedVolumes(const std::string& moun
 TFolderTreeView::TFolderTreeView(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setColumnCount(1);
+  // Read out by assistive technology: the tree, and its one column.
+  setAccessibleName(QString::fromUtf8("フォルダ"));
+  setHeaderLabel(accessibleName());
   setUniformRowHeights(true);
   setRootIsDecorated(false);
   setIndentation(19);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleEvent>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+#include "platform/gui/Accessibility.h"
+
+namespace trawler::test {
+
+// What assistive technology would have been told while one of these lives:
+// every accessibility event the program raises, with the object, the name of
+// a shown object and the value of a value change.
+class TAccessibleEvents {
+ public:
+  struct TEvent {
+    QAccessible::Event Type;
+    QPointer<QObject> Object;
+    int Child;
+    QString Name;
+    QVariant Value;
+  };
+
+  TAccessibleEvents() {
+    gCurrent = this;
+    SetAccessibilitySpy(&Record);
+  }
+  ~TAccessibleEvents() {
+    SetAccessibilitySpy(nullptr);
+    gCurrent = nullptr;
+  }
+
+  // The names of the notification-role objects shown, in order.
+  std::vector<QString> Announcements() const {
+    std::vector<QString> out;
+    for (const TEvent& e : Events)
+      if (e.Type == QAccessible::ObjectShow && e.Object) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(e.Object);
+        if (iface && iface->role() == QAccessible::Notification) out.push_back(e.Name);
+      }
+    return out;
+  }
+  std::vector<QVariant> ValuesOf(const QObject* object) const {
+    std::vector<QVariant> out;
+    for (const TEvent& e : Events)
+      if (e.Type == QAccessible::ValueChanged && e.Object == object) out.push_back(e.Value);
+    return out;
+  }
+  bool Has(QAccessible::Event type, const QObject* object) const {
+    for (const TEvent& e : Events)
+      if (e.Type == type && e.Object == object) return true;
+    return false;
+  }
+
+  std::vector<TEvent> Events;
+
+ private:
+  static void Record(QAccessibleEvent& sent) {
+    QAccessibleEvent* event = &sent;
+    if (!gCurrent) return;
+    TEvent e{event->type(), event->object(), event->child(), {}, {}};
+    if (event->type() == QAccessible::ValueChanged) e.Value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+    if (event->type() == QAccessible::ObjectShow && event->object())
+      if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(event->object()))
+        e.Name = iface->text(QAccessible::Name);
+    gCurrent->Events.push_back(e);
+  }
+
+  static inline TAccessibleEvents* gCurrent = nullptr;
+};
+
+}  // namespace trawler::test
