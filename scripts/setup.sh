@@ -10,7 +10,7 @@ packages=(
   shared-mime-info breeze-icon-theme fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev libuchardet-dev pkgconf
   libpoppler-cpp-dev poppler-data libsqlite3-dev libzstd-dev
-  xvfb xauth xdg-utils dbus
+  xvfb xauth xdg-utils dbus openbox xdotool imagemagick
   clang-14 libclang-rt-14-dev clang-format
   libzip-dev libexpat1-dev
   appstream desktop-file-utils lintian dpkg-dev file man-db
