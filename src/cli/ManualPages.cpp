@@ -94,15 +94,17 @@ std::string ExitStatuses(L language) {
 // The state files and the variable that moves them, shared by both pages.
 std::string FilesAndEnvironment(L language) {
   std::string text = Section("FILES", "ファイル", language);
-  text += ".TP\n" + Italic("Trawler.rec") + ", " + Italic("trawler.ini") + "\n" +
-          RoffText(Pick(language,
-                        "The filter history and the window placement of trawler(1). They are kept beside the "
-                        "trawler executable when that folder is writable, otherwise in $XDG_CONFIG_HOME/trawler/ "
-                        "(by default ~/.config/trawler/).",
-                        "trawler(1) のフィルタの履歴とウィンドウの位置。trawler "
-                        "の実行ファイルのフォルダに書き込めればそこに、そうでなければ $XDG_CONFIG_HOME/trawler/ "
-                        "(既定は ~/.config/trawler/) に置く。")) +
-          "\n";
+  text +=
+      ".TP\n" + Italic("Trawler.rec") + ", " + Italic("trawler.ini") + "\n" +
+      RoffText(Pick(language,
+                    "The filter history and the window placement of trawler(1). They are kept beside the "
+                    "trawler executable when that folder is writable and not a system program folder (/usr, /bin, "
+                    "/sbin, /opt), otherwise in $XDG_CONFIG_HOME/trawler/ (by default ~/.config/trawler/).",
+                    "trawler(1) のフィルタの履歴とウィンドウの位置。trawler "
+                    "の実行ファイルのフォルダに書き込めて、システムのプログラムのフォルダ (/usr、/bin、/sbin、/opt) "
+                    "でなければそこに、そうでなければ $XDG_CONFIG_HOME/trawler/ "
+                    "(既定は ~/.config/trawler/) に置く。")) +
+      "\n";
   text += ".TP\n" + Italic("$XDG_CACHE_HOME/trawler/") + "\n" +
           RoffText(Pick(language,
                         "The cache of text taken out of documents (by default ~/.cache/trawler/). It may be "

@@ -59,6 +59,15 @@ std::string ExecutablePath() {
 
 std::string ExecutableDirectory() { return DirectoryOf(ExecutablePath()); }
 
+bool IsSystemProgramFolder(const std::string& dir) {
+  auto within = [&dir](const char* top) {
+    const std::string prefix = top;
+    return dir == prefix ||
+           (dir.size() > prefix.size() && dir.compare(0, prefix.size(), prefix) == 0 && dir[prefix.size()] == '/');
+  };
+  return within("/usr") || within("/bin") || within("/sbin") || within("/opt");
+}
+
 std::string StateDirectory() {
   if (const char* dir = std::getenv("TRAWLER_STATE_DIR"); dir && *dir) {
     std::string result = WithoutTrailingSlash(dir);
@@ -68,7 +77,7 @@ std::string StateDirectory() {
   std::string exe = ExecutablePath();
   if (!exe.empty()) {
     std::string dir = DirectoryOf(exe);
-    if (::access(dir.c_str(), W_OK) == 0) return dir;
+    if (!IsSystemProgramFolder(dir) && ::access(dir.c_str(), W_OK) == 0) return dir;
   }
   return UserDirectory("XDG_CONFIG_HOME", "/.config");
 }

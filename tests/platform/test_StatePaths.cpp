@@ -27,6 +27,28 @@ TEST(StatePaths, FollowTheStateDirectoryOverride) {
   test::UseDefaultStateDirectory();
 }
 
+// An installed copy keeps its state in the user's folder even when root may
+// write beside it; a copy in a user's own folder keeps it beside itself.
+TEST(StatePaths, InstalledProgramFoldersHoldNoState) {
+  struct Case {
+    const char* Dir;
+    bool System;
+  } cases[] = {
+      {"/usr/bin", true},
+      {"/usr/local/bin", true},
+      {"/usr", true},
+      {"/bin", true},
+      {"/sbin", true},
+      {"/opt/trawler/bin", true},
+      {"/usrlocal/bin", false},
+      {"/home/u/trawler", false},
+      {"/tmp/build/src/main", false},
+      {"/", false},
+      {"/optional", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSystemProgramFolder(c.Dir), c.System) << c.Dir;
+}
+
 TEST(StatePaths, CachesGoToTheUsersCacheFolder) {
   test::TempTree tree;
   ::setenv("XDG_CACHE_HOME", tree.Path("xdg").c_str(), 1);
