@@ -155,6 +155,14 @@ void BM_ScrollToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The end of a search: the name, size and folder columns fitted to their
+// widest entry over every row.
+void BM_FitColumns(benchmark::State& state) {
+  TTWReport& report = Window();
+  for (auto _ : state) report.FitColumns({colName, colSize, colFolder});
+}
+BENCHMARK(BM_FitColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
