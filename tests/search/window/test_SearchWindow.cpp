@@ -121,6 +121,12 @@ class SearchWindowTest : public ::testing::Test {
     });
   }
 
+  // `files` files f0.txt, f1.txt, ... in `tree`, which the search walks.
+  void SearchFlatTree(TempTree& tree, int files) {
+    for (int i = 0; i < files; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
+    Host.Root = tree.Root();
+  }
+
   FakeHost Host;
   test::TScriptedDialogs FDialogs;
   int64_t HitsAtCancel = -1;
@@ -341,8 +347,7 @@ TEST_F(SearchWindowTest, ExecuteFromTheMainWindow) {
 // counter word right after it.
 TEST_F(SearchWindowTest, TheCountIsShownInDigitGroups) {
   TempTree tree;
-  for (int i = 0; i < 1234; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
-  Host.Root = tree.Root();
+  SearchFlatTree(tree, 1234);
   QString ticked;
   SetPumpHook([&, count = 0]() mutable {
     if (++count != 1230) return;
@@ -358,8 +363,7 @@ TEST_F(SearchWindowTest, TheCountIsShownInDigitGroups) {
 // キャンセル does; the frame still cannot close the window.
 TEST_F(SearchWindowTest, EscapeAsksTheCancelQuestion) {
   TempTree tree;
-  for (int i = 0; i < 10; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
-  Host.Root = tree.Root();
+  SearchFlatTree(tree, 10);
   FDialogs.Answers.push_back(TDialogAnswer::Yes);
   SetPumpHook([&, count = 0]() mutable {
     if (++count == 4) QTest::keyClick(TWSearch, Qt::Key_Escape);
@@ -376,8 +380,7 @@ TEST_F(SearchWindowTest, EscapeAsksTheCancelQuestion) {
 // centred before the window system first sees it.
 TEST_F(SearchWindowTest, DraggedTheWindowFollowsThePointerAndStaysOnTheScreen) {
   TempTree tree;
-  for (int i = 0; i < 10; ++i) tree.Add({"f" + std::to_string(i) + ".txt"});
-  Host.Root = tree.Root();
+  SearchFlatTree(tree, 10);
   SetPumpHook([&, count = 0]() mutable {
     if (++count != 3) return;
     TTWSearch& window = *TWSearch;
