@@ -16,6 +16,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/FormatSettings.h"
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/DragSource.h"
@@ -35,6 +36,7 @@ namespace trawler {
 TTWReport* TWReport = nullptr;
 
 TTWReport::TTWReport(QWidget* owner) : QDialog(owner), FCodePage(CodePage::FromLocale()) {
+  InstallAccessibility();
   FResults.SetCodePage(FCodePage);
   Opener = [](const std::string& path) { return ShellOpen(path); };
   FileDragger = [](QWidget* source, const std::vector<std::string>& paths) { StartFileDrag(source, paths); };
@@ -136,10 +138,11 @@ TRowRuns TTWReport::SelectedRuns() const { return TRowRuns::FromSelection(FListV
 
 int TTWReport::SelectedCount() const { return SelectedRuns().Count(); }
 
-void TTWReport::ListView1Click() {
-  FPanels[0]->setText(QStringLiteral("選択 ") + FCodePage.ToQString(FormatGrouped(SelectedCount())) +
-                      QStringLiteral("個"));
+QString TTWReport::SelectionStatusText() const {
+  return QStringLiteral("選択 ") + FCodePage.ToQString(FormatGrouped(SelectedCount())) + QStringLiteral("個");
 }
+
+void TTWReport::ListView1Click() { FPanels[0]->setText(SelectionStatusText()); }
 
 void TTWReport::ListView1KeyUp(int, Qt::KeyboardModifiers) { ListView1Click(); }
 
@@ -252,7 +255,8 @@ void TTWReport::mnuDeleteClick() {
       "選択されたファイルを削除します。ディレクトリは削除されません。\n"
       "また、削除したファイルの復元はできません。\n"
       "実行してもよろしいですか？");
-  const TDialogStyle confirm{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second};
+  const TDialogStyle confirm{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second,
+                             SelectionSummary(runs)};
   if (Dialogs().MessageBox(this, question, QStringLiteral("削除"), confirm) != TDialogAnswer::Ok) {
     return;
   }
@@ -274,6 +278,8 @@ void TTWReport::RemoveSelectedRows(const std::function<bool(const TResultRow& ro
   const TRowRuns runs = SelectedRuns();
   if (runs.Empty()) return;
   setCursor(Qt::WaitCursor);
+  FRemovingRows = true;
+  FSelectionAnnouncement->stop();
   TRowRemoval removal(*FModel, *FListView1->selectionModel(), runs);
   removal.Run(
       [&](const TResultRow& row, const std::string& path) {
@@ -291,6 +297,9 @@ void TTWReport::RemoveSelectedRows(const std::function<bool(const TResultRow& ro
         repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       });
+  FRemovingRows = false;
+  // What is left, in place of a selection count per removed row.
+  Announce(this, PanelText(1));
   unsetCursor();
 }
 

@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QTreeView;
 
@@ -195,6 +196,13 @@ class TTWReport : public QDialog {
   void SortByColumn(int column);
   TRowRuns SelectedRuns() const;
   std::string FullPath(int row) const;
+  // Panel 0's text: 選択 1,234個.
+  QString SelectionStatusText() const;
+  // Assistive technology (ReportAccessibility.cpp): the selection is told
+  // as it changes; a question about the selected rows names how many and the
+  // first few.
+  void ConnectAnnouncements();
+  QString SelectionSummary(const TRowRuns& runs) const;
   void CopyList(TLineForm form);
   void CreateDesktopCommands();
   // A folder and the URIs of its selected items.
@@ -213,6 +221,8 @@ class TTWReport : public QDialog {
   // Type names and pictures of renamed files; made at the first rename.
   std::unique_ptr<TTypeIconCache> FRenameTypes;
   int FUpdateCount = 0;
+  QTimer* FSelectionAnnouncement = nullptr;
+  bool FRemovingRows = false;  // rows leaving the list are not told one by one
   // Drop1.Files: the paths the last drag offered.
   std::vector<std::string> FDrop1Files;
 };

@@ -237,7 +237,8 @@ void TTWReport::mnuTrashClick() {
   const QString question = QStringLiteral(
       "選択されたファイルをごみ箱へ移動します。ディレクトリは移動されません。\n"
       "実行してもよろしいですか？");
-  const TDialogStyle confirm{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second};
+  const TDialogStyle confirm{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second,
+                             SelectionSummary(runs)};
   if (Dialogs().MessageBox(this, question, QStringLiteral("ごみ箱へ移動"), confirm) != TDialogAnswer::Ok) {
     return;
   }

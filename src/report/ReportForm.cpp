@@ -186,6 +186,7 @@ void TTWReport::FormCreate() {
   FListView1->setIconSize(QSize(16, 16));
   FListView1->setTextElideMode(Qt::ElideRight);
   KeepHighlightWhenInactive(*FListView1);
+  ConnectAnnouncements();
   QHeaderView* header = FListView1->header();
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);

@@ -255,8 +255,10 @@ TEST_F(ReportDesktopTest, TrashMovesFilesIntoTheHomeTrashAndKeepsFolders) {
   QTest::keyClick(Report.ListView1(), Qt::Key_Delete, Qt::ControlModifier);
   ASSERT_EQ(Boxes.Calls.size(), 1u);
   EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("ごみ箱へ移動"));
-  EXPECT_EQ(Boxes.Calls[0].Style,
-            (TDialogStyle{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second}));
+  // What the question is about is told to assistive technology alone
+  // (test_ReportAccessibility); the box looks as it always did.
+  EXPECT_EQ(Boxes.Calls[0].Style, (TDialogStyle{TDialogButtons::OkCancel, TDialogIcon::Information,
+                                                TDialogDefault::Second, Boxes.Calls[0].Style.Description}));
   EXPECT_TRUE(fs::exists(tree.Path("a.txt"))) << "Cancel changes nothing";
 
   Report.mnuTrashClick();

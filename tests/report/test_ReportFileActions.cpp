@@ -130,8 +130,10 @@ TEST_F(ReportDeleteTest, AsksFirstAndCancelChangesNothing) {
                                                 "また、削除したファイルの復元はできません。\n"
                                                 "実行してもよろしいですか？"));
   EXPECT_EQ(Boxes.Calls[0].Caption, QStringLiteral("削除"));
-  EXPECT_EQ(Boxes.Calls[0].Style,
-            (TDialogStyle{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second}));
+  // What the question is about is told to assistive technology alone
+  // (test_ReportAccessibility); the box looks as it always did.
+  EXPECT_EQ(Boxes.Calls[0].Style, (TDialogStyle{TDialogButtons::OkCancel, TDialogIcon::Information,
+                                                TDialogDefault::Second, Boxes.Calls[0].Style.Description}));
   EXPECT_TRUE(fs::exists(Tree.Path("gone.txt")));
   EXPECT_EQ(Report.Model()->rowCount(), 8);
 

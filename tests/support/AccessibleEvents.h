@@ -20,8 +20,8 @@ class TAccessibleEvents {
   struct TEvent {
     QAccessible::Event Type;
     QPointer<QObject> Object;
-    int Child;
-    QString Name;
+    QString Name;  // of a shown object, as it was then
+    QAccessible::Role Role;
     QVariant Value;
   };
 
@@ -38,10 +38,7 @@ class TAccessibleEvents {
   std::vector<QString> Announcements() const {
     std::vector<QString> out;
     for (const TEvent& e : Events)
-      if (e.Type == QAccessible::ObjectShow && e.Object) {
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(e.Object);
-        if (iface && iface->role() == QAccessible::Notification) out.push_back(e.Name);
-      }
+      if (e.Type == QAccessible::ObjectShow && e.Role == QAccessible::Notification) out.push_back(e.Name);
     return out;
   }
   std::vector<QVariant> ValuesOf(const QObject* object) const {
@@ -50,11 +47,6 @@ class TAccessibleEvents {
       if (e.Type == QAccessible::ValueChanged && e.Object == object) out.push_back(e.Value);
     return out;
   }
-  bool Has(QAccessible::Event type, const QObject* object) const {
-    for (const TEvent& e : Events)
-      if (e.Type == type && e.Object == object) return true;
-    return false;
-  }
 
   std::vector<TEvent> Events;
 
@@ -62,11 +54,13 @@ class TAccessibleEvents {
   static void Record(QAccessibleEvent& sent) {
     QAccessibleEvent* event = &sent;
     if (!gCurrent) return;
-    TEvent e{event->type(), event->object(), event->child(), {}, {}};
+    TEvent e{event->type(), event->object(), {}, QAccessible::NoRole, {}};
     if (event->type() == QAccessible::ValueChanged) e.Value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
     if (event->type() == QAccessible::ObjectShow && event->object())
-      if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(event->object()))
+      if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(event->object())) {
         e.Name = iface->text(QAccessible::Name);
+        e.Role = iface->role();
+      }
     gCurrent->Events.push_back(e);
   }
 

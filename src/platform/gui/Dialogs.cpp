@@ -46,6 +46,11 @@ class TQtDialogs : public IDialogs {
     for (const TChoice& choice : choices) box.addButton(choice.Button);
     const size_t defaultIndex = style.Default == TDialogDefault::Second && choices.size() > 1 ? 1 : 0;
     box.setDefaultButton(choices[defaultIndex].Button);
+    if (!style.Description.isEmpty()) {
+      // Read with the box, and again with the button that has the focus.
+      box.setAccessibleDescription(style.Description);
+      box.defaultButton()->setAccessibleDescription(style.Description);
+    }
     box.setEscapeButton(choices.back().Button);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());

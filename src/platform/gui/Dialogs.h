@@ -14,6 +14,9 @@ struct TDialogStyle {
   TDialogButtons Buttons = TDialogButtons::Ok;
   TDialogIcon Icon = TDialogIcon::None;
   TDialogDefault Default = TDialogDefault::First;
+  // Told to assistive technology beside the text, never shown: what the
+  // question is about (how many files, and which).
+  QString Description = {};
   bool operator==(const TDialogStyle&) const = default;
 };
 

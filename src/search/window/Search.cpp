@@ -16,6 +16,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/StatePaths.h"
 #include "platform/ShellInfo.h"
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
 #include "platform/gui/MessagePump.h"
@@ -226,6 +227,7 @@ void TTWSearch::FormActivate() {
     ShowCount();
     Animate1->SetActive(true);
     Timer1->start();
+    FSinceAnnouncement.start();
 
     TW1.Execute();
   } catch (...) {
@@ -274,7 +276,14 @@ void TTWSearch::TW1FileFound(TTrawler& Sender, const std::string& Directory, TSe
   FWalk.FileFound(Sender, Directory, SearchRec, Stop);
 }
 
-void TTWSearch::Timer1Timer() { ShowCount(); }
+void TTWSearch::Timer1Timer() {
+  ShowCount();
+  if (FSinceAnnouncement.elapsed() < ProgressAnnouncementInterval) return;
+  FSinceAnnouncement.restart();
+  Announce(this, CountText() + QStringLiteral("、") + lblDirectory->text());
+}
+
+QString TTWSearch::CountText() const { return Label3->text() + lblCount->text() + Label2->text(); }
 
 // Grouped as the result window's counts are ("825,655"), so that a count of
 // a large tree can be read at a glance.
@@ -295,6 +304,7 @@ void TTWSearch::TW1Stop(TTrawler&) {
   Timer1->stop();
   btnCancel->setEnabled(false);
   ShowCount();
+  Announce(this, QStringLiteral("検索が終了しました。") + CountText());
   if (FSession.FileCount() == 0) {
     FRunning = false;
     hide();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ class TTWSearch : public QDialog {
   // True from the start of the run until it has finished or failed.
   bool Running() const { return FRunning; }
 
+  // The count and the folder are told to assistive technology at most this
+  // often while the walk runs (at a tick of Timer1), and the end of the run
+  // at once.
+  int ProgressAnnouncementInterval = 5000;  // milliseconds
+
   // Takes the results of a run while this window still shows "creating the
   // list": after the walk has ended with hits (finished true), or after a
   // failure (finished false) with the rows found before it. A run without
@@ -78,6 +84,7 @@ class TTWSearch : public QDialog {
   void btnCancelClick();
   void Timer1Timer();
   void ShowCount();
+  QString CountText() const;  // 見つかったファイルの数：1,234個
   void PostClose();
   void RunFailed();
   void CentreOnScreen();
@@ -91,8 +98,9 @@ class TTWSearch : public QDialog {
   std::vector<std::string> FMaskList;
   TSearchSession FSession;  // the rows, IconKeys and TypeNames of the run
   TSearchWalk FWalk{TW1, FSession};
-  std::string FLastDirectory;  // the directory whose label text is shown
-  std::string FDirectoryText;  // lblDirectory's text, as bytes
+  std::string FLastDirectory;        // the directory whose label text is shown
+  std::string FDirectoryText;        // lblDirectory's text, as bytes
+  QElapsedTimer FSinceAnnouncement;  // since the run started or progress was last told
 };
 
 // The search window while it exists; empty otherwise.

@@ -80,6 +80,25 @@ TEST(Dialogs, MessageBoxButtonsIconsDefaultsAndAnswers) {
   }
 }
 
+// A question's description is for assistive technology alone: the box and
+// the button that has the focus carry it, the text shown stays.
+TEST(Dialogs, AQuestionsDescriptionIsReadWithTheBoxAndItsFocusedButton) {
+  TDialogStyle style{TDialogButtons::OkCancel, TDialogIcon::Information, TDialogDefault::Second};
+  style.Description = QStringLiteral("2個: a.txt、b.txt");
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = true;
+    EXPECT_EQ(box->text(), QStringLiteral("本文"));
+    EXPECT_EQ(box->accessibleDescription(), style.Description);
+    EXPECT_EQ(box->defaultButton()->accessibleDescription(), style.Description);
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  Dialogs().MessageBox(nullptr, QStringLiteral("本文"), QStringLiteral("削除"), style);
+  EXPECT_TRUE(seen);
+}
+
 // The toolkit's own texts are Japanese whatever the locale (the tests run
 // under C.UTF-8): the buttons of the Cancel question (Yes/No) and of the
 // delete question (OK/Cancel), and the edit fields' context menu.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "support/AccessibleEvents.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "platform/gui/Dialogs.h"
@@ -357,6 +358,38 @@ TEST_F(SearchWindowTest, TheCountIsShownInDigitGroups) {
   const TShownReport shown = Run();
   ASSERT_TRUE(shown.Shown);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^1,2[0-9][0-9]$")).match(ticked).hasMatch()) << ticked.toStdString();
+}
+
+// The count and the folder are told to assistive technology at a tick of the
+// count's timer once the interval has passed, never more often, and the end
+// of the run at once.
+TEST_F(SearchWindowTest, ProgressIsToldNowAndThenAndTheEndAtOnce) {
+  TempTree tree;
+  for (int i = 0; i < 20; ++i) tree.Add({"sub/f" + std::to_string(i) + ".txt"});
+  Host.Root = tree.Root();
+  const QString end = QStringLiteral("検索が終了しました。見つかったファイルの数：20個");
+  for (const int interval : {0, 60000}) {
+    SCOPED_TRACE(interval);
+    test::TAccessibleEvents events;
+    SetPumpHook([&, count = 0]() mutable {
+      if (++count != 10) return;
+      TWSearch->ProgressAnnouncementInterval = interval;
+      // Two ticks of the count's timer.
+      QTest::qWait(1100);
+    });
+    ASSERT_TRUE(Run().Shown);
+    const std::vector<QString> heard = events.Announcements();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), end);
+    if (interval == 0) {
+      ASSERT_GE(heard.size(), 3u) << "a word at each tick";
+      EXPECT_TRUE(heard[0].startsWith(QStringLiteral("見つかったファイルの数："))) << heard[0].toStdString();
+      EXPECT_TRUE(heard[0].endsWith(QStringLiteral("個、") + QString::fromStdString(Strip(tree.Root()) + "/sub")))
+          << heard[0].toStdString();
+    } else {
+      EXPECT_EQ(heard.size(), 1u) << "nothing before the interval has passed";
+    }
+  }
 }
 
 // Escape while walking asks the Cancel question, and Yes ends the walk as
