@@ -13,7 +13,10 @@
 #   CORES     a taskset list for the loops and the walks alike (default: all),
 #             so that a shared machine is loaded on a few cores only;
 #   QUOTA     percent of one core: the walks run in a CPU cgroup with that
-#             quota (root only; unset: none), as in a container with a limit.
+#             quota (root only; unset: none), as in a container with a limit;
+#   COLD_EVERY every this many runs, the run is made right after the caches
+#             are dropped (root only, under flock /tmp/trawler-cold.lock;
+#             default 0: never), as when the load pushed the tree out.
 # A run still going after LIMIT seconds (default 20) gets the state of each
 # of its threads written to the log folder (wait channel, kernel stack as
 # root, and gdb's backtraces when gdb is installed) and is left to finish.
@@ -32,6 +35,7 @@ DISK_MB=${DISK_MB:-256}
 CORES=${CORES:-}
 QUOTA=${QUOTA:-}
 LIMIT=${LIMIT:-20}
+COLD_EVERY=${COLD_EVERY:-0}
 TF=${TRAWLER_FIND:-$(ls -t "$repo"/build*/src/cli/trawler-find 2>/dev/null | head -n 1)}
 [ -x "$TF" ] || { echo "trawler-find is not built" >&2; exit 2; }
 if [ ! -d "$TREE" ]; then
@@ -119,13 +123,23 @@ echo "log folder: $logs"
 "${walk[@]}" >/dev/null 2>&1
 : >"$logs/times"
 for ((run = 1; run <= RUNS; run++)); do
-  "${walk[@]}" >/dev/null 2>&1
-  /usr/bin/time -o "$logs/run" -f '%e %U %S %I' "${walk[@]}" >/dev/null 2>&1 &
+  cold=()
+  if [ "$COLD_EVERY" -gt 0 ] && [ $((run % COLD_EVERY)) = 0 ]; then
+    # The drop and the run under one hold of the lock.
+    cold=(flock /tmp/trawler-cold.lock sh -c 'sync; echo 3 >/proc/sys/vm/drop_caches; exec "$@"' sh)
+  else
+    "${walk[@]}" >/dev/null 2>&1
+  fi
+  "${cold[@]}" /usr/bin/time -o "$logs/run" -f '%e %U %S %I' "${walk[@]}" >/dev/null 2>&1 &
   timer=$!
   (
     sleep "$LIMIT"
-    pid=$(cat /proc/"$timer"/task/"$timer"/children 2>/dev/null)
-    pid=${pid%% *}
+    # Down from the timer (and the lock's holder) to trawler-find.
+    pid=$timer
+    while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != trawler-find ]; do
+      pid=$(cat /proc/"$pid"/task/"$pid"/children 2>/dev/null)
+      pid=${pid%% *}
+    done
     [ -n "$pid" ] && dump "$pid" "$run"
   ) &
   watchdog=$!
