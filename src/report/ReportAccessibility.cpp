@@ -3,6 +3,8 @@
 // and the totals after files have left the list.
 #include <QItemSelectionModel>
 #include <QTimer>
+#include <algorithm>
+#include <string>
 
 #include "platform/gui/Accessibility.h"
 #include "report/Report.h"
@@ -17,6 +19,26 @@ namespace {
 // How many names a question's description reads out before "ほか".
 constexpr int kNamesInSummary = 3;
 
+// The text, with each byte of a character that does not decode spelled out
+// (<E9>) in place of the replacement character shown.
+QString SpelledText(const std::string& text, const CodePage& codePage) {
+  const QString shown = codePage.ToQString(text);
+  if (!shown.contains(QChar::ReplacementCharacter)) return shown;
+  QString out;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = std::max<size_t>(1, codePage.CharLength(text, i));
+    const std::string piece = text.substr(i, length);
+    const QString decoded = codePage.ToQString(piece);
+    if (decoded.contains(QChar::ReplacementCharacter) && piece != "\xEF\xBF\xBD") {
+      for (const unsigned char byte : piece) out += QStringLiteral("<%1>").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    } else {
+      out += decoded;
+    }
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace
 
 void TTWReport::ConnectAnnouncements() {
@@ -30,6 +52,34 @@ void TTWReport::ConnectAnnouncements() {
   connect(FListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!FRemovingRows) FSelectionAnnouncement->start();
   });
+}
+
+QString TResultModel::AccessibleText(const TResultRow& row, int column) const {
+  const QString caption = QString::fromUtf8(Caption(column)) + u' ';
+  switch (column) {
+    case colName:
+      return SpelledText(row.Name, FCodePage);
+    case colFolder:
+      return SpelledText(FResults.FolderPath(row), FCodePage);
+    case colSize:
+      if (row.IsDirectory) return caption + QStringLiteral("ディレクトリ");
+      return caption + FCodePage.ToQString(FResults.Text(row, column)).trimmed() + QStringLiteral(" byte");
+    case colModified:
+    case colCreated:
+    case colAccessed:
+      return caption + FCodePage.ToQString(FResults.Text(row, column)).trimmed().remove(u'<').remove(u'>');
+    case colAttributes: {
+      // The letters' words are the attribute filter's captions.
+      const std::pair<uint8_t, const char*> words[] = {
+          {letterS, "システム"}, {letterH, "非表示"}, {letterR, "書込禁止"}, {letterA, "アーカイブ"}};
+      QString text;
+      for (const auto& [letter, word] : words)
+        if (row.Letters & letter) text += u' ' + QString::fromUtf8(word);
+      return text.isEmpty() ? QStringLiteral("属性なし") : QString::fromUtf8(Caption(column)) + text;
+    }
+    default:
+      return FCodePage.ToQString(FResults.Text(row, column));
+  }
 }
 
 QString TTWReport::SelectionSummary(const TRowRuns& runs) const {

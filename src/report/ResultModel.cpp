@@ -27,6 +27,8 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
       return QVariant();
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Alignment(index.column()));
+    case Qt::AccessibleTextRole:
+      return AccessibleText(row, index.column());
     default:
       return QVariant();
   }

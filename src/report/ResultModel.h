@@ -49,6 +49,11 @@ class TResultModel : public QAbstractTableModel {
   const TResultList& Results() const { return FResults; }
 
   static const char* Caption(int column);
+  // A cell as a screen reader reads it (Qt::AccessibleTextRole): the shown
+  // text where it speaks for itself; the column's caption before a size, a
+  // time or the attributes, which read alike across columns; the attribute
+  // letters and "<DIR>" in words; a byte that does not decode as <E9>.
+  QString AccessibleText(const TResultRow& row, int column) const;
   static Qt::Alignment Alignment(int column);
 
  private:

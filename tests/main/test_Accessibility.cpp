@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <memory>
 
 #include "main/DatePicker.h"
@@ -166,6 +167,21 @@ TEST_F(MainAccessibilityTest, DatePickersHaveTheDayAsValue) {
   const std::vector<QVariant> heard = events.ValuesOf(w.edtDate1);
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].toDouble(), 45000.0);
+}
+
+TEST_F(MainAccessibilityTest, TheFolderTreeReadsItsNodeOnEntryAndTellsExpanding) {
+  TTWMain& w = *FWindow;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTreeWidgetItem* root = w.Tree1->TopNode()->child(0);  // "/"
+  w.Tree1->setCurrentItem(root);
+  w.chkNegativeFilter->setFocus();
+  test::TAccessibleEvents events;
+  w.Tree1->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(events.Focused(), std::vector<QString>{QStringLiteral("/")});
+  QTest::keyClick(w.Tree1, Qt::Key_Plus);
+  QTest::keyClick(w.Tree1, Qt::Key_Minus);
+  EXPECT_EQ(events.Announcements(), (std::vector<QString>{QStringLiteral("/ 展開"), QStringLiteral("/ 折りたたみ")}));
 }
 
 TEST_F(MainAccessibilityTest, CalendarOpensFromTheKeyboard) {

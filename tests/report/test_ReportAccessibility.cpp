@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "ReportTestSupport.h"
@@ -80,6 +81,38 @@ TEST_F(ReportAccessibilityTest, ADeletionTellsWhatIsLeftNotEachRow) {
   const std::vector<QString> heard = Heard([&] { Report.mnuDeleteClick(); });
   EXPECT_FALSE(fs::exists(Tree.Path("a.txt")));
   EXPECT_EQ(heard, std::vector<QString>{QStringLiteral("全ファイル 2個( 80 byte)")});
+}
+
+// Cells whose shown text is ambiguous read with their column's meaning; the
+// shown text stays as it is.
+class ReportCellTextTest : public test::TReportWindowTest {};
+
+TEST_F(ReportCellTextTest, CellsReadWithTheirColumnsMeaning) {
+  const time_t modified = test::LocalTime(2021, 5, 6, 16, 8);
+  test::TempTree tree{{"bad\xE9name.txt", 1234, modified, modified}, {"ro.txt", 5}, {"sub/x.dat", 1}};
+  ::chmod(tree.Path("ro.txt").c_str(), 0444);
+  TSearchQuery settings;
+  settings.Directories = true;
+  Open(tree, settings);
+  auto cell = [&](const std::string& name, int column) {
+    return Report.Model()->index(RowOf(name), column).data(Qt::AccessibleTextRole).toString().toStdString();
+  };
+  auto shown = [&](const std::string& name, int column) {
+    return Report.Model()->index(RowOf(name), column).data().toString().toStdString();
+  };
+  const std::string bad = "bad\xE9name.txt";
+  EXPECT_EQ(cell(bad, colName), "bad<E9>name.txt");
+  EXPECT_EQ(shown(bad, colName), "bad\uFFFDname.txt") << "the list shows what it always showed";
+  EXPECT_EQ(cell(bad, colSize), "サイズ 1,234 byte");
+  EXPECT_EQ(shown(bad, colSize), "        1,234");
+  EXPECT_EQ(cell(bad, colModified), "更新日時 2021/05/06 16:08");
+  EXPECT_EQ(cell(bad, colAccessed),
+            "アクセス日 " + QString::fromStdString(shown(bad, colAccessed)).trimmed().toStdString());
+  EXPECT_EQ(cell(bad, colCreated).rfind("作成日時 ", 0), 0u) << cell(bad, colCreated);
+  EXPECT_EQ(cell(bad, colAttributes), "属性なし");
+  EXPECT_EQ(cell("ro.txt", colAttributes), "属性 書込禁止");
+  EXPECT_EQ(cell("sub", colSize), "サイズ ディレクトリ");
+  EXPECT_EQ(cell("sub", colFolder), shown("sub", colFolder)) << "a text that speaks for itself is read as shown";
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class TAccessibleEvents {
   struct TEvent {
     QAccessible::Event Type;
     QPointer<QObject> Object;
-    QString Name;  // of a shown object, as it was then
+    QString Name;  // of a shown or focused object, as it was then
     QAccessible::Role Role;
     QVariant Value;
   };
@@ -41,6 +41,13 @@ class TAccessibleEvents {
       if (e.Type == QAccessible::ObjectShow && e.Role == QAccessible::Notification) out.push_back(e.Name);
     return out;
   }
+  // The names of the objects that took the focus, in order.
+  std::vector<QString> Focused() const {
+    std::vector<QString> out;
+    for (const TEvent& e : Events)
+      if (e.Type == QAccessible::Focus) out.push_back(e.Name);
+    return out;
+  }
   std::vector<QVariant> ValuesOf(const QObject* object) const {
     std::vector<QVariant> out;
     for (const TEvent& e : Events)
@@ -56,8 +63,8 @@ class TAccessibleEvents {
     if (!gCurrent) return;
     TEvent e{event->type(), event->object(), {}, QAccessible::NoRole, {}};
     if (event->type() == QAccessible::ValueChanged) e.Value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
-    if (event->type() == QAccessible::ObjectShow && event->object())
-      if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(event->object())) {
+    if (event->type() == QAccessible::ObjectShow || event->type() == QAccessible::Focus)
+      if (QAccessibleInterface* iface = event->accessibleInterface()) {
         e.Name = iface->text(QAccessible::Name);
         e.Role = iface->role();
       }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeView>
 
 namespace trawler {
 
@@ -167,6 +168,22 @@ void SendAccessibilityEvent(QAccessibleEvent& event) {
 }
 
 void SetAccessibilitySpy(TAccessibilitySpy spy) { gSpy = spy; }
+
+QAccessibleInterface* AccessibleItem(QTreeView& view, const QModelIndex& index) {
+  if (!index.isValid() || !view.model()) return nullptr;
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&view);
+  QAccessibleTableInterface* table = tree ? tree->tableInterface() : nullptr;
+  if (!table) return nullptr;
+  // The table's rows are the shown items in order: the item's place among them.
+  const QModelIndex wanted = index.sibling(index.row(), 0);
+  int row = 0;
+  QModelIndex item = view.model()->index(0, 0, view.rootIndex());
+  while (item.isValid() && item != wanted) {
+    item = view.indexBelow(item);
+    ++row;
+  }
+  return item.isValid() ? table->cellAt(row, index.column()) : nullptr;
+}
 
 void InstallAccessibility() {
   static const bool installed = [] {

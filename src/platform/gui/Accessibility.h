@@ -3,6 +3,9 @@
 #include <QFrame>
 
 class QAccessibleEvent;
+class QAccessibleInterface;
+class QModelIndex;
+class QTreeView;
 class QString;
 class QWidget;
 
@@ -28,6 +31,10 @@ class TGroupPanel : public QFrame {
 // announcer (made on first use, a hidden object of the notification role)
 // takes the text as its name and is reported shown.
 void Announce(QWidget* window, const QString& text);
+
+// The accessible object of a shown item of a tree (or list) view, for events
+// about that item; nullptr for an invalid index or one that is not shown.
+QAccessibleInterface* AccessibleItem(QTreeView& view, const QModelIndex& index);
 
 // Every accessibility event the program raises itself goes out through here.
 void SendAccessibilityEvent(QAccessibleEvent& event);

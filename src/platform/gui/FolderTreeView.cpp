@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "platform/CodePage.h"
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/ActiveHighlight.h"
 
 namespace trawler {
@@ -316,15 +318,25 @@ void TFolderTreeView::RefreshChanged() {
   }
 }
 
+void TFolderTreeView::focusInEvent(QFocusEvent* event) {
+  QTreeWidget::focusInEvent(event);
+  if (QAccessibleInterface* node = AccessibleItem(*this, currentIndex())) {
+    QAccessibleEvent focus(node, QAccessible::Focus);
+    SendAccessibilityEvent(focus);
+  }
+}
+
 // A node is watched while it is expanded or shown under an expanded parent:
 // a folder made in a collapsed child gives that child its expand mark at once.
 void TFolderTreeView::ItemExpanded(QTreeWidgetItem* item) {
+  if (hasFocus()) Announce(window(), item->text(0) + QString::fromUtf8(" 展開"));
   RefreshChildren(item);
   Watch(item);
   for (int i = 0; i < item->childCount(); ++i) Watch(item->child(i));
 }
 
 void TFolderTreeView::ItemCollapsed(QTreeWidgetItem* item) {
+  if (hasFocus()) Announce(window(), item->text(0) + QString::fromUtf8(" 折りたたみ"));
   if (!WatchWanted(item)) Unwatch(item);
   for (int i = 0; i < item->childCount(); ++i) {
     if (!WatchWanted(item->child(i))) Unwatch(item->child(i));

@@ -47,6 +47,10 @@ class TFolderTreeView : public QTreeWidget {
   // After the selected node has changed.
   void OnChange(const std::string& folderName);
 
+ protected:
+  // Entering the tree reads its current node, as moving within it does.
+  void focusInEvent(QFocusEvent* event) override;
+
  private:
   QTreeWidgetItem* AddFolder(QTreeWidgetItem* parent, const std::string& path, const QString& text);
   void LoadChildren(QTreeWidgetItem* item);
