@@ -32,6 +32,7 @@
 #include "main/ExecuteSearch.h"
 #include "main/FilterHistoryBox.h"
 #include "main/PanelEnabling.h"
+#include "main/PanelScroll.h"
 #include "main/SpinEdit.h"
 #include "main/UiText.h"
 #include "main/VersionCheck.h"
@@ -81,8 +82,9 @@ TTWMain::TTWMain(QWidget* parent)
   Tree1 = new TFolderTreeView(zzBaseLeft);
   left->addWidget(Tree1);
   zzBaseRight = new QWidget(client);
+  PanelScroll = new TPanelScroll(client);
   columns->addWidget(zzBaseLeft, 1);
-  columns->addWidget(zzBaseRight, 0);
+  columns->addWidget(PanelScroll, 0);
   setCentralWidget(client);
 
   StatusBar1 = new QStatusBar(this);
@@ -93,6 +95,7 @@ TTWMain::TTWMain(QWidget* parent)
 
   CreateMenu();
   CreateSettingsPanel();
+  PanelScroll->SetPanel(zzBaseRight);
   ConnectSettingsPanel();
 
   // The system's limits: no smaller than 400 x 400, no larger than the

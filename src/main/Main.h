@@ -24,6 +24,7 @@ namespace trawler {
 
 class TDatePicker;
 class TFolderTreeView;
+class TPanelScroll;
 class TSpinEdit;
 
 // The main window: the folder tree on the left, the search settings panel on
@@ -80,6 +81,9 @@ class TTWMain : public QMainWindow, public ISearchHost {
   // The window.
   QWidget* zzBaseLeft;
   TFolderTreeView* Tree1;
+  // The settings panel, in a scroll area that scrolls it only where the
+  // window is held lower than the panel.
+  TPanelScroll* PanelScroll;
   QWidget* zzBaseRight;
   QStatusBar* StatusBar1;
   QMenuBar* MainMenu1;

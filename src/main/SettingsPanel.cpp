@@ -222,20 +222,21 @@ void TTWMain::CreateSettingsPanel() {
   PlaceCaption(chkUseContains, 5, 370, 112, 16);
   edtContains = new QLineEdit(p);
   Place(edtContains, 124, 368, 137, 20);
+  // The folder masks run long (node_modules|.git|build*): their text has a
+  // line of its own under its box, as wide as the file name filter.
   chkUseExcludeFolders = new QCheckBox(U("除外するフォルダ(&X)"), p);
-  PlaceCaption(chkUseExcludeFolders, 5, 394, 112, 16);
+  PlaceCaption(chkUseExcludeFolders, 5, 393, 112, 16);
   edtExcludeFolders = new QLineEdit(p);
-  Place(edtExcludeFolders, 124, 392, 137, 20);
+  Place(edtExcludeFolders, 5, 411, 256, 20);
   chkOneFileSystem = new QCheckBox(U("同じファイルシステムのみ(&O)"), p);
-  PlaceCaption(chkOneFileSystem, 5, 418, 200, 16);
-  // The two texts start after the wider caption, so that neither is covered.
-  const int textLeft =
-      std::max(chkUseContains->geometry().right(), chkUseExcludeFolders->geometry().right()) + ScalePixels(this, 4);
+  PlaceCaption(chkOneFileSystem, 5, 436, 200, 16);
+  // The content text starts after its caption, so that neither is covered.
+  const int textLeft = chkUseContains->geometry().right() + ScalePixels(this, 4);
   const int textWidth = std::max(ScalePixels(this, 60), p->width() - textLeft - ScalePixels(this, 3));
   edtContains->setGeometry(textLeft, edtContains->y(), textWidth, edtContains->height());
-  edtExcludeFolders->setGeometry(textLeft, edtExcludeFolders->y(), textWidth, edtExcludeFolders->height());
-  // The window opens at least this tall: no row of the panel is cut off.
-  p->resize(p->width(), ScalePixels(this, 440));
+  // The window opens at least this tall where the screen has the room: no
+  // row of the panel is cut off. Where it has not, the panel scrolls.
+  p->resize(p->width(), ScalePixels(this, 458));
   p->setMinimumHeight(p->height());
 
   // Tab order among siblings, each group's controls at the group's place.

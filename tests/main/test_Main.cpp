@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include <memory>
 
 #include "main/DatePicker.h"
+#include "main/PanelScroll.h"
 #include "main/SpinEdit.h"
 #include "main/VersionCheck.h"
 #include "platform/IniFile.h"
@@ -386,6 +388,23 @@ TEST_F(MainWindowTest, TheStatusBarShowsWhole) {
   EXPECT_GE(bar.height(), w.StatusBar1->fontMetrics().height() + 2);
   EXPECT_GE(bar.height(), w.StatusBar1->minimumSizeHint().height());
   EXPECT_LE(w.centralWidget()->geometry().bottom(), bar.top() - 1);
+}
+
+// Where the window has the panel's height, the panel's scroll area shows
+// nothing of itself: the panel at its place, its whole height, no bar. The
+// folder masks' text has a line of its own, as wide as the file name filter.
+TEST_F(MainWindowTest, ThePanelStaysPutWhereTheWindowHasItsHeight) {
+  TTWMain& w = Create();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_GE(w.PanelScroll->height(), w.zzBaseRight->minimumHeight());
+  EXPECT_EQ(w.zzBaseRight->mapTo(w.PanelScroll, QPoint(0, 0)), QPoint(0, 0));
+  EXPECT_EQ(w.zzBaseRight->size(), w.PanelScroll->size());
+  EXPECT_EQ(w.PanelScroll->width(), 264);
+  EXPECT_FALSE(w.PanelScroll->verticalScrollBar()->isVisible());
+  EXPECT_EQ(w.edtExcludeFolders->geometry().left(), w.edtFileFilter->geometry().left());
+  EXPECT_EQ(w.edtExcludeFolders->width(), w.edtFileFilter->width());
+  EXPECT_GT(w.edtExcludeFolders->y(), w.chkUseExcludeFolders->geometry().bottom());
 }
 
 // Whatever the history holds, the search gets exactly what was typed: the

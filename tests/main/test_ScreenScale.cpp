@@ -1,18 +1,26 @@
-// The windows on a 1600 x 1000 screen at a scale of 2: 800 x 500 logical
-// pixels, where the forms' designed sizes no longer fit.
+// The windows at a scale of 2 on a screen where the forms' designed sizes
+// no longer fit: 1600 x 1000 (800 x 500 logical), where the main window's
+// content still fits whole, and 1280 x 800 (640 x 400 logical), where the
+// settings panel is taller than the window can be. The build makes one
+// program of this file for each screen (TRAWLER_TEST_SCREEN).
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QStatusBar>
-#include <QTest>
+#include <QApplication>
 #include <QCheckBox>
-#include <cstdlib>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <cstdlib>
 #include <initializer_list>
+#include <set>
 
 #include "main/Main.h"
+#include "main/PanelScroll.h"
+#include "platform/gui/FolderTreeView.h"
 #include "platform/StatePaths.h"
 #include "report/Report.h"
 #include "support/ScriptedDialogs.h"
@@ -25,7 +33,8 @@ namespace {
 // Before the application object exists: the screen and the scale of this
 // program, whatever platform the runner asked for.
 const bool kScreenChosen = [] {
-  ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TRAWLER_SOURCE_DIR "/tests/support/screen-1600x1000.json", 1);
+  ::setenv("QT_QPA_PLATFORM",
+           "offscreen:configfile=" TRAWLER_SOURCE_DIR "/tests/support/screen-" TRAWLER_TEST_SCREEN ".json", 1);
   ::setenv("QT_SCALE_FACTOR", "2", 1);
   return true;
 }();
@@ -42,18 +51,28 @@ class ScreenScaleTest : public ::testing::Test {
     return widget->window()->rect().contains(inWindow);
   }
 
+  // The whole of `widget` shows in the visible part of the settings panel.
+  static bool InView(const TTWMain& w, const QWidget* widget) {
+    const QWidget* viewport = w.PanelScroll->viewport();
+    const QRect inViewport(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return viewport->rect().contains(inViewport) && ShownWhole(viewport);
+  }
+
   test::TempTree FState;
   test::TScriptedDialogs FDialogs;
 };
 
 TEST_F(ScreenScaleTest, TheScreenIsTheOneAskedFor) {
   ASSERT_TRUE(kScreenChosen);
-  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 500));
+  const QStringList asked = QStringLiteral(TRAWLER_TEST_SCREEN).split(u'x');
+  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(asked[0].toInt() / 2, asked[1].toInt() / 2));
 }
 
-// Opened with the content whole (the three rows under 検索実行 and the status
-// bar), and within the available area, frame included.
-TEST_F(ScreenScaleTest, TheMainWindowOpensWithItsContentInsideTheScreen) {
+// Opened within the available area, frame included, with the status bar
+// whole. Where the settings panel is taller than the window can be, it
+// scrolls and keeps its width, and a control that takes the focus (by an
+// access key, or by Tab along the whole order) is scrolled into view.
+TEST_F(ScreenScaleTest, TheMainWindowOpensInsideTheScreenWithEveryControlInReach) {
   TTWMain w;
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -61,11 +80,43 @@ TEST_F(ScreenScaleTest, TheMainWindowOpensWithItsContentInsideTheScreen) {
   EXPECT_TRUE(Available().contains(w.frameGeometry()))
       << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
       << w.frameGeometry().height();
-  for (const QWidget* control :
-       std::initializer_list<const QWidget*>{w.chkOneFileSystem, w.edtExcludeFolders, w.btnExecute})
-    EXPECT_TRUE(ShownWhole(control)) << control->metaObject()->className();
   EXPECT_TRUE(ShownWhole(w.StatusBar1));
-  EXPECT_GE(w.StatusBar1->mapTo(&w, QPoint(0, 0)).y(), w.zzBaseRight->mapTo(&w, QPoint(0, 0)).y() + 434);
+  EXPECT_TRUE(ShownWhole(w.PanelScroll));
+  EXPECT_EQ(w.zzBaseRight->width(), 264);
+  if (w.PanelScroll->height() < w.zzBaseRight->height()) {
+    EXPECT_TRUE(w.PanelScroll->verticalScrollBar()->isVisible()) << "a mouse reaches the rows too";
+  }
+
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.Tree1->setFocus();
+  QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);
+  ASSERT_EQ(QApplication::focusWidget(), w.chkUseExcludeFolders);
+  EXPECT_TRUE(InView(w, w.chkUseExcludeFolders));
+  // 検索実行 and both texts enabled, so that Tab stops at them as well.
+  ASSERT_TRUE(w.ChooseFolder(FState.Root()));
+  w.chkUseContains->setChecked(true);
+  w.chkUseExcludeFolders->setChecked(true);
+
+  w.Tree1->setFocus();
+  std::set<const QWidget*> reached;
+  for (int step = 0; step < 60 && !reached.count(w.chkOneFileSystem); ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    if (w.zzBaseRight->isAncestorOf(now)) {
+      EXPECT_TRUE(InView(w, now)) << now->metaObject()->className() << " " << step;
+    }
+    reached.insert(now);
+  }
+  for (const QWidget* control :
+       std::initializer_list<const QWidget*>{w.btnExecute, w.edtContains, w.edtExcludeFolders, w.chkOneFileSystem})
+    EXPECT_TRUE(reached.count(control)) << control->accessibleName().toStdString();
+  // From the tree, Tab comes back to the panel's top.
+  w.Tree1->setFocus();
+  QTest::keyClick(w.Tree1, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), w.chkNegativeFilter);
+  EXPECT_TRUE(InView(w, w.chkNegativeFilter));
 }
 
 // The result window's designed 743 x 557 is taller than the screen: it opens
@@ -86,7 +137,7 @@ TEST_F(ScreenScaleTest, TheResultWindowOpensInsideTheScreen) {
 TEST_F(ScreenScaleTest, APlacementOffEveryScreenIsBroughtBack) {
   test::Put(IniFilePath(),
             "[MainWindow]\r\nLeft=3000\r\nTop=2000\r\nWidth=700\r\nHeight=480\r\n"
-            "[FileListWindow]\r\nLeft=-2000\r\nTop=100\r\nWidth=600\r\nHeight=400\r\n");
+            "[FileListWindow]\r\nLeft=-2000\r\nTop=100\r\nWidth=500\r\nHeight=300\r\n");
   TTWMain main;
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -95,7 +146,7 @@ TEST_F(ScreenScaleTest, APlacementOffEveryScreenIsBroughtBack) {
   TTWReport report(&main);
   report.LoadPlacement();
   EXPECT_TRUE(Available().contains(report.frameGeometry())) << report.frameGeometry().x();
-  EXPECT_EQ(report.size(), QSize(600, 400)) << "a size that fits is kept";
+  EXPECT_EQ(report.size(), QSize(500, 300)) << "a size that fits is kept";
 }
 
 }  // namespace
