@@ -11,6 +11,8 @@ TPanelScroll::TPanelScroll(QWidget* parent) : QScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWidgetResizable(true);
+  // The panel's controls take the focus, never the area around them.
+  setFocusPolicy(Qt::NoFocus);
   // Tab, a click or an access key: whatever gives a control the focus.
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     connect(application, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
