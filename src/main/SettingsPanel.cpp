@@ -89,11 +89,12 @@ QString Spoken(const QWidget* left, const QLabel* right) {
 }  // namespace
 
 // Every field is named for assistive technology from the captions it stands
-// between; a unit label beside a field is that field's buddy, and the caption
-// over a group names the group.
+// between (the caption before it and its unit after it); the filter box's
+// label is its buddy, and the caption over a group names the group.
 void TTWMain::NameSettingsPanel() {
   Label5->setBuddy(edtFileFilter);
   edtFileFilter->setAccessibleName(Label5->text());
+  edtFileFilter->lineEdit()->setAccessibleName(Label5->text());
   Panel2->setAccessibleName(Spoken(chkUseDateFilter->text()));
   StaticText1->setBuddy(Panel3);
   Panel3->setAccessibleName(StaticText1->text());
@@ -102,10 +103,9 @@ void TTWMain::NameSettingsPanel() {
   const std::pair<QWidget*, QLabel*> units[] = {
       {edtDateCount, Label2}, {edtMonthCount, Label3}, {edtSizeFilter, Label7}, {edtMaxCount, Label6}};
   const QWidget* captions[] = {chkDate, chkMonth, chkUseSizeFilter, chkUseMaxCount};
-  for (size_t i = 0; i < std::size(units); ++i) {
-    units[i].second->setBuddy(units[i].first);
-    units[i].first->setAccessibleName(Spoken(captions[i], units[i].second));
-  }
+  // Not the unit's buddy: a screen reader reads a field's label before its
+  // name, and "KB サイズ KB" says the unit twice.
+  for (size_t i = 0; i < std::size(units); ++i) units[i].first->setAccessibleName(Spoken(captions[i], units[i].second));
   // The two radio buttons that both read 過去 carry their unit.
   chkDate->setAccessibleName(chkDate->text().remove(u'&') + u' ' + Label2->text());
   chkMonth->setAccessibleName(chkMonth->text().remove(u'&') + u' ' + Label3->text());

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <functional>
 #include <memory>
 
 #include "main/DatePicker.h"
@@ -51,13 +52,22 @@ class MainAccessibilityTest : public ::testing::Test {
 
 TEST_F(MainAccessibilityTest, EveryFocusableControlHasAName) {
   TTWMain& w = *FWindow;
-  for (QWidget* widget : w.findChildren<QWidget*>()) {
-    if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !widget->isVisibleTo(&w)) continue;
-    QAccessibleInterface* iface = A(widget);
-    ASSERT_NE(iface, nullptr) << widget->metaObject()->className();
-    EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty())
-        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
-  }
+  w.show();
+  // As a screen reader walks the window: every object it can focus.
+  int focusable = 0;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    const QAccessible::State state = node->state();
+    if (state.focusable && !state.invisible) {
+      ++focusable;
+      QObject* object = node->object();
+      EXPECT_FALSE(node->text(QAccessible::Name).isEmpty())
+          << (object ? object->metaObject()->className() : "item") << " role " << node->role();
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+      if (QAccessibleInterface* child = node->child(i)) walk(child);
+  };
+  walk(A(&w));
+  EXPECT_GT(focusable, 30);
   // The fields, from the captions they stand between; the filter box by its
   // label, not by its own text.
   const std::pair<QWidget*, const char*> names[] = {
@@ -80,11 +90,9 @@ TEST_F(MainAccessibilityTest, EveryFocusableControlHasAName) {
   EXPECT_EQ(w.Tree1->headerItem()->text(0).toStdString(), "フォルダ") << "the hidden header read 1";
 }
 
-TEST_F(MainAccessibilityTest, UnitLabelsLabelTheirFieldsAndGroupsAreNamed) {
+TEST_F(MainAccessibilityTest, LabelsLabelTheirFieldsAndGroupsAreNamed) {
   TTWMain& w = *FWindow;
-  const std::pair<QLabel*, QWidget*> buddies[] = {{w.Label5, w.edtFileFilter}, {w.Label2, w.edtDateCount},
-                                                  {w.Label3, w.edtMonthCount}, {w.Label7, w.edtSizeFilter},
-                                                  {w.Label6, w.edtMaxCount},   {w.StaticText1, w.Panel3}};
+  const std::pair<QLabel*, QWidget*> buddies[] = {{w.Label5, w.edtFileFilter}, {w.StaticText1, w.Panel3}};
   for (const auto& [label, field] : buddies) {
     bool labelled = false;
     for (const auto& [other, relation] : A(field)->relations(QAccessible::Label))
@@ -176,8 +184,10 @@ TEST_F(MainAccessibilityTest, TheFolderTreeReadsItsNodeOnEntryAndTellsExpanding)
   QTreeWidgetItem* root = w.Tree1->TopNode()->child(0);  // "/"
   w.Tree1->setCurrentItem(root);
   w.chkNegativeFilter->setFocus();
+  QCoreApplication::processEvents();
   test::TAccessibleEvents events;
   w.Tree1->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
   EXPECT_EQ(events.Focused(), std::vector<QString>{QStringLiteral("/")});
   QTest::keyClick(w.Tree1, Qt::Key_Plus);
   QTest::keyClick(w.Tree1, Qt::Key_Minus);

@@ -320,10 +320,17 @@ void TFolderTreeView::RefreshChanged() {
 
 void TFolderTreeView::focusInEvent(QFocusEvent* event) {
   QTreeWidget::focusInEvent(event);
-  if (QAccessibleInterface* node = AccessibleItem(*this, currentIndex())) {
-    QAccessibleEvent focus(node, QAccessible::Focus);
-    SendAccessibilityEvent(focus);
-  }
+  // After the toolkit has told of the tree itself taking the focus.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!hasFocus()) return;
+        if (QAccessibleInterface* node = AccessibleItem(*this, currentIndex())) {
+          QAccessibleEvent focus(node, QAccessible::Focus);
+          SendAccessibilityEvent(focus);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 // A node is watched while it is expanded or shown under an expanded parent:
