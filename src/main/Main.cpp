@@ -256,6 +256,17 @@ void TTWMain::showEvent(QShowEvent* event) {
   }
 }
 
+// A window manager may tell the frame only after the window is shown (openbox
+// does, once it has decorated it): the window is fitted once more the first
+// time its frame is known, so that the frame too lies within the screen.
+void TTWMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (FFitted && !FFramed && frameGeometry() != geometry()) {
+    FFramed = true;
+    QTimer::singleShot(0, this, [this] { FitToScreen(this); });
+  }
+}
+
 void TTWMain::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();

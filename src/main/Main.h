@@ -140,6 +140,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -171,6 +172,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
   CodePage FCodePage;
   TSearchCommand FSearchCommand;
   bool FFitted = false;  // fitted to the screen with its frame once shown
+  bool FFramed = false;  // fitted again once the window system told the frame
 };
 
 // The main window while the program runs; null before and after.
