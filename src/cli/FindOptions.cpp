@@ -252,9 +252,12 @@ const TOptionSpec kOptions[] = {
      .Argument = "TEXT",
      .Help = "only files that hold TEXT, in UTF-8, CP932, EUC-JP,\n"
              "ISO-2022-JP or UTF-16 alike (ASCII letters in either\n"
-             "case); binary files never match",
+             "case), and documents (Word, Excel, PowerPoint,\n"
+             "OpenDocument, PDF) whose text holds it; other binary\n"
+             "files never match",
      .HelpJa = "TEXT を含むファイルだけ。UTF-8、CP932、EUC-JP、ISO-2022-JP、UTF-16 のどれでも見つかる "
-               "(ASCII の英字は大文字小文字を区別しない)。バイナリファイルは一致しない",
+               "(ASCII の英字は大文字小文字を区別しない)。文書 (Word、Excel、PowerPoint、OpenDocument、PDF) "
+               "はその本文を探す。ほかのバイナリファイルは一致しない",
      .Apply =
          [](P& p, S arg) {
            if (arg.empty()) return p.Fail("--contains needs a text to look for");
