@@ -112,6 +112,11 @@ TTWSearch::TTWSearch(QWidget* owner, ISearchHost& host)
 
   QWidget* client = FClientArea;
   lblDirectory = MakeLabel(client, QStringLiteral("---------1---------2---------3--------"), 56, 8, 228, 12);
+  // Named once: a label without a name of its own tells assistive technology
+  // of every new text, here one per folder walked, a flood that keeps a
+  // screen reader from saying anything else; the folder is told with the
+  // count now and then instead (Timer1Timer).
+  lblDirectory->setAccessibleName(QStringLiteral("検索中のフォルダ"));
   Label3 = MakeLabel(client, QStringLiteral("見つかったファイルの数："), 56, 24, 127, 12);
   lblCount = MakeLabel(client, QStringLiteral("0"), 184, 24, 73, 12);
   lblCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -304,7 +309,9 @@ void TTWSearch::TW1Stop(TTrawler&) {
   Timer1->stop();
   btnCancel->setEnabled(false);
   ShowCount();
-  Announce(this, QStringLiteral("検索が終了しました。") + CountText());
+  // Told through the owner, which outlives this window: a reader asks about
+  // the announcement after this window has closed.
+  Announce(parentWidget() ? parentWidget()->window() : this, QStringLiteral("検索が終了しました。") + CountText());
   if (FSession.FileCount() == 0) {
     FRunning = false;
     hide();
