@@ -206,19 +206,6 @@ struct TTextCache::TState {
   }
 };
 
-bool TextKeyOf(int fd, TTextKey& key) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  key.Device = st.st_dev;
-  key.Inode = st.st_ino;
-  key.Size = static_cast<std::uint64_t>(st.st_size);
-  key.ChangeSec = st.st_ctim.tv_sec;
-  key.ChangeNsec = st.st_ctim.tv_nsec;
-  return true;
-}
-
-std::string DefaultTextCacheDirectory() { return CacheDirectory(); }
-
 TTextCache::TTextCache(std::unique_ptr<TState> state) : FState(std::move(state)) {}
 
 TTextCache::~TTextCache() = default;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "documents/DocumentModule.h"
 #include "documents/PdfText.h"
 #include "documents/TextCache.h"
 #include "platform/ContentFile.h"
@@ -57,11 +58,25 @@ const documents::TExtractLimits TDocumentContent::kLimits = MakeLimits();
 
 TTextCacheOnDemand::TTextCacheOnDemand(std::string directory) : FDirectory(std::move(directory)) {}
 
-TTextCacheOnDemand::~TTextCacheOnDemand() = default;
+TTextCacheOnDemand::~TTextCacheOnDemand() {
+  if (FCache != nullptr) FModule->CloseCache(FCache);
+}
 
-documents::TTextCache* TTextCacheOnDemand::Get() {
-  std::call_once(FOpened, [this] { FCache = documents::TTextCache::Open(FDirectory); });
-  return FCache.get();
+bool TTextCacheOnDemand::Available() {
+  std::call_once(FOpened, [this] {
+    if (FDirectory.empty()) return;
+    FModule = documents::DocumentModule();
+    if (FModule != nullptr) FCache = FModule->OpenCache(FDirectory);
+  });
+  return FCache != nullptr;
+}
+
+bool TTextCacheOnDemand::Lookup(const documents::TTextKey& key, std::string& text) {
+  return Available() && FModule->Lookup(FCache, key, text);
+}
+
+void TTextCacheOnDemand::Store(const documents::TTextKey& key, std::string_view text) {
+  if (Available()) FModule->Store(FCache, key, text);
 }
 
 std::string UnreadableReason(int error) {
@@ -83,7 +98,7 @@ TContentResult TDocumentContent::Check(int dirFd, const std::string& name, bool 
     return TContentResult::Unreadable;
   }
   if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return TContentResult::Cancelled;
-  documents::TTextCache* const cache = FCache != nullptr ? FCache->Get() : nullptr;
+  TTextCacheOnDemand* const cache = FCache != nullptr && FCache->Available() ? FCache : nullptr;
   documents::TTextKey key;
   const bool keyed = cache != nullptr && documents::TextKeyOf(file.Fd(), key);
   std::string text;
@@ -97,8 +112,13 @@ TContentResult TDocumentContent::Check(int dirFd, const std::string& name, bool 
     {
       const TReaderSlot slot(FReaders);
       if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return TContentResult::Cancelled;
-      status = kind == documents::TDocumentKind::Pdf ? documents::ExtractPdfText(file.Fd(), kLimits, text)
-                                                     : documents::ExtractDocumentText(file.Fd(), kind, kLimits, text);
+      if (kind == documents::TDocumentKind::Pdf) {
+        status = documents::ExtractPdfText(file.Fd(), kLimits, text);
+      } else if (const documents::TDocumentModule* module = documents::DocumentModule()) {
+        status = module->ExtractText(file.Fd(), kind, kLimits, text);
+      } else {
+        status = documents::TExtractStatus::Failed;
+      }
     }
     if (status != documents::TExtractStatus::Ok) {
       // A broken file or a zip bomb is not taken apart again at every search.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <semaphore>
 #include <string>
+#include <string_view>
 
 #include "documents/DocumentText.h"
 #include "search/ContentScan.h"
@@ -13,8 +14,9 @@
 namespace trawler {
 
 namespace documents {
-class TTextCache;
-}
+struct TDocumentModule;
+struct TTextKey;
+}  // namespace documents
 
 class TContentMatcher;
 
@@ -30,13 +32,17 @@ class TTextCacheOnDemand {
   TTextCacheOnDemand(const TTextCacheOnDemand&) = delete;
   TTextCacheOnDemand& operator=(const TTextCacheOnDemand&) = delete;
 
-  // The cache, opened on the first call; null when it cannot be used.
-  documents::TTextCache* Get();
+  // Whether the cache can be used, opening it on the first call.
+  bool Available();
+  // The text kept for exactly this key (false when none, or no cache).
+  bool Lookup(const documents::TTextKey& key, std::string& text);
+  void Store(const documents::TTextKey& key, std::string_view text);
 
  private:
   std::string FDirectory;
   std::once_flag FOpened;
-  std::unique_ptr<documents::TTextCache> FCache;
+  const documents::TDocumentModule* FModule = nullptr;
+  void* FCache = nullptr;  // the module's cache
 };
 
 // A document that could not be read for its text is an unreadable file like

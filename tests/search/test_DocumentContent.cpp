@@ -106,7 +106,8 @@ TEST_F(DocumentContentTest, TheCacheStandsForAFileUntilItChanges) {
 
   WriteWord(tree.Path("quote.docx"), {{"見積書"}});
   EXPECT_EQ(check("quote.docx", error), TContentResult::Match);
-  documents::TTextCache* const cache = onDemand.Get();
+  // A second connection to the same cache, as another program would have.
+  const std::unique_ptr<documents::TTextCache> cache = documents::TTextCache::Open(tree.Path("cache"));
   ASSERT_NE(cache, nullptr);
   EXPECT_GT(cache->StoredBytes(), 0u) << "the text read was not kept";
 
