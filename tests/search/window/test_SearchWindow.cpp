@@ -374,8 +374,9 @@ TEST_F(SearchWindowTest, ProgressIsToldNowAndThenAndTheEndAtOnce) {
     SetPumpHook([&, count = 0]() mutable {
       if (++count != 10) return;
       TWSearch->ProgressAnnouncementInterval = interval;
-      // Two ticks of the count's timer.
-      QTest::qWait(1100);
+      // Two ticks of the count's timer, made quicker than its half second.
+      TWSearch->Timer1->setInterval(40);
+      QTest::qWait(110);
     });
     ASSERT_TRUE(Run().Shown);
     const std::vector<QString> heard = events.Announcements();
