@@ -8,17 +8,17 @@ namespace trawler {
 
 namespace {
 
-std::string LongName(const TOptionSpec& spec) { return std::string("--") + spec.Name; }
+std::string LongName(const TOptionRow& row) { return std::string("--") + row.Name; }
 
-std::string ValueWords(const TOptionSpec& spec) {
+std::string ValueWords(const TOptionRow& row) {
   std::string words;
-  for (const char* value : spec.Values) words += (words.empty() ? "" : " ") + std::string(value);
+  for (const char* value : row.Values) words += (words.empty() ? "" : " ") + std::string(value);
   return words;
 }
 
 // The first line of the help, which a shell shows beside the option.
-std::string Summary(const TOptionSpec& spec) {
-  std::string text = spec.Help;
+std::string Summary(const TOptionRow& row) {
+  std::string text = row.Help;
   for (char& c : text)
     if (c == '\n') c = ' ';
   const size_t end = text.find(';');
@@ -38,15 +38,15 @@ std::string PosixQuoted(const std::string& text) {
 std::string BashCompletion() {
   std::string options, withValue;
   std::string valueCases;
-  for (const TOptionSpec& spec : FindOptionTable()) {
-    options += (options.empty() ? "" : " ") + LongName(spec);
-    if (spec.Short) options += std::string(" -") + spec.Short;
-    if (!spec.Argument) continue;
-    if (spec.Completion == TCompletion::Values)
-      valueCases += "    " + LongName(spec) + ")\n        COMPREPLY=($(compgen -W '" + ValueWords(spec) +
+  for (const TOptionRow& row : FindOptionTable()) {
+    options += (options.empty() ? "" : " ") + LongName(row);
+    if (row.Short) options += std::string(" -") + row.Short;
+    if (!row.Argument) continue;
+    if (row.Completion == TCompletion::Values)
+      valueCases += "    " + LongName(row) + ")\n        COMPREPLY=($(compgen -W '" + ValueWords(row) +
                     "' -- \"$cur\"))\n        return ;;\n";
-    else if (spec.Completion == TCompletion::None)
-      withValue += (withValue.empty() ? "" : "|") + LongName(spec);
+    else if (row.Completion == TCompletion::None)
+      withValue += (withValue.empty() ? "" : "|") + LongName(row);
   }
   return "# bash completion for trawler-find                       -*- shell-script -*-\n"
          "# Made from trawler-find's option table; do not edit.\n"
@@ -78,10 +78,10 @@ std::string BashCompletion() {
 }
 
 std::string ZshCompletion() {
-  // Inside _arguments' brackets "[", "]" and ":" are special; the whole spec is single-quoted.
-  auto described = [](const TOptionSpec& spec) {
+  // Inside _arguments' brackets "[", "]" and ":" are special; the whole argument is single-quoted.
+  auto described = [](const TOptionRow& row) {
     std::string text;
-    for (char c : Summary(spec)) {
+    for (char c : Summary(row)) {
       if (c == '[' || c == ']' || c == ':' || c == '\\') text += '\\';
       text += c;
     }
@@ -91,13 +91,13 @@ std::string ZshCompletion() {
       "#compdef trawler-find\n"
       "# Made from trawler-find's option table; do not edit.\n"
       "_arguments -s -S \\\n";
-  for (const TOptionSpec& spec : FindOptionTable()) {
+  for (const TOptionRow& row : FindOptionTable()) {
     std::string value;
-    if (spec.Argument) {
-      std::string argument = spec.Argument;
-      const std::string action = spec.Completion == TCompletion::Values   ? "(" + ValueWords(spec) + ")"
-                                 : spec.Completion == TCompletion::Folder ? "_files -/"
-                                                                          : " ";
+    if (row.Argument) {
+      std::string argument = row.Argument;
+      const std::string action = row.Completion == TCompletion::Values   ? "(" + ValueWords(row) + ")"
+                                 : row.Completion == TCompletion::Folder ? "_files -/"
+                                                                         : " ";
       // "DATE DATE": one value per word.
       size_t start = 0;
       for (;;) {
@@ -108,13 +108,13 @@ std::string ZshCompletion() {
       }
     }
     const std::string name =
-        LongName(spec) + (spec.Argument && std::string(spec.Argument).find(' ') == std::string::npos ? "=" : "");
-    if (spec.Short) {
-      const std::string both = "(-" + std::string(1, spec.Short) + " " + LongName(spec) + ")";
-      text += "  " + PosixQuoted(both + "-" + spec.Short + described(spec) + value) + " \\\n";
-      text += "  " + PosixQuoted(both + name + described(spec) + value) + " \\\n";
+        LongName(row) + (row.Argument && std::string(row.Argument).find(' ') == std::string::npos ? "=" : "");
+    if (row.Short) {
+      const std::string both = "(-" + std::string(1, row.Short) + " " + LongName(row) + ")";
+      text += "  " + PosixQuoted(both + "-" + row.Short + described(row) + value) + " \\\n";
+      text += "  " + PosixQuoted(both + name + described(row) + value) + " \\\n";
     } else {
-      text += "  " + PosixQuoted(name + described(spec) + value) + " \\\n";
+      text += "  " + PosixQuoted(name + described(row) + value) + " \\\n";
     }
   }
   return text + "  '1:FOLDER:_files -/'\n";
@@ -133,14 +133,14 @@ std::string FishCompletion() {
       "# fish completion for trawler-find\n"
       "# Made from trawler-find's option table; do not edit.\n"
       "complete -c trawler-find -f\n";
-  for (const TOptionSpec& spec : FindOptionTable()) {
+  for (const TOptionRow& row : FindOptionTable()) {
     text += "complete -c trawler-find";
-    if (spec.Short) text += std::string(" -s ") + spec.Short;
-    text += std::string(" -l ") + spec.Name;
-    if (spec.Argument) text += " -x";
-    if (spec.Completion == TCompletion::Values) text += " -a " + quoted(ValueWords(spec));
-    if (spec.Completion == TCompletion::Folder) text += " -a '(__fish_complete_directories)'";
-    text += " -d " + quoted(Summary(spec)) + "\n";
+    if (row.Short) text += std::string(" -s ") + row.Short;
+    text += std::string(" -l ") + row.Name;
+    if (row.Argument) text += " -x";
+    if (row.Completion == TCompletion::Values) text += " -a " + quoted(ValueWords(row));
+    if (row.Completion == TCompletion::Folder) text += " -a '(__fish_complete_directories)'";
+    text += " -d " + quoted(Summary(row)) + "\n";
   }
   // FOLDER: the one word that is not an option.
   return text +

@@ -220,7 +220,7 @@ const TOptionGroup kOutput{"Output:", "出力"};
 using P = TFindParse;
 using S = const std::string&;
 
-const TOptionSpec kOptions[] = {
+const TOptionRow kOptions[] = {
     {.Group = &kNames,
      .Name = "mask",
      .Argument = "TEXT",
@@ -427,34 +427,34 @@ const TOptionSpec kOptions[] = {
 // index in the table is its code plus 256.
 std::string ShortOptions() {
   std::string text;
-  for (const TOptionSpec& spec : kOptions) {
-    if (!spec.Short) continue;
-    text += spec.Short;
-    if (spec.Argument) text += ':';
+  for (const TOptionRow& row : kOptions) {
+    if (!row.Short) continue;
+    text += row.Short;
+    if (row.Argument) text += ':';
   }
   return text;
 }
 
 std::vector<option> LongOptions() {
   std::vector<option> options;
-  for (const TOptionSpec& spec : kOptions)
-    options.push_back({spec.Name, spec.Argument ? required_argument : no_argument, nullptr,
-                       256 + static_cast<int>(&spec - kOptions)});
+  for (const TOptionRow& row : kOptions)
+    options.push_back(
+        {row.Name, row.Argument ? required_argument : no_argument, nullptr, 256 + static_cast<int>(&row - kOptions)});
   options.push_back({nullptr, 0, nullptr, 0});
   return options;
 }
 
 // The table row of getopt's answer `c`, or null for an error.
-const TOptionSpec* SpecOf(int c) {
+const TOptionRow* SpecOf(int c) {
   if (c >= 256 && c < 256 + static_cast<int>(std::size(kOptions))) return &kOptions[c - 256];
-  for (const TOptionSpec& spec : kOptions)
-    if (spec.Short && spec.Short == c) return &spec;
+  for (const TOptionRow& row : kOptions)
+    if (row.Short && row.Short == c) return &row;
   return nullptr;
 }
 
 }  // namespace
 
-std::span<const TOptionSpec> FindOptionTable() { return kOptions; }
+std::span<const TOptionRow> FindOptionTable() { return kOptions; }
 
 const TFindTexts& FindTexts() {
   static const TFindTexts texts{
@@ -474,11 +474,11 @@ const TFindTexts& FindTexts() {
   return texts;
 }
 
-std::string OptionLabel(const TOptionSpec& spec) {
+std::string OptionLabel(const TOptionRow& row) {
   std::string label;
-  if (spec.Short) label = std::string("-") + spec.Short + ", ";
-  label += std::string("--") + spec.Name;
-  if (spec.Argument) label += std::string(" ") + spec.Argument;
+  if (row.Short) label = std::string("-") + row.Short + ", ";
+  label += std::string("--") + row.Name;
+  if (row.Argument) label += std::string(" ") + row.Argument;
   return label;
 }
 
@@ -493,10 +493,10 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
   for (;;) {
     const int c = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr);
     if (c == -1) break;
-    const TOptionSpec* spec = SpecOf(c);
-    if (!spec) {
+    const TOptionRow* row = SpecOf(c);
+    if (!row) {
       // optopt names an option that lacks its value; 0 means an unknown option.
-      if (const TOptionSpec* lacking = optopt != 0 ? SpecOf(optopt) : nullptr) {
+      if (const TOptionRow* lacking = optopt != 0 ? SpecOf(optopt) : nullptr) {
         error = "option --" + std::string(lacking->Name) + " needs a value";
         return false;
       }
@@ -506,7 +506,7 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
         error = "unknown option " + Quoted(argv[optind - 1]);
       return false;
     }
-    if (!spec->Apply(parse, optarg ? optarg : "")) return false;
+    if (!row->Apply(parse, optarg ? optarg : "")) return false;
     if (parse.Done) return true;
   }
 
@@ -549,14 +549,14 @@ std::string FindUsage(const std::string& program) {
   std::string text = "Usage: " + program + " " + texts.Synopsis + "\n" + texts.Description + "\n";
   const TOptionGroup* group = nullptr;
   constexpr size_t kHelpColumn = 24;
-  for (const TOptionSpec& spec : kOptions) {
-    if (spec.Group != group) {
-      group = spec.Group;
+  for (const TOptionRow& row : kOptions) {
+    if (row.Group != group) {
+      group = row.Group;
       text += std::string(group->Title) + "\n";
     }
-    std::string line = "  " + OptionLabel(spec);
+    std::string line = "  " + OptionLabel(row);
     line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
-    for (const char* help = spec.Help; *help;) {
+    for (const char* help = row.Help; *help;) {
       const char* end = help;
       while (*end && *end != '\n') ++end;
       text += line;

@@ -53,16 +53,16 @@ std::string Paragraphs(const std::string& text) {
   return out;
 }
 
-std::string OptionItem(const TOptionSpec& spec, L language) {
+std::string OptionItem(const TOptionRow& row, L language) {
   std::string label;
-  if (spec.Short) label = Bold(std::string("-") + spec.Short) + ", ";
-  label += Bold(std::string("--") + spec.Name);
-  if (spec.Argument) label += " " + Italic(spec.Argument);
+  if (row.Short) label = Bold(std::string("-") + row.Short) + ", ";
+  label += Bold(std::string("--") + row.Name);
+  if (row.Argument) label += " " + Italic(row.Argument);
   std::string text =
-      ".TP\n" + label + "\n" + RoffText(language == L::Japanese ? std::string(spec.HelpJa) : Joined(spec.Help)) + "\n";
-  if (!spec.Values.empty()) {
+      ".TP\n" + label + "\n" + RoffText(language == L::Japanese ? std::string(row.HelpJa) : Joined(row.Help)) + "\n";
+  if (!row.Values.empty()) {
     std::string values;
-    for (const char* value : spec.Values) values += (values.empty() ? "" : ", ") + Bold(value);
+    for (const char* value : row.Values) values += (values.empty() ? "" : ", ") + Bold(value);
     text += ".br\n" + std::string(Pick(language, "Values: ", "値: ")) + values + "\n";
   }
   return text;
@@ -71,14 +71,14 @@ std::string OptionItem(const TOptionSpec& spec, L language) {
 std::string Options(L language) {
   std::string text = Section("OPTIONS", "オプション", language);
   const TOptionGroup* group = nullptr;
-  for (const TOptionSpec& spec : FindOptionTable()) {
-    if (spec.Group != group) {
-      group = spec.Group;
+  for (const TOptionRow& row : FindOptionTable()) {
+    if (row.Group != group) {
+      group = row.Group;
       std::string title = language == L::Japanese ? group->TitleJa : group->Title;
       if (!title.empty() && title.back() == ':') title.pop_back();
       text += ".SS " + RoffText(title) + "\n";
     }
-    text += OptionItem(spec, language);
+    text += OptionItem(row, language);
   }
   return text;
 }

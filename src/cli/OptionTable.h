@@ -19,7 +19,7 @@ enum class TCompletion { None, Values, Folder };
 // One option of trawler-find: the parser, --help, the manual pages and the
 // shell completions are all made from these rows, so adding an option is
 // adding a row.
-struct TOptionSpec {
+struct TOptionRow {
   const TOptionGroup* Group;
   const char* Name;  // the long name, without "--"
   char Short = 0;    // the one-letter form, or 0
@@ -38,7 +38,7 @@ struct TOptionSpec {
 };
 
 // The options in the order --help lists them.
-std::span<const TOptionSpec> FindOptionTable();
+std::span<const TOptionRow> FindOptionTable();
 
 // The texts around the option list, shared by --help and the manual page.
 struct TFindTexts {
@@ -49,6 +49,6 @@ struct TFindTexts {
 const TFindTexts& FindTexts();
 
 // The left column of an option's --help line: "-x, --one-file-system", "--mask TEXT".
-std::string OptionLabel(const TOptionSpec& spec);
+std::string OptionLabel(const TOptionRow& row);
 
 }  // namespace trawler

@@ -193,15 +193,15 @@ TEST(FindOptions, TheTableAgreesWithTheParserAndTheHelp) {
   // A row's help is broken into lines that fit a terminal of 80 columns.
   for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
-  for (const TOptionSpec& spec : FindOptionTable()) {
-    EXPECT_TRUE(*spec.Help && *spec.HelpJa && spec.Apply) << spec.Name;
-    EXPECT_NE(help.find("  " + OptionLabel(spec) + " "), std::string::npos) << spec.Name;
-    EXPECT_EQ(spec.Completion == TCompletion::Values, !spec.Values.empty()) << spec.Name;
-    for (const char* value : spec.Values) {
+  for (const TOptionRow& row : FindOptionTable()) {
+    EXPECT_TRUE(*row.Help && *row.HelpJa && row.Apply) << row.Name;
+    EXPECT_NE(help.find("  " + OptionLabel(row) + " "), std::string::npos) << row.Name;
+    EXPECT_EQ(row.Completion == TCompletion::Values, !row.Values.empty()) << row.Name;
+    for (const char* value : row.Values) {
       TFindOptions o;
       std::string error;
-      EXPECT_TRUE(Parse({std::string("--") + spec.Name, value, "d"}, o, error))
-          << spec.Name << " " << value << ": " << error;
+      EXPECT_TRUE(Parse({std::string("--") + row.Name, value, "d"}, o, error))
+          << row.Name << " " << value << ": " << error;
       EXPECT_NE(help.find(value), std::string::npos) << value;
     }
   }

@@ -26,28 +26,28 @@ TEST(OptionDocs, ManualPagesAndCompletionsFollowTheTable) {
   const std::string pages[] = {FindManualPage(TManualLanguage::English), FindManualPage(TManualLanguage::Japanese)};
   const std::string bash = BashCompletion(), zsh = ZshCompletion(), fish = FishCompletion();
   std::string optionWords;  // what bash offers after "-", in the table's order
-  for (const TOptionSpec& spec : FindOptionTable()) {
-    const std::string name = spec.Name;
+  for (const TOptionRow& row : FindOptionTable()) {
+    const std::string name = row.Name;
     for (const std::string& page : pages) {
       EXPECT_TRUE(Holds(page, "\\fB\\-\\-" + RoffText(name) + "\\fR")) << name;
-      if (spec.Short) {
-        EXPECT_TRUE(Holds(page, std::string("\\fB\\-") + spec.Short + "\\fR")) << name;
+      if (row.Short) {
+        EXPECT_TRUE(Holds(page, std::string("\\fB\\-") + row.Short + "\\fR")) << name;
       }
-      if (spec.Argument) {
-        EXPECT_TRUE(Holds(page, "\\fI" + RoffText(spec.Argument) + "\\fR")) << name;
+      if (row.Argument) {
+        EXPECT_TRUE(Holds(page, "\\fI" + RoffText(row.Argument) + "\\fR")) << name;
       }
-      for (const char* value : spec.Values) EXPECT_TRUE(Holds(page, std::string("\\fB") + value + "\\fR")) << value;
+      for (const char* value : row.Values) EXPECT_TRUE(Holds(page, std::string("\\fB") + value + "\\fR")) << value;
     }
-    optionWords += (optionWords.empty() ? "--" : " --") + name + (spec.Short ? std::string(" -") + spec.Short : "");
-    EXPECT_TRUE(Holds(zsh, "--" + name + (spec.Argument && !Holds(spec.Argument, " ") ? "=[" : "["))) << name;
+    optionWords += (optionWords.empty() ? "--" : " --") + name + (row.Short ? std::string(" -") + row.Short : "");
+    EXPECT_TRUE(Holds(zsh, "--" + name + (row.Argument && !Holds(row.Argument, " ") ? "=[" : "["))) << name;
     EXPECT_TRUE(Holds(fish, " -l " + name + " ")) << name;
-    if (spec.Short) {
-      EXPECT_TRUE(Holds(zsh, std::string(")-") + spec.Short + "[")) << name;
-      EXPECT_TRUE(Holds(fish, std::string(" -s ") + spec.Short + " ")) << name;
+    if (row.Short) {
+      EXPECT_TRUE(Holds(zsh, std::string(")-") + row.Short + "[")) << name;
+      EXPECT_TRUE(Holds(fish, std::string(" -s ") + row.Short + " ")) << name;
     }
-    if (spec.Values.empty()) continue;
+    if (row.Values.empty()) continue;
     std::string words;
-    for (const char* value : spec.Values) words += (words.empty() ? "" : " ") + std::string(value);
+    for (const char* value : row.Values) words += (words.empty() ? "" : " ") + std::string(value);
     EXPECT_TRUE(Holds(bash, "    --" + name + ")\n        COMPREPLY=($(compgen -W '" + words + "'")) << name;
     EXPECT_TRUE(Holds(zsh, ":(" + words + ")'")) << name;
     EXPECT_TRUE(Holds(fish, "-l " + name + " -x -a '" + words + "'")) << name;
