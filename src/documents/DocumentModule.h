@@ -27,9 +27,8 @@ inline constexpr const char* kDocumentModuleName = "trawler-documents.so";
 // The module's one exported function, returning its table.
 inline constexpr const char* kDocumentModuleEntry = "trawler_document_module";
 
-// Where the module is for a program in `programDir`: beside it, in
-// ../libexec/trawler/ (installed), or where the build tree makes it; empty
-// when none is there.
+// Where the module is for a program in `programDir` (as FindProgramFile
+// looks); empty when none is there.
 std::string FindDocumentModule(const std::string& programDir);
 
 // The module, loaded on the first call (from any thread); null when it

@@ -1,23 +1,15 @@
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <mutex>
 
 #include "documents/DocumentModule.h"
+#include "documents/ProgramFiles.h"
 #include "platform/StatePaths.h"
 
 namespace trawler::documents {
 
 std::string FindDocumentModule(const std::string& programDir) {
-  // Installed: beside the program or in libexec; in the build tree the
-  // programs are built in src/cli/ and src/main/, the tests in tests/ and the
-  // benchmarks in bench/, the module in src/documents/.
-  for (const char* relative : {"/", "/../libexec/trawler/", "/../documents/", "/../src/documents/"}) {
-    std::string path = programDir + relative + kDocumentModuleName;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
-  }
-  return std::string();
+  return FindProgramFile(programDir, kDocumentModuleName, false);
 }
 
 const TDocumentModule* DocumentModule() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "documents/PdfTextProtocol.h"
+#include "documents/ProgramFiles.h"
 #include "platform/DescriptorChannel.h"
 #include "platform/HelperProcess.h"
 #include "platform/StatePaths.h"
@@ -15,8 +16,6 @@ namespace trawler::documents {
 namespace {
 
 constexpr const char* kHelperName = "trawler-pdftext";
-
-bool IsExecutable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
 std::string ResolveHelper(const TPdfHelperOptions& options) {
   return options.HelperPath.empty() ? DefaultPdfHelperPath() : options.HelperPath;
@@ -45,15 +44,7 @@ struct TPdfTextClient::TState {
   std::string Path;
 };
 
-std::string FindPdfHelper(const std::string& programDir) {
-  // Installed: beside the program or in libexec; in the build tree the
-  // programs are built in src/cli/ and src/main/, the helper in src/documents/.
-  for (const char* relative : {"/", "/../libexec/trawler/", "/../documents/"}) {
-    std::string path = programDir + relative + kHelperName;
-    if (IsExecutable(path)) return path;
-  }
-  return std::string();
-}
+std::string FindPdfHelper(const std::string& programDir) { return FindProgramFile(programDir, kHelperName, true); }
 
 std::string DefaultPdfHelperPath() { return FindPdfHelper(ExecutableDirectory()); }
 

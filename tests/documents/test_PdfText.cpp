@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "documents/DocumentModule.h"
 #include "support/TempTree.h"
 
 namespace trawler::documents {
@@ -202,7 +203,7 @@ TEST_F(PdfTextTest, AMissingHelperFailsEveryFile) {
   EXPECT_EQ(text, "");
 }
 
-TEST_F(PdfTextTest, FindsTheHelperInstalledOrInTheBuildTree) {
+TEST_F(PdfTextTest, FindsTheHelperAndTheModuleInstalledOrInTheBuildTree) {
   const struct {
     const char* Helper;   // where the helper is
     const char* Program;  // the folder of the program that looks for it
@@ -219,6 +220,14 @@ TEST_F(PdfTextTest, FindsTheHelperInstalledOrInTheBuildTree) {
     const std::string found = FindPdfHelper(dir);
     char real[PATH_MAX];
     EXPECT_STREQ(::realpath(found.c_str(), real), tree.Path(layout.Helper).c_str()) << layout.Helper;
+    // The document module is looked for in the same places; it need not be
+    // executable.
+    std::string module = layout.Helper;
+    module.replace(module.rfind('/') + 1, std::string::npos, kDocumentModuleName);
+    EXPECT_EQ(FindDocumentModule(dir), "") << module;
+    test::Put(tree.Path(module), "");
+    const std::string foundModule = FindDocumentModule(dir);
+    EXPECT_STREQ(::realpath(foundModule.c_str(), real), tree.Path(module).c_str()) << module;
   }
 }
 
