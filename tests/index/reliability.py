@@ -1,0 +1,402 @@
+#!/usr/bin/python3
+"""What happens to an index when things go wrong, run through trawler-find
+(argv[1]) as a user runs it: a writer killed at any moment, writers and
+readers at once, a full disk, a damaged or foreign file, an indexed folder
+deleted, renamed or unmounted, a tree changing while it is indexed, and the
+one keeper a user may run. In every case an answer from the index is the live
+walk's, or --index refuses with a message; it is never a wrong answer.
+
+  reliability.py FIND CASE [--seed N]
+
+Each CASE is a test of its own (see CASES); one that needs root to mount a
+volume is skipped with a message (status 77) without it."""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+import index_harness as h
+
+QUERIES = [
+    ["--format", "json", "--directories", "--sort", "none"],
+    ["--format", "paths", "--mask", "*.h|*資料*"],
+]
+
+
+class Failed(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def exact(home, root, when):
+    """The answers from the index of root are the live walk's."""
+    for query in QUERIES:
+        problem = h.compare(home, query, root)
+        expect(problem is None, f"{when}: trawler-find {' '.join(query)}\n{problem}")
+
+
+def exact_or_refused(home, root, when):
+    """--index either refuses (status 2 with a message) or answers as a live walk does."""
+    for query in QUERIES:
+        status, out, err = home.run("--index", *query, h.text(root))
+        if status == 2 and err and not out:
+            continue
+        problem = h.compare(home, query, root)
+        expect(problem is None, f"{when}: --index neither refused nor answered as the live walk:\n{problem}")
+
+
+def update(home, root, when, timeout=60):
+    status, _, err = home.run("--update-index", h.text(root), timeout=timeout)
+    expect(status == 0, f"{when}: --update-index exited {status}: {err.decode(errors='replace')}")
+
+
+def status_text(home):
+    status, out, err = home.run("--index-status")
+    expect(status == 0, f"--index-status exited {status}: {err.decode(errors='replace')}")
+    return out.decode("utf-8", "surrogateescape")
+
+
+def status_of(home, root):
+    """The lines of --index-status that speak of root, digits left out (the
+    age and the counts change while nothing is wrong)."""
+    name = h.text(root).rstrip("/")
+    lines = [line for line in status_text(home).splitlines()
+             if re.search(re.escape(name) + r"(/|\s|$)", line)]
+    return re.sub(r"[0-9,.]+", "#", "\n".join(lines))
+
+
+def small_tree(home, seed, entries=400, root=None):
+    tree = h.Tree(root or home.tree, h.seeded(seed))
+    tree.build(entries)
+    return tree
+
+
+def case_contract(home, args):
+    """What --index, --update-index and --index-status promise, nested indexes included."""
+    tree = small_tree(home, args.seed)
+    status, out, err = home.run("--index", "--format", "paths", h.text(home.tree))
+    expect(status == 2 and not out and err, f"--index without an index: status {status}, stderr {err!r}")
+    update(home, home.tree, "the first build")
+    listed = status_text(home)
+    expect(h.text(home.tree).rstrip("/") in listed, f"--index-status does not list the folder:\n{listed}")
+    exact(home, home.tree, "after the first build")
+    # A folder inside the indexed one is answered from it; a folder beside it is not.
+    sub = tree.pick_subfolder()
+    exact(home, sub, "a subfolder of the indexed folder")
+    beside = os.path.join(home.work.encode(), b"beside")
+    os.mkdir(beside)
+    status, out, err = home.run("--index", "--format", "paths", h.text(beside))
+    expect(status == 2 and not out and err, f"--index outside any index: status {status}, stderr {err!r}")
+    # The nearer of two nested indexes answers, and both stay exact as the tree changes.
+    update(home, sub, "the nested build")
+    for _ in range(30):
+        tree.change()
+    exact(home, home.tree, "the outer index after changes")
+    if os.path.isdir(sub):
+        exact(home, sub, "the nested index after changes")
+
+
+def case_killed_writer(home, args):
+    """A writer killed at any moment leaves the previous index, which answers,
+    and never keeps the next writer out."""
+    tree = small_tree(home, args.seed, entries=3000)
+    rng = h.seeded(args.seed)
+    update(home, home.tree, "the first build")
+    started = time.monotonic()
+    update(home, home.tree, "a rebuild")
+    length = time.monotonic() - started
+    kills = 0
+    for round in range(25):
+        for _ in range(10):
+            tree.change()
+        tree.create_subtree()  # something the next write must add
+        before = home.index_files()
+        child = home.start("--update-index", h.text(home.tree))
+        delay = rng.uniform(0, length * 1.5)
+        time.sleep(delay)
+        if child.poll() is None:
+            child.kill()
+            kills += 1
+        child.wait()
+        after = home.index_files()
+        expect(after, f"round {round}: killed after {delay * 1000:.1f} ms, no index file is left")
+        exact(home, home.tree, f"round {round}: killed after {delay * 1000:.1f} ms ({before} -> {after})")
+    print(f"{kills} of 25 writers killed while writing (a build takes {length * 1000:.0f} ms)")
+    update(home, home.tree, "the writer after the killed ones", timeout=20)
+    exact(home, home.tree, "after the last build")
+    print(f"the index folder after the kills: {[name for name, *_ in home.index_files()]}")
+
+
+def case_two_writers(home, args):
+    """Writers at once, and readers while they write: every write whole, every
+    answer exact."""
+    tree = small_tree(home, args.seed, entries=2000)
+    update(home, home.tree, "the first build")
+    for round in range(4):
+        for _ in range(20):
+            tree.change()
+        writers = [home.start("--update-index", h.text(home.tree)) for _ in range(4)]
+        _, live, _ = home.run("--no-index", *QUERIES[0], h.text(home.tree))
+        reads = 0
+        while any(w.poll() is None for w in writers):
+            status, out, err = home.run("--index", *QUERIES[0], h.text(home.tree))
+            reads += 1
+            expect((status, out) == (0 if live else 1, live),
+                   f"round {round}: a reader during the writes: status {status}\n{h.diff(live, out)}\n{err!r}")
+        results = [h.stop(w) for w in writers]
+        failed = [(s, e.decode(errors="replace")) for s, e in results if s != 0]
+        # A writer that finds another at work may wait or give up with a message.
+        expect(len(failed) < len(writers) and all(e for _, e in failed), f"round {round}: writers failed: {failed}")
+        exact(home, home.tree, f"round {round}, after {reads} reads during the writes")
+
+
+def mount_tmpfs(path, size):
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", path],
+                          capture_output=True)
+    return done.returncode == 0
+
+
+def unmount(path):
+    subprocess.run(["umount", "-l", path], capture_output=True)
+
+
+def needs_mount():
+    if not h.IS_ROOT:
+        print("skipped: mounting a volume needs root")
+        sys.exit(h.SKIPPED)
+
+
+def case_full_disk(home, args):
+    """A full disk keeps the previous index, says so, and leaves nothing behind."""
+    needs_mount()
+    cache = home.env["XDG_CACHE_HOME"]
+    if not mount_tmpfs(cache, "4m"):
+        print("skipped: cannot mount a tmpfs here")
+        sys.exit(h.SKIPPED)
+    try:
+        tree = small_tree(home, args.seed, entries=1500)
+        update(home, home.tree, "the first build")
+        first = home.index_files()
+        kept = {name: open(os.path.join(home.index_dir, name), "rb").read() for name, *_ in first}
+        healthy = status_of(home, home.tree)
+        filler = os.path.join(cache, "filler")
+        with open(filler, "wb") as f:
+            try:
+                while True:
+                    f.write(b"\0" * 4096)
+                    f.flush()
+            except OSError:
+                pass
+        for _ in range(300):
+            tree.create()
+        status, _, err = home.run("--update-index", h.text(home.tree))
+        expect(status != 0 and err, f"--update-index on a full disk: status {status}, stderr {err!r}")
+        print(f"on a full disk: {err.decode(errors='replace').strip()}")
+        now = {name: open(os.path.join(home.index_dir, name), "rb").read() for name in os.listdir(home.index_dir)}
+        expect(now == kept, f"the index folder changed on a full disk: {sorted(kept)} -> {sorted(now)}")
+        expect(status_of(home, home.tree) == healthy, "--index-status changed on a full disk")
+        exact(home, home.tree, "the previous index on a full disk")
+        os.unlink(filler)
+        update(home, home.tree, "the build with room again")
+        exact(home, home.tree, "the new index")
+    finally:
+        unmount(cache)
+
+
+def index_file(home):
+    files = home.index_files()
+    expect(len(files) == 1, f"one index file expected, found {files}")
+    return os.path.join(home.index_dir, files[0][0])
+
+
+def case_damaged_file(home, args):
+    """A damaged byte anywhere or a truncated file is never used: --index
+    refuses or is exact, --index-status tells it, and --update-index makes a
+    good one again."""
+    tree = small_tree(home, args.seed, entries=600)
+    update(home, home.tree, "the first build")
+    path = index_file(home)
+    good = open(path, "rb").read()
+    healthy = status_of(home, home.tree)
+    size = len(good)
+    damages = [(f"byte {at} flipped", lambda b, at=at: b[:at] + bytes([b[at] ^ 0x20]) + b[at + 1:])
+               for at in sorted({0, 4, 8, 12, 16, 24, 32, 48, 64, size // 3, size // 2, size - 8, size - 1})]
+    damages += [(f"cut to {n} bytes", lambda b, n=n: b[:n]) for n in [0, 16, 64, size // 2, size - 1]]
+    damages += [("a byte more", lambda b: b + b"\0")]
+    for what, damage in damages:
+        for _ in range(5):
+            tree.change()
+        with open(path, "wb") as f:
+            f.write(damage(good))
+        told = status_of(home, home.tree)
+        exact_or_refused(home, home.tree, f"{what}")
+        rebuilt = open(path, "rb").read() != damage(good) if os.path.exists(path) else False
+        expect(rebuilt or told != healthy, f"{what}: --index-status tells nothing:\n{told}")
+        update(home, home.tree, f"the rebuild after {what}")
+        expect(status_of(home, home.tree) == healthy, f"{what}: --index-status after the rebuild:\n"
+               f"{status_of(home, home.tree)}")
+        exact(home, home.tree, f"the rebuilt index after {what}")
+        good = open(path, "rb").read()
+
+
+def case_folder_gone(home, args):
+    """An indexed folder deleted, renamed (and another made in its place), or
+    on a volume unmounted: --index-status tells it and the index never answers."""
+    base = home.tree
+    roots = {}
+    for name in [b"deleted", b"renamed", b"mounted"]:
+        roots[name] = os.path.join(base, name)
+        os.mkdir(roots[name])
+    mounted = h.IS_ROOT and mount_tmpfs(roots[b"mounted"], "16m")
+    if not mounted:
+        print("skipped: the unmounted volume (mounting needs root)")
+        del roots[b"mounted"]
+    try:
+        healthy = {}
+        for seed, (name, root) in enumerate(sorted(roots.items())):
+            small_tree(home, args.seed + seed, entries=200, root=root)
+            update(home, root, f"the build of {name}")
+            healthy[name] = status_of(home, root)
+            exact(home, root, f"{name} as indexed")
+
+        h.shutil.rmtree(roots[b"deleted"])
+        renamed = roots[b"renamed"]
+        os.rename(renamed, renamed + b"-new")
+        if mounted:
+            unmount(roots[b"mounted"])
+        for name, root in roots.items():
+            told = status_of(home, root)
+            expect(told and told != healthy[name], f"{name}: --index-status tells nothing:\n{told}")
+            status, out, err = home.run("--index", "--format", "paths", h.text(root))
+            expect(status == 2 and not out and err, f"{name}: --index answered: status {status}, {out[:200]!r}")
+        status, out, err = home.run("--index", "--format", "paths", h.text(renamed + b"-new"))
+        expect(status == 2 and not out, f"the renamed folder under its new name: status {status}")
+        # Another folder under the old name is never answered with the old one's rows.
+        small_tree(home, args.seed + 7, entries=100, root=renamed)
+        exact_or_refused(home, renamed, "another folder in the renamed one's place")
+        if mounted:
+            small_tree(home, args.seed + 8, entries=50, root=roots[b"mounted"])
+            exact_or_refused(home, roots[b"mounted"], "the folder under the unmounted volume")
+    finally:
+        if mounted:
+            unmount(roots[b"mounted"])
+
+
+def case_volume_inside(home, args):
+    """A volume mounted inside an indexed folder, then unmounted: the answers
+    (one file system or not) stay exact."""
+    needs_mount()
+    tree = small_tree(home, args.seed, entries=600)
+    inside = os.path.join(home.tree, b"volume")
+    os.mkdir(inside)
+    h.Tree(inside, h.seeded(args.seed + 1)).build(20)  # what the mount hides
+    if not mount_tmpfs(inside, "16m"):
+        print("skipped: cannot mount a tmpfs here")
+        sys.exit(h.SKIPPED)
+    try:
+        h.Tree(inside, h.seeded(args.seed + 2)).build(150)
+        update(home, home.tree, "the build over the volume")
+        for one in [[], ["-x"]]:
+            problem = h.compare(home, [*one, *QUERIES[0]], home.tree)
+            expect(problem is None, f"with the volume mounted {one}:\n{problem}")
+        unmount(inside)
+        tree.change()
+        for one in [[], ["-x"]]:
+            problem = h.compare(home, [*one, *QUERIES[0]], home.tree)
+            expect(problem is None, f"after the volume was unmounted {one}:\n{problem}")
+    finally:
+        unmount(inside)
+
+
+def case_changed_while_built(home, args):
+    """Names changing in a folder while --update-index lists it, the last
+    change perhaps in the same clock tick as the listing: the next answer is
+    still exact."""
+    rng = h.seeded(args.seed)
+    busy = os.path.join(home.tree, b"busy")
+    os.mkdir(busy)
+    for i in range(50):
+        open(os.path.join(busy, b"f%d" % i), "wb").close()
+    small_tree(home, args.seed, entries=1500)
+    update(home, home.tree, "the first build")
+    for round in range(15):
+        # The writer says when it begins; the build starts then, and the
+        # writer goes on for a random while, so its last change falls before,
+        # during or after the listing of its folder.
+        writer = subprocess.Popen([sys.executable, "-c", f"""
+import os, sys, time
+busy = {busy!r}
+print("go", flush=True)
+end = time.monotonic() + {rng.uniform(0.002, 0.04)}
+i = 0
+while time.monotonic() < end:
+    names = sorted(os.listdir(busy))
+    os.rename(os.path.join(busy, names[i % len(names)]), os.path.join(busy, b"g%d-%d" % ({round}, i)))
+    i += 1
+"""], stdout=subprocess.PIPE)
+        writer.stdout.readline()
+        update(home, home.tree, f"round {round}: the build while names change")
+        writer.wait()
+        exact(home, home.tree, f"round {round}: after names changed during the build")
+
+
+def case_one_keeper(home, args):
+    """One keeper per user: a second exits at once with a message; a keeper
+    killed outright never keeps the next one from starting."""
+    if "--keep-index" not in h.options_of(home.find):
+        print("skipped: trawler-find has no --keep-index")
+        sys.exit(h.SKIPPED)
+    small_tree(home, args.seed, entries=200)
+    update(home, home.tree, "the build")
+    first = home.start("--keep-index")
+    time.sleep(0.5)
+    expect(first.poll() is None, f"the keeper exited: {h.stop(first)}")
+    second = home.start("--keep-index")
+    try:
+        second.wait(3)
+    except subprocess.TimeoutExpired:
+        pass
+    expect(second.poll() is not None, "a second keeper still runs after 3 s")
+    _, err = h.stop(second)
+    expect(err, "the second keeper said nothing")
+    first.kill()
+    first.wait()
+    third = home.start("--keep-index")
+    time.sleep(1.0)
+    expect(third.poll() is None, f"a keeper after a killed one exited: {h.stop(third)}")
+    exact(home, home.tree, "with the new keeper")
+
+
+CASES = {name[5:]: case for name, case in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("find")
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+    missing = {"--update-index", "--index", "--no-index", "--index-status"} - h.options_of(args.find)
+    if missing:
+        print(f"skipped: trawler-find has no {' '.join(sorted(missing))}")
+        return h.SKIPPED
+    home = h.Home(args.find)
+    try:
+        CASES[args.case](home, args)
+    except Failed as failure:
+        print(f"FAIL: {args.case} (seed {args.seed}): {failure}")
+        return 1
+    finally:
+        home.close()
+    print(f"ok: {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
