@@ -34,6 +34,7 @@ class Home:
             self.env[name] = path
         self.index_dir = os.path.join(self.env["XDG_CACHE_HOME"], "trawler", "index")
         self.children = []
+        self.prefix = []  # what runs the program (another machine's namespace)
 
     def close(self):
         for child in self.children:
@@ -46,21 +47,25 @@ class Home:
                     pass
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def run(self, *args, timeout=120):
-        """trawler-find ARGS: (status, stdout, stderr)."""
-        done = subprocess.run([self.find, *args], env=self.env, capture_output=True, timeout=timeout)
+    def run(self, *args, timeout=120, env=None):
+        """trawler-find ARGS (with env added to the environment): (status, stdout, stderr)."""
+        done = subprocess.run([*self.prefix, self.find, *args], env={**self.env, **(env or {})},
+                              capture_output=True, timeout=timeout)
         return done.returncode, done.stdout, done.stderr
 
-    def start(self, *args):
+    def start(self, *args, env=None):
         """trawler-find ARGS in the background, stopped by close()."""
-        child = subprocess.Popen([self.find, *args], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        child = subprocess.Popen([*self.prefix, self.find, *args], env={**self.env, **(env or {})},
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.children.append(child)
         return child
 
     def index_files(self):
-        """(name, inode, size, mtime_ns) of each file in the index folder."""
+        """(name, inode, size, mtime_ns) of each index file in the index
+        folder (the keeper's state and the lock files left out)."""
         try:
-            names = sorted(os.listdir(self.index_dir))
+            names = sorted(n for n in os.listdir(self.index_dir)
+                           if not n.startswith("keeper.") and not n.endswith(".lock"))
         except FileNotFoundError:
             return []
         files = []

@@ -11,6 +11,7 @@ walk's, or --index refuses with a message; it is never a wrong answer.
 Each CASE is a test of its own (see CASES); one that needs root to mount a
 volume is skipped with a message (status 77) without it."""
 import argparse
+import copy
 import os
 import re
 import subprocess
@@ -133,6 +134,42 @@ def case_killed_writer(home, args):
     print(f"the index folder after the kills: {[name for name, *_ in home.index_files()]}")
 
 
+def index_bytes(home):
+    return {name: open(os.path.join(home.index_dir, name), "rb").read() for name, *_ in home.index_files()}
+
+
+def case_writer_steps(home, args):
+    """A writer that ends at once at each step of writing (the file made, half
+    written, written, flushed, renamed), or whose write or flush fails (a full
+    disk, a quota, an I/O error): the previous index stays whole and answers,
+    the failure is told, and nothing is left behind once a writer succeeds."""
+    tree = small_tree(home, args.seed, entries=1500)
+    update(home, home.tree, "the first build")
+    faults = [f"exit:{n}" for n in range(1, 6)]
+    faults += [f"{step}:{errno}" for step in ["write", "fsync"] for errno in ["ENOSPC", "EDQUOT", "EIO"]]
+    for fault in faults:
+        for _ in range(10):
+            tree.change()
+        tree.create_subtree()
+        before = index_bytes(home)
+        status, _, err = home.run("--update-index", h.text(home.tree), env={"TRAWLER_INDEX_FAULT": fault})
+        after = index_bytes(home)
+        expect(status != 0, f"{fault}: --update-index exited 0")
+        kept = {name: after.get(name) for name in before}
+        if fault == "exit:5":  # ended after the rename: the new index, whole
+            expect(kept.keys() == before.keys() and kept != before, f"{fault}: the index was not replaced")
+        elif fault.startswith("exit:"):  # what it was writing may be left; the index is the previous one
+            expect(kept == before, f"{fault}: the index changed ({sorted(before)} -> {sorted(after)})")
+        else:  # told, and nothing left behind
+            expect(err, f"{fault}: --update-index failed without a message")
+            expect(after == before, f"{fault}: the index folder held {sorted(before)}, now {sorted(after)}")
+        exact(home, home.tree, f"after {fault}")
+        update(home, home.tree, f"the writer after {fault}", timeout=20)
+        files = [name for name, *_ in home.index_files()]
+        expect(len(files) == 1, f"after {fault} and a good write the index folder holds {files}")
+        exact(home, home.tree, f"the index written after {fault}")
+
+
 def case_two_writers(home, args):
     """Writers at once, and readers while they write: every write whole, every
     answer exact."""
@@ -182,8 +219,7 @@ def case_full_disk(home, args):
     try:
         tree = small_tree(home, args.seed, entries=1500)
         update(home, home.tree, "the first build")
-        first = home.index_files()
-        kept = {name: open(os.path.join(home.index_dir, name), "rb").read() for name, *_ in first}
+        kept = index_bytes(home)
         healthy = status_of(home, home.tree)
         filler = os.path.join(cache, "filler")
         with open(filler, "wb") as f:
@@ -198,7 +234,7 @@ def case_full_disk(home, args):
         status, _, err = home.run("--update-index", h.text(home.tree))
         expect(status != 0 and err, f"--update-index on a full disk: status {status}, stderr {err!r}")
         print(f"on a full disk: {err.decode(errors='replace').strip()}")
-        now = {name: open(os.path.join(home.index_dir, name), "rb").read() for name in os.listdir(home.index_dir)}
+        now = index_bytes(home)
         expect(now == kept, f"the index folder changed on a full disk: {sorted(kept)} -> {sorted(now)}")
         expect(status_of(home, home.tree) == healthy, "--index-status changed on a full disk")
         exact(home, home.tree, "the previous index on a full disk")
@@ -229,6 +265,11 @@ def case_damaged_file(home, args):
                for at in sorted({0, 4, 8, 12, 16, 24, 32, 48, 64, size // 3, size // 2, size - 8, size - 1})]
     damages += [(f"cut to {n} bytes", lambda b, n=n: b[:n]) for n in [0, 16, 64, size // 2, size - 1]]
     damages += [("a byte more", lambda b: b + b"\0")]
+    # The format's version, a 32-bit word after the 8 bytes that name the
+    # format, outside what the checksum covers: a file of another version
+    # whose checksum holds.
+    damages += [(f"format version {v}", lambda b, v=v: b[:8] + v.to_bytes(4, "little") + b[12:])
+                for v in [0, 2, 0xffffffff]]
     for what, damage in damages:
         for _ in range(5):
             tree.change()
@@ -243,6 +284,53 @@ def case_damaged_file(home, args):
                f"{status_of(home, home.tree)}")
         exact(home, home.tree, f"the rebuilt index after {what}")
         good = open(path, "rb").read()
+
+
+OTHER_MACHINE_ID = "0123456789abcdef0123456789abcdef"
+
+
+def in_namespace(home):
+    """A Home whose programs run with another /etc/machine-id and host name, in
+    mount and host name namespaces of their own; None when that cannot be."""
+    if not h.IS_ROOT:
+        return None
+    path = os.path.join(home.work, "machine-id")
+    with open(path, "w") as f:
+        f.write(OTHER_MACHINE_ID + "\n")
+    script = ('mount --bind "$0" /etc/machine-id || exit 99; '
+              '[ ! -e /var/lib/dbus/machine-id ] || mount --bind "$0" /var/lib/dbus/machine-id || exit 99; '
+              'hostname other-machine; exec "$@"')
+    other = copy.copy(home)  # the same folders; closed with home
+    other.prefix = ["unshare", "--mount", "--uts", "sh", "-c", script, path]
+    status, _, _ = other.run("--version")
+    return other if status == 0 else None
+
+
+def case_other_machine(home, args):
+    """An index made on another machine is never used here, nor one made here
+    there: --index refuses or is exact, --index-status tells it, and
+    --update-index makes one for the machine it runs on. The other machine is
+    the program's own seam for tests and, as root, a namespace with another
+    /etc/machine-id."""
+    seam = copy.copy(home)
+    seam.env = {**home.env, "TRAWLER_INDEX_MACHINE_ID": OTHER_MACHINE_ID}
+    others = [("the seam", seam), ("a namespace", in_namespace(home))]
+    if not others[1][1]:
+        print("skipped: the namespace with another machine id (needs root, unshare and mount)")
+    tree = small_tree(home, args.seed, entries=600)
+    for name, other in [(n, o) for n, o in others if o]:
+        update(home, home.tree, f"{name}: the build here")
+        healthy = status_of(home, home.tree)
+        for where, there in [("there", other), ("here", home)]:
+            for _ in range(10):
+                tree.change()
+            told = status_of(there, home.tree)
+            expect(told != healthy, f"{name}: the other machine's index, {where}: --index-status tells nothing:\n{told}")
+            exact_or_refused(there, home.tree, f"{name}: the other machine's index, {where}")
+            update(there, home.tree, f"{name}: the build {where}")
+            told = status_of(there, home.tree)
+            expect(told == healthy, f"{name}: after the build {where}: {told}")
+            exact(there, home.tree, f"{name}: the index made {where}")
 
 
 def case_folder_gone(home, args):
