@@ -84,6 +84,15 @@ std::string IndexDirectory();
 // The index file of root (an absolute folder, with or without the final "/").
 std::string IndexFilePath(const std::string& root);
 
+// Why an index is not usable now, for a window that says it in its own words.
+enum class TIndexProblem {
+  None,
+  FolderGone,      // the folder deleted, renamed or unmounted
+  Corrupt,         // the file damaged or cut short
+  ForeignVersion,  // written by another version of the program
+  OtherMachine,    // made on another machine (moved or copied here)
+  Unreadable,      // the file cannot be read
+};
 struct TIndexedFolder {
   std::string Root;  // ending with "/"
   uint64_t Entries = 0;
@@ -92,6 +101,7 @@ struct TIndexedFolder {
   // Empty, or why the index is not usable now (the folder deleted, renamed or
   // unmounted; a corrupt, foreign-version or other-machine file).
   std::string Problem;
+  TIndexProblem ProblemKind = TIndexProblem::None;  // the kind of Problem
 };
 // Every indexed folder, in the order of their roots.
 std::vector<TIndexedFolder> ListIndexedFolders();
