@@ -31,6 +31,7 @@
 #include "main/DatePicker.h"
 #include "main/ExecuteSearch.h"
 #include "main/FilterHistoryBox.h"
+#include "main/IndexDialog.h"
 #include "main/PanelEnabling.h"
 #include "main/PanelScroll.h"
 #include "main/SpinEdit.h"
@@ -133,6 +134,7 @@ void TTWMain::CreateMenu() {
   File1 = MainMenu1->addMenu(U("ファイル(&F)"));
   mnuExecute = File1->addAction(U("検索実行(&E)"));
   mnuClearFileFilter = File1->addAction(U("ファイルフィルタの履歴をクリア(&C)"));
+  mnuIndex = File1->addAction(U("インデックスの設定(&N)..."));
   mnuFile = File1->addSeparator();
   mnuClose = File1->addAction(U("Trawlerの終了(&X)"));
   mnuHelp = MainMenu1->addMenu(U("ヘルプ(&H)"));
@@ -143,6 +145,7 @@ void TTWMain::CreateMenu() {
 
   connect(mnuExecute, &QAction::triggered, this, &TTWMain::mnuExecuteClick);
   connect(mnuClearFileFilter, &QAction::triggered, this, &TTWMain::mnuClearFileFilterClick);
+  connect(mnuIndex, &QAction::triggered, this, &TTWMain::mnuIndexClick);
   connect(mnuClose, &QAction::triggered, this, &TTWMain::mnuCloseClick);
   connect(mnuVersion, &QAction::triggered, this, &TTWMain::mnuVersionClick);
 }
@@ -371,6 +374,12 @@ void TTWMain::mnuVersionClick() {
   AboutBox->exec();
   delete AboutBox;
   AboutBox = nullptr;
+}
+
+// The chooser of a new folder opens at the folder chosen in the tree.
+void TTWMain::mnuIndexClick() {
+  TIndexDialog dialog(this, FFolderChosen ? FRootPath : std::string());
+  dialog.exec();
 }
 
 void TTWMain::mnuClearFileFilterClick() {

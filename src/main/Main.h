@@ -66,6 +66,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
   void mnuCloseClick();
   void mnuVersionClick();
   void mnuClearFileFilterClick();
+  void mnuIndexClick();
   void chkFileFilterClick();
   void chkUseDateFilterClick();
   void edtDateFilterTypeChange();
@@ -90,6 +91,7 @@ class TTWMain : public QMainWindow, public ISearchHost {
   QMenu* File1;
   QAction* mnuExecute;
   QAction* mnuClearFileFilter;
+  QAction* mnuIndex;
   QAction* mnuFile;
   QAction* mnuClose;
   QMenu* mnuHelp;
