@@ -9,8 +9,10 @@ rows and messages with --index as with --no-index.
 
   differential.py FIND [--seed N] [--batches N] [--entries N] [--keeper|--refresh]
 
---keeper: a keeper runs the whole time, and each batch is compared once the
-keeper has written the index again (a bounded wait). --refresh: no keeper;
+--keeper: a keeper runs, and each batch is compared once the keeper has
+written the index again (a bounded wait); for the batch halfway it is stopped
+or killed outright, and that batch is compared without it and again once a new
+keeper has started. --refresh: no keeper;
 each batch is compared on the stale index, then again after --update-index
 refreshed it. Without either, no keeper and no refresh: the index only grows
 staler. A mismatch prints the seed, the batch, its changes and the diff; the
@@ -70,13 +72,19 @@ def main():
         if status != 0:
             print(f"FAIL: --update-index exited {status}: {err.decode(errors='replace')}")
             return 1
-        keeper = None
-        if args.keeper:
+        def start_keeper():
             started = time.time_ns()
-            keeper = home.start("--keep-index")
+            child = home.start("--keep-index")
             # However it begins (a look over the folders' times, or nothing to
             # do), the keeper is given a moment to set its watches.
             home.settle(started, limit=2.0)
+            return child
+
+        keeper = start_keeper() if args.keeper else None
+        # Halfway, the keeper is stopped (or killed outright) for one batch:
+        # the answers must be exact without it, and again once it is back.
+        gap = args.batches // 2 if args.keeper and args.batches >= 2 else None
+        gap_signal = rng.choice(["SIGTERM", "SIGKILL"])
 
         def check(batch, stage):
             nonlocal failures
@@ -99,6 +107,13 @@ def main():
             return 1
         for batch in range(1, args.batches + 1):
             tree.log = []
+            if batch == gap:
+                if gap_signal == "SIGKILL":
+                    keeper.kill()
+                    keeper.wait()
+                else:
+                    h.stop(keeper)
+                keeper = None
             for _ in range(rng.randrange(5, 40)):
                 tree.change()
             tree.create()  # at least one change the keeper must see
@@ -112,8 +127,12 @@ def main():
                 if not home.settle(done):
                     failures += 1
                     print(f"FAIL: seed {args.seed}, batch {batch}: the keeper wrote no index within 5 s")
-            if not check(batch, "kept" if keeper else "stale"):
+            if not check(batch, "kept" if keeper else f"keeper stopped by {gap_signal}" if gap else "stale"):
                 return 1
+            if batch == gap:
+                keeper = start_keeper()
+                if not check(batch, "keeper started again"):
+                    return 1
             if args.refresh:
                 status, _, err = home.run("--update-index", h.text(home.tree))
                 if status != 0:

@@ -126,10 +126,13 @@ def diff(expected, actual, limit=40):
 
 
 def compare(home, args, root):
-    """Runs one query live and from the index (live first: a listing may
-    bring a folder's access time up to date, and both must then show it) and
-    returns None when both give the same status, rows and messages, or what
-    differs."""
+    """Runs one query live and from the index and returns None when both give
+    the same status, rows and messages, or what differs."""
+    # Listing a folder may bring its access time up to date (relatime), and a
+    # walk shows a folder's times as they were before it listed the folder:
+    # listed once beforehand, each folder shows the same access time to both.
+    for _ in os.walk(root):
+        pass
     live = home.run("--no-index", *args, text(root))
     indexed = home.run("--index", *args, text(root))
     if live == indexed:

@@ -171,13 +171,19 @@ def case_writer_steps(home, args):
 
 
 def case_two_writers(home, args):
-    """Writers at once, and readers while they write: every write whole, every
-    answer exact."""
+    """Writers at once (a keeper among them where there is one), and readers
+    while they write: every write whole, every answer exact."""
     tree = small_tree(home, args.seed, entries=2000)
     update(home, home.tree, "the first build")
+    keeper = "--keep-index" in h.options_of(home.find)
+    if keeper:
+        home.start("--keep-index")
     for round in range(4):
+        changed = time.time_ns()
         for _ in range(20):
             tree.change()
+        if keeper:  # what it vouches for holds the changes before the readers compare
+            home.settle(changed)
         writers = [home.start("--update-index", h.text(home.tree)) for _ in range(4)]
         _, live, _ = home.run("--no-index", *QUERIES[0], h.text(home.tree))
         reads = 0
