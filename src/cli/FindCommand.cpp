@@ -12,6 +12,7 @@
 #include "cli/Output.h"
 #include "cli/TerminalText.h"
 #include "documents/TextCache.h"
+#include "index/IndexAnswer.h"
 #include "platform/FileOps.h"
 #include "platform/FindFile.h"
 #include "walker/DefaultEnumerator.h"
@@ -107,7 +108,15 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   TTextCacheOnDemand textCache(options.NoCache ? std::string() : documents::DefaultTextCacheDirectory());
   TSearchSession session(metadataShown ? shell : noTypes, "/", codePage);
   if (!options.NoCache) session.SetTextCache(&textCache);
-  TTrawler walker;
+  // The walk goes through the index that covers the folder, if any.
+  TIndexAnswer enumeration(DefaultDirEnumerator());
+  if (std::string problem; !enumeration.Choose(options.Folder, options.IndexUse, options.Threads, problem)) {
+    std::string folder = options.Folder;
+    if (folder.size() > 1) folder.pop_back();
+    std::fprintf(err, "trawler-find: %s: --index: %s\n", folder.c_str(), problem.c_str());
+    return TExitStatus::Error;
+  }
+  TTrawler walker(enumeration);
   walker.SetRoot(options.Folder);
   walker.SetProcessMessages(false);
   TSearchWalk walk(walker, session);

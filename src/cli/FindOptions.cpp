@@ -129,6 +129,13 @@ bool ApplyDateMode(TFindParse& p, TDateMode mode, const char* option) {
   return true;
 }
 
+bool ApplyIndexUse(TFindParse& p, TIndexUse use) {
+  TIndexUse& current = p.Options.IndexUse;
+  if (current != TIndexUse::Auto && current != use) return p.Fail("--index and --no-index exclude each other");
+  current = use;
+  return true;
+}
+
 bool ApplyDays(TFindParse& p, const std::string& arg, bool days) {
   const char* option = days ? "--days" : "--months";
   int value = 0;
@@ -215,6 +222,7 @@ const TOptionGroup kSize{"Size (in units of 1024 bytes; a bound includes its val
 const TOptionGroup kAttributes{"Attributes:", "属性"};
 const TOptionGroup kDate{"Date (one mode; giving it switches the date test on):",
                          "日付 (モードは一つ。指定すると日付の条件が有効になる)"};
+const TOptionGroup kIndex{"Index:", "インデックス"};
 const TOptionGroup kOutput{"Output:", "出力"};
 
 using P = TFindParse;
@@ -332,6 +340,19 @@ const TOptionRow kOptions[] = {
      .Help = "only entries whose time is unknown",
      .HelpJa = "日時が不明な項目だけ",
      .Apply = [](P& p, S) { return ApplyDateMode(p, TDateUnknown{}, "--unknown-date"); }},
+    {.Group = &kIndex,
+     .Name = "index",
+     .Help = "answer only from the index of FOLDER or of a folder\n"
+             "above it (status 2 when there is none); what the index\n"
+             "cannot vouch for is still read from the disk",
+     .HelpJa = "FOLDER かその上のフォルダのインデックスからだけ答える (無ければ終了ステータス 2)。"
+               "インデックスが保証できない部分はディスクから読む",
+     .Apply = [](P& p, S) { return ApplyIndexUse(p, TIndexUse::Only); }},
+    {.Group = &kIndex,
+     .Name = "no-index",
+     .Help = "always walk the folders, even where an index covers them",
+     .HelpJa = "インデックスがあっても常にフォルダを辿る",
+     .Apply = [](P& p, S) { return ApplyIndexUse(p, TIndexUse::Never); }},
     {.Group = &kOutput,
      .Name = "max-count",
      .Argument = "N",

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "index/IndexAnswer.h"
 #include "results/LineForms.h"
 #include "results/ResultRow.h"
 #include "search/SearchQuery.h"
@@ -20,6 +21,8 @@ struct TFindOptions {
   unsigned Threads = 0;
   // --no-messages: walk errors are not printed (they still set the status).
   bool NoMessages = false;
+  // --index, --no-index: whether the search answers from an index.
+  TIndexUse IndexUse = TIndexUse::Auto;
   // --no-cache: documents are read afresh and their text is not kept.
   bool NoCache = false;
   TLineForm Format = TLineForm::Details;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,12 @@ class TSearchEntryCheck final : public IEntryCheck {
   enum : uint32_t { kUnchecked = 0, kMatch = 1, kNoMatch = 2, kUnreadable = 3, kRejected = 4 };
 
   TSearchEntryCheck(const TMatchFilter& filter, const TContentTest& content) : FFilter(filter), FContent(content) {}
+  // Whether the walk's handler leaves an entry at once after this check: one
+  // it turned down, or a dot name, with no failed read of its to tell.
+  static bool LeftAtOnce(const TSearchRec& rec) {
+    const int error = rec.CompleteError();
+    return (rec.CheckMark == kRejected || IsDotName(rec.Name)) && (error == 0 || error == ENOENT);
+  }
   void Check(const std::string& directory, TSearchRec& SearchRec) const override;
 
  private:

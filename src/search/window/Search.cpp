@@ -225,6 +225,9 @@ void TTWSearch::FormActivate() {
   try {
     BuildMaskList();
     TW1.SetRoot(FHost.RootPath());
+    // Without a usable index the search walks live, as it always may.
+    std::string problem;
+    Enumeration.Choose(TW1.Root(), TIndexUse::Auto, 0, problem);
     FWalk.Start(FHost.ReadQuery(), FMaskList, SystemClock());
     FLastDirectory.clear();
     FDirectoryText = TW1.Root();

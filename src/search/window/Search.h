@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "index/IndexAnswer.h"
 #include "platform/CodePage.h"
 #include "results/SearchResults.h"
 #include "search/SearchSession.h"
@@ -42,7 +43,10 @@ class TTWSearch : public QDialog {
   TFindAnimation* Animate1;
   QPushButton* btnCancel;
   QTimer* Timer1;
-  TTrawler TW1;
+  // What TW1 walks through: the index that covers the search's folder, when
+  // there is one, chosen afresh for each run.
+  TIndexAnswer Enumeration{DefaultDirEnumerator()};
+  TTrawler TW1{Enumeration};
 
   // The caption bar over the client area, and the client area (293 x 73)
   // that holds the controls.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "index/IndexEnumerator.h"
+#include "platform/FindFile.h"
+
+namespace trawler {
+
+// Whether a search may answer from an index: when one covers its folder
+// (Auto), only from one (Only: no index, no search), or never (Never).
+enum class TIndexUse { Auto, Only, Never };
+
+// The enumeration a search walks through, chosen afresh for each search: the
+// index's (TIndexEnumerator) when a usable index covers the search's folder,
+// else the live one. The walker holds this one object for every search.
+class TIndexAnswer final : public IDirEnumerator {
+ public:
+  explicit TIndexAnswer(IDirEnumerator& live);
+  ~TIndexAnswer() override;
+  TIndexAnswer(const TIndexAnswer&) = delete;
+  TIndexAnswer& operator=(const TIndexAnswer&) = delete;
+
+  // Chooses the enumeration of the next walk of folder (ending with "/").
+  // threads: the walk's threads in all (0: from the usable cores). False when
+  // use is Only and no usable index covers folder: problem then says why.
+  bool Choose(const std::string& folder, TIndexUse use, unsigned threads, std::string& problem);
+  // The index's enumeration of the chosen walk; null when it walks live.
+  const TIndexEnumerator* Indexed() const { return FIndexed.get(); }
+
+  std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {
+    return Current().Open(directory, attrMask);
+  }
+  std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
+                                    int32_t attrMask) override {
+    return Current().OpenSub(parent, name, directory, attrMask);
+  }
+  void BeginWalk(const TWalkPlan& plan) override { Current().BeginWalk(plan); }
+  void EndWalk() override { Current().EndWalk(); }
+
+ private:
+  IDirEnumerator& Current() { return FIndexed ? *FIndexed : FLive; }
+
+  IDirEnumerator& FLive;
+  std::unique_ptr<TIndexEnumerator> FIndexed;
+};
+
+}  // namespace trawler

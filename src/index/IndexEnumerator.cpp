@@ -1,0 +1,426 @@
+#include "index/IndexEnumerator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/FolderStamp.h"
+
+namespace trawler {
+
+namespace {
+
+// The attribute bits a live listing gives before the metadata is read.
+constexpr int32_t kTypeBits = faDirectory | faReparsePoint | faSysFile;
+
+// A listing made within this long after the folder's last change may have
+// missed a second change made in the same tick of the file system's coarse
+// clock, which leaves both times as they were: such a folder is listed live.
+constexpr int64_t kRacyNs = 20'000'000;
+
+int32_t ListedAttr(const TIndexEntry& entry, std::string_view name) {
+  int32_t attr = entry.Attr & kTypeBits;
+  if (IsDotName(name)) attr |= faHidden;
+  return attr;
+}
+
+// A folder served from the index, as the records listed from it see it: the
+// folder itself is opened only once one of them needs its metadata or its
+// content (or the walk opens a subfolder from it).
+class TIndexDirectory final : public IDirectory {
+ public:
+  TIndexDirectory(std::string path, uint32_t folder) : FPath(std::move(path)), FFolder(folder) {}
+
+  int Fd() const override {
+    OpenOnce();
+    return FReal ? FReal->Fd() : -1;
+  }
+  int ReadMetadata(TSearchRec& rec) const override {
+    OpenOnce();
+    return FReal ? FReal->ReadMetadata(rec) : FOpenError;
+  }
+
+  uint32_t Folder() const { return FFolder; }
+  // Where the search for the next subfolder the walk opens begins: the walk
+  // opens them in listing order. Walking thread only.
+  mutable uint32_t NextChild = kNoFolder;
+
+ private:
+  void OpenOnce() const {
+    std::call_once(FOnce, [this] {
+      errno = 0;
+      std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(FPath, kAllAttrMask);
+      if (scan) {
+        FReal = scan->Handle();
+      } else {
+        FOpenError = errno != 0 ? errno : ENOENT;
+      }
+    });
+  }
+
+  std::string FPath;
+  uint32_t FFolder;
+  mutable std::once_flag FOnce;
+  mutable TDirRef FReal;
+  mutable int FOpenError = 0;
+};
+
+// An entry of a served folder as the walk's entry check left it.
+struct TPrepared {
+  uint32_t Entry = 0;
+  int32_t Attr = 0;
+  int64_t Size = 0;
+  TWin32FindData FindData;
+  uint32_t CheckMark = 0;
+  int Error = 0;
+  bool Pending = true;
+};
+
+struct TPreparedFolder {
+  bool Vouched = false;
+  // Entries holds the entries the entry check saw and Skip kept; else the
+  // walk takes the folder's entries from the image as they are.
+  bool Checked = false;
+  std::shared_ptr<TIndexDirectory> Handle;
+  std::vector<TPrepared> Entries;
+};
+
+struct TChunk {
+  enum : uint8_t { kWaiting, kPreparing, kReady };
+  uint32_t First = 0, End = 0;  // folders [First, End)
+  std::atomic<uint8_t> State{kWaiting};
+  std::vector<TPreparedFolder> Folders;
+};
+
+// A served folder's listing, from what was prepared or from the image.
+class TIndexScan final : public IDirScan {
+ public:
+  TIndexScan(std::shared_ptr<const TIndexImage> image, uint32_t folder, TPreparedFolder&& prepared, int32_t attrMask)
+      : FImage(std::move(image)),
+        FHandle(std::move(prepared.Handle)),
+        FRef(FHandle),
+        FChecked(prepared.Checked),
+        FEntries(std::move(prepared.Entries)),
+        FAttrMask(attrMask) {
+    const TIndexFolder& f = FImage->Folders[folder];
+    FNext = f.FirstEntry;
+    FEnd = f.FirstEntry + f.EntryCount;
+  }
+
+  bool Next(TSearchRec& rec) override {
+    const TIndexImage& image = *FImage;
+    if (FChecked) {
+      while (FNextPrepared < FEntries.size()) {
+        const TPrepared& p = FEntries[FNextPrepared++];
+        if (ExcludedByAttrMask(p.Attr, FAttrMask)) continue;
+        rec.Name.assign(image.EntryName(p.Entry));
+        rec.Attr = p.Attr;
+        rec.Size = p.Size;
+        rec.FindData = p.FindData;
+        rec.CheckMark = p.CheckMark;
+        rec.SetDirectory(FRef, p.Pending);
+        if (!p.Pending) rec.SetCompleteError(p.Error);
+        return true;
+      }
+      return false;
+    }
+    while (FNext < FEnd) {
+      const uint32_t entry = FNext++;
+      const std::string_view name = image.EntryName(entry);
+      const int32_t attr = ListedAttr(image.Entries[entry], name);
+      if (ExcludedByAttrMask(attr, FAttrMask)) continue;
+      rec.Name.assign(name);
+      rec.Attr = attr;
+      rec.Size = 0;
+      rec.FindData = TWin32FindData{};
+      rec.CheckMark = 0;
+      rec.SetDirectory(FRef, true);
+      return true;
+    }
+    return false;
+  }
+  TDirRef Handle() const override { return FRef; }
+
+ private:
+  std::shared_ptr<const TIndexImage> FImage;
+  std::shared_ptr<TIndexDirectory> FHandle;
+  TDirRef FRef;
+  bool FChecked;
+  std::vector<TPrepared> FEntries;
+  size_t FNextPrepared = 0;
+  uint32_t FNext = 0, FEnd = 0;
+  int32_t FAttrMask;
+};
+
+// What a walk that has stopped while waiting gets: nothing further.
+class TEmptyScan final : public IDirScan {
+ public:
+  bool Next(TSearchRec&) override { return false; }
+};
+
+}  // namespace
+
+unsigned DefaultIndexWorkers(unsigned cores) {
+  // The checks are short system calls: on two cores one worker keeps ahead
+  // of the walking thread, which builds the rows meanwhile.
+  if (cores <= 1) return 0;
+  return std::min(cores - 1, 8u);
+}
+
+// One walk's chunks and the workers preparing them.
+class TIndexEnumerator::TWalk {
+ public:
+  TWalk(TIndexEnumerator& owner, const TWalkPlan& plan) : FOwner(owner), FImage(*owner.FImage), FPlan(plan) {
+    const uint32_t root = owner.FRootFolder;
+    const uint32_t end = std::min<uint32_t>(FImage.Folders[root].SubtreeEnd, FImage.Folders.size());
+    // Chunks of whole folders in walk order, each of about kChunkEntries entries.
+    uint32_t first = root;
+    uint64_t entries = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> bounds;
+    for (uint32_t f = root; f < end; ++f) {
+      entries += FImage.Folders[f].EntryCount + 1;
+      if (entries >= kChunkEntries || f + 1 == end) {
+        bounds.emplace_back(first, f + 1);
+        first = f + 1;
+        entries = 0;
+      }
+    }
+    // Nothing below the root: the root alone.
+    if (bounds.empty()) bounds.emplace_back(root, root + 1);
+    FChunks = std::vector<TChunk>(bounds.size());
+    for (size_t i = 0; i < bounds.size(); ++i) {
+      FChunks[i].First = bounds[i].first;
+      FChunks[i].End = bounds[i].second;
+    }
+    const unsigned workers = FPlan.SubFolders ? owner.FWorkers : std::min(owner.FWorkers, 1u);
+    for (unsigned i = 0; i < workers && i < FChunks.size(); ++i) FThreads.emplace_back([this] { Work(); });
+  }
+
+  ~TWalk() {
+    {
+      std::lock_guard lock(FMutex);
+      FStopping = true;
+    }
+    FWork.notify_all();
+    for (std::thread& thread : FThreads) thread.join();
+  }
+
+  bool Contains(uint32_t folder) const { return folder >= FChunks.front().First && folder < FChunks.back().End; }
+
+  // The prepared folder, once its chunk is ready; null when the walk stopped
+  // while waiting for it.
+  TPreparedFolder* Take(uint32_t folder) {
+    const auto it = std::upper_bound(FChunks.begin(), FChunks.end(), folder,
+                                     [](uint32_t f, const TChunk& chunk) { return f < chunk.First; });
+    const size_t index = static_cast<size_t>(it - FChunks.begin()) - 1;
+    TChunk& chunk = FChunks[index];
+    if (chunk.State.load(std::memory_order_acquire) != TChunk::kReady) {
+      {
+        std::lock_guard lock(FMutex);
+        if (index > FWalkChunk || !FReached) {
+          FWalkChunk = index;
+          FReached = true;
+          // Workers go on from here: what lies between is the walk's to prepare if it comes back to it.
+          FNextChunk = std::max(FNextChunk, index);
+        }
+      }
+      FWork.notify_all();
+      uint8_t waiting = TChunk::kWaiting;
+      if (chunk.State.compare_exchange_strong(waiting, TChunk::kPreparing)) {
+        Prepare(chunk);
+        chunk.State.store(TChunk::kReady, std::memory_order_release);
+      } else if (!WaitFor(chunk)) {
+        return nullptr;
+      }
+    } else if (index > FWalkChunk) {
+      {
+        std::lock_guard lock(FMutex);
+        FWalkChunk = index;
+        FReached = true;
+      }
+      FWork.notify_all();
+    }
+    return &chunk.Folders[folder - chunk.First];
+  }
+
+ private:
+  bool WaitFor(TChunk& chunk) {
+    for (;;) {
+      {
+        std::unique_lock lock(FMutex);
+        if (FReady.wait_for(lock, std::chrono::milliseconds(4),
+                            [&] { return chunk.State.load(std::memory_order_acquire) == TChunk::kReady; })) {
+          return true;
+        }
+      }
+      if (FPlan.Waiting && !FPlan.Waiting()) return false;
+    }
+  }
+
+  void Work() {
+    for (;;) {
+      size_t index = 0;
+      {
+        std::unique_lock lock(FMutex);
+        FWork.wait(
+            lock, [&] { return FStopping || (FNextChunk < FChunks.size() && FNextChunk <= FWalkChunk + kLeadChunks); });
+        if (FStopping) return;
+        index = FNextChunk++;
+      }
+      TChunk& chunk = FChunks[index];
+      uint8_t waiting = TChunk::kWaiting;
+      if (!chunk.State.compare_exchange_strong(waiting, TChunk::kPreparing)) continue;
+      Prepare(chunk);
+      {
+        std::lock_guard lock(FMutex);
+        chunk.State.store(TChunk::kReady, std::memory_order_release);
+      }
+      FReady.notify_all();
+    }
+  }
+
+  bool Vouches(const TIndexFolder& folder, const std::string& path) const {
+    // A listing that failed is listed again, so the walk meets the failure as a live walk does.
+    if (folder.Error != 0) return false;
+    TFolderStamp now;
+    if (ReadFolderStamp(path, now) != 0) return false;
+    const TFolderStamp recorded{folder.Device, folder.Inode, folder.ChangeNs, folder.ModifyNs};
+    if (!(now == recorded)) return false;
+    return std::max(folder.ChangeNs, folder.ModifyNs) < FImage.BuiltUnixNs - kRacyNs;
+  }
+
+  void Prepare(TChunk& chunk) const {
+    chunk.Folders.resize(chunk.End - chunk.First);
+    const uint32_t root = FOwner.FRootFolder;
+    uint32_t skipTo = chunk.First;
+    TSearchRec rec;
+    for (uint32_t f = chunk.First; f < chunk.End; ++f) {
+      if (f < skipTo) continue;
+      const TIndexFolder& folder = FImage.Folders[f];
+      // The root's path is the walk's own; the others follow from it.
+      std::string path = f == root ? FOwner.FRoot : FImage.FolderPath(f);
+      if (f != root && FPlan.Enter && folder.Entry < FImage.Entries.size()) {
+        // A folder the walk will not enter costs nothing, nor does its subtree.
+        const std::string_view name = FImage.EntryName(folder.Entry);
+        if (!FPlan.Enter(path, std::string(name))) {
+          skipTo = folder.SubtreeEnd;
+          continue;
+        }
+      }
+      TPreparedFolder& prepared = chunk.Folders[f - chunk.First];
+      prepared.Vouched = Vouches(folder, path);
+      if (!prepared.Vouched) continue;
+      prepared.Handle = std::make_shared<TIndexDirectory>(path, f);
+      if (FPlan.Check == nullptr) continue;
+      prepared.Checked = true;
+      const TDirRef handle = prepared.Handle;
+      prepared.Entries.reserve(folder.EntryCount);
+      for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
+        const std::string_view name = FImage.EntryName(e);
+        rec.Name.assign(name);
+        rec.Attr = ListedAttr(FImage.Entries[e], name);
+        rec.Size = 0;
+        rec.FindData = TWin32FindData{};
+        rec.CheckMark = 0;
+        rec.SetDirectory(handle, true);
+        if (!ExcludedByAttrMask(rec.Attr, FPlan.AttrMask)) FPlan.Check->Check(path, rec);
+        const bool folderEntry = (rec.Attr & faDirectory) != 0;
+        if (!folderEntry && FOwner.Skip && FOwner.Skip(rec)) continue;
+        TPrepared& p = prepared.Entries.emplace_back();
+        p.Entry = e;
+        p.Attr = rec.Attr;
+        p.Size = rec.Size;
+        p.FindData = rec.FindData;
+        p.CheckMark = rec.CheckMark;
+        p.Pending = !rec.IsComplete();
+        p.Error = rec.CompleteError();
+      }
+    }
+  }
+
+  TIndexEnumerator& FOwner;
+  const TIndexImage& FImage;
+  TWalkPlan FPlan;
+  std::vector<TChunk> FChunks;
+  std::vector<std::thread> FThreads;
+  std::mutex FMutex;
+  std::condition_variable FWork;   // a chunk may be taken, or the walk ends
+  std::condition_variable FReady;  // a chunk is ready
+  // Under FMutex: the next chunk for the workers, the last the walk reached.
+  size_t FNextChunk = 0;
+  size_t FWalkChunk = 0;
+  bool FReached = false;
+  bool FStopping = false;
+};
+
+TIndexEnumerator::TIndexEnumerator(std::shared_ptr<const TIndexImage> image, std::string root, IDirEnumerator& live,
+                                   unsigned workers)
+    : FImage(std::move(image)), FRoot(std::move(root)), FLive(live), FWorkers(workers) {
+  if (FImage && !FImage->Folders.empty()) FRootFolder = FImage->FindFolder(FRoot);
+}
+
+TIndexEnumerator::~TIndexEnumerator() = default;
+
+void TIndexEnumerator::BeginWalk(const TWalkPlan& plan) {
+  FWalk.reset();
+  FServed = 0;
+  FLiveCount = 0;
+  if (FRootFolder != kNoFolder) FWalk = std::make_unique<TWalk>(*this, plan);
+}
+
+void TIndexEnumerator::EndWalk() { FWalk.reset(); }
+
+std::unique_ptr<IDirScan> TIndexEnumerator::Serve(uint32_t folder, const TDirRef& parent, const std::string& name,
+                                                  const std::string& directory, int32_t attrMask) {
+  TPreparedFolder* prepared = FWalk->Take(folder);
+  if (prepared == nullptr) return std::make_unique<TEmptyScan>();
+  if (!prepared->Vouched) {
+    ++FLiveCount;
+    return parent ? FLive.OpenSub(parent, name, directory, attrMask) : FLive.Open(directory, attrMask);
+  }
+  ++FServed;
+  return std::make_unique<TIndexScan>(FImage, folder, std::move(*prepared), attrMask);
+}
+
+std::unique_ptr<IDirScan> TIndexEnumerator::Open(const std::string& directory, int32_t attrMask) {
+  if (FWalk && directory == FRoot) return Serve(FRootFolder, nullptr, std::string(), directory, attrMask);
+  ++FLiveCount;
+  return FLive.Open(directory, attrMask);
+}
+
+std::unique_ptr<IDirScan> TIndexEnumerator::OpenSub(const TDirRef& parent, const std::string& name,
+                                                    const std::string& directory, int32_t attrMask) {
+  uint32_t folder = kNoFolder;
+  if (FWalk) {
+    if (const auto* served = dynamic_cast<const TIndexDirectory*>(parent.get())) {
+      // The subfolders come in listing order: look from after the last one.
+      const TIndexImage& image = *FImage;
+      const uint32_t parentFolder = served->Folder();
+      const uint32_t end = image.Folders[parentFolder].SubtreeEnd;
+      uint32_t child = served->NextChild == kNoFolder ? parentFolder + 1 : served->NextChild;
+      for (int pass = 0; pass < 2 && folder == kNoFolder; ++pass) {
+        for (; child < end; child = image.Folders[child].SubtreeEnd) {
+          if (image.EntryName(image.Folders[child].Entry) == name) {
+            folder = child;
+            break;
+          }
+          if (image.Folders[child].SubtreeEnd <= child) break;
+        }
+        child = parentFolder + 1;
+      }
+      if (folder != kNoFolder) served->NextChild = image.Folders[folder].SubtreeEnd;
+    } else {
+      folder = FImage->FindFolder(directory);
+    }
+  }
+  if (folder != kNoFolder && FWalk->Contains(folder)) return Serve(folder, parent, name, directory, attrMask);
+  ++FLiveCount;
+  return FLive.OpenSub(parent, name, directory, attrMask);
+}
+
+}  // namespace trawler

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "index/IndexStore.h"
+#include "platform/FindFile.h"
+#include "walker/WalkPlan.h"
+
+namespace trawler {
+
+// A walk's enumeration answered from an index. A folder whose listing the
+// index can vouch for is served from the index: its device, inode, change and
+// modification times are those recorded (one statx of the folder), and the
+// listing was made long enough after its last change. (A running keeper
+// alone vouches for nothing: what it has seen may be up to a second away
+// from the index, and the statx costs far less.) Every
+// other folder of the walk (new, changed, replaced, unreadable when indexed,
+// outside the index) is listed live by the live enumeration in the same walk.
+// A served record is what a live listing gives: the name and the type bits,
+// the rest of its metadata pending, read from the file system when the walk
+// asks for it. So the walk sees the tree as it is, in the order a live walk
+// would, and the walk's own filters, order, limits and bounds apply.
+//
+// Ahead of the walk, worker threads take the walk's folders of the index in
+// walk order, a chunk of folders at a time: each folder's check and, for the
+// folders that pass it, the walk's entry check on each of their entries (the
+// metadata and content reads the search will want). The walking thread takes
+// the chunks as it reaches them: one no worker has begun it prepares itself,
+// one being prepared it waits for (running the plan's Waiting). Workers keep
+// at most kLeadChunks chunks ahead of the last one the walk reached, so a walk
+// that stops early has read little more than it used. A chunk's state goes
+// only forward (waiting, being prepared, ready); once ready, only the walking
+// thread touches its folders. Workers end, and every chunk is dropped, at
+// EndWalk.
+class TIndexEnumerator final : public IDirEnumerator {
+ public:
+  // The folders a worker takes at a time hold about this many entries.
+  static constexpr uint32_t kChunkEntries = 2048;
+  static constexpr size_t kLeadChunks = 32;
+
+  // image: the index of root or of a folder above it. root: the walk's root
+  // (ending with "/"). live: lists what the index cannot vouch for, on the
+  // walking thread. workers: threads preparing folders ahead of the walk (0: the walking
+  // thread prepares each folder as it reaches it).
+  TIndexEnumerator(std::shared_ptr<const TIndexImage> image, std::string root, IDirEnumerator& live, unsigned workers);
+  ~TIndexEnumerator() override;
+  TIndexEnumerator(const TIndexEnumerator&) = delete;
+  TIndexEnumerator& operator=(const TIndexEnumerator&) = delete;
+
+  // Whether the walk's handler leaves an entry of a served folder at once,
+  // as the walk's entry check left it: such an entry (never a folder, whose
+  // subtree the walk needs) is not handed to the walk at all. Called on the
+  // workers; set before the walk. Unset: every entry is handed on.
+  std::function<bool(const TSearchRec&)> Skip;
+
+  std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override;
+  std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
+                                    int32_t attrMask) override;
+  void BeginWalk(const TWalkPlan& plan) override;
+  void EndWalk() override;
+
+  // The folders the last walk took from the index, and those it listed live.
+  uint64_t ServedFolders() const { return FServed; }
+  uint64_t LiveFolders() const { return FLiveCount; }
+
+ private:
+  class TWalk;
+  std::unique_ptr<IDirScan> Serve(uint32_t folder, const TDirRef& parent, const std::string& name,
+                                  const std::string& directory, int32_t attrMask);
+
+  std::shared_ptr<const TIndexImage> FImage;
+  std::string FRoot;
+  IDirEnumerator& FLive;
+  unsigned FWorkers;
+  // The walk's root folder in the index (kNoFolder: not in it).
+  uint32_t FRootFolder = kNoFolder;
+  std::unique_ptr<TWalk> FWalk;
+  uint64_t FServed = 0;
+  uint64_t FLiveCount = 0;
+};
+
+// How many threads prepare an index's folders ahead of a walk on n cores.
+unsigned DefaultIndexWorkers(unsigned cores);
+
+}  // namespace trawler

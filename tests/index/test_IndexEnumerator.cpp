@@ -1,0 +1,318 @@
+#include "index/IndexEnumerator.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/FolderStamp.h"
+#include "search/EntryCheck.h"
+#include "search/SearchSession.h"
+#include "search/SearchWalk.h"
+#include "support/CountingShell.h"
+#include "support/TempTree.h"
+#include "walker/Trawler.h"
+
+namespace trawler {
+namespace {
+
+// An index made by hand from a live listing of the tree as it is now, laid
+// out as the index keeps it: folders depth first, each one's entries
+// together in listing order.
+struct TImageTables {
+  std::vector<TIndexEntry> Entries;
+  std::vector<TIndexFolder> Folders;
+  std::string Names;
+  std::vector<uint64_t> Devices;
+};
+
+uint32_t ListInto(TImageTables& t, const std::string& path, uint32_t ownEntry) {
+  const uint32_t folder = static_cast<uint32_t>(t.Folders.size());
+  t.Folders.emplace_back();
+  TFolderStamp stamp;
+  EXPECT_EQ(ReadFolderStamp(path, stamp), 0) << path;
+  TIndexFolder& f = t.Folders.back();
+  f.Entry = ownEntry;
+  f.Device = stamp.Device;
+  f.Inode = stamp.Inode;
+  f.ChangeNs = stamp.ChangeNs;
+  f.ModifyNs = stamp.ModifyNs;
+  f.FirstEntry = static_cast<uint32_t>(t.Entries.size());
+  std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(path, kAllAttrMask);
+  EXPECT_TRUE(scan) << path;
+  TSearchRec rec;
+  std::vector<std::pair<uint32_t, std::string>> subfolders;
+  while (scan && scan->Next(rec)) {
+    if (rec.Name == "." || rec.Name == "..") continue;
+    EXPECT_EQ(rec.Complete(), 0);
+    TIndexEntry& e = t.Entries.emplace_back();
+    e.Size = static_cast<uint64_t>(rec.Size);
+    e.WriteTime = rec.FindData.ftLastWriteTime.Value();
+    e.AccessTime = rec.FindData.ftLastAccessTime.Value();
+    e.CreationTime = rec.FindData.ftCreationTime.Value();
+    e.Inode = rec.FindData.Inode;
+    e.NameOffset = static_cast<uint32_t>(t.Names.size());
+    e.NameLength = static_cast<uint16_t>(rec.Name.size());
+    e.Folder = folder;
+    e.Attr = static_cast<uint16_t>(rec.Attr);
+    t.Names += rec.Name;
+    if ((rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name)) {
+      subfolders.emplace_back(static_cast<uint32_t>(t.Entries.size() - 1), rec.Name);
+    }
+  }
+  t.Folders[folder].EntryCount = static_cast<uint32_t>(t.Entries.size()) - t.Folders[folder].FirstEntry;
+  scan.reset();
+  for (const auto& [entry, name] : subfolders) ListInto(t, path + name + "/", entry);
+  t.Folders[folder].SubtreeEnd = static_cast<uint32_t>(t.Folders.size());
+  return folder;
+}
+
+// builtAfter: how long after the last change the listing is said to have
+// been made (the index does not trust a listing made right after a change).
+std::shared_ptr<TIndexImage> MakeImage(const std::string& root,
+                                       std::chrono::milliseconds builtAfter = std::chrono::seconds(1)) {
+  auto tables = std::make_shared<TImageTables>();
+  ListInto(*tables, root, kNoEntry);
+  auto image = std::make_shared<TIndexImage>();
+  image->Root = root;
+  int64_t last = 0;
+  for (const TIndexFolder& f : tables->Folders) last = std::max({last, f.ChangeNs, f.ModifyNs});
+  image->BuiltUnixNs = last + std::chrono::nanoseconds(builtAfter).count();
+  image->Entries = tables->Entries;
+  image->Folders = tables->Folders;
+  image->Names = tables->Names;
+  image->Devices = tables->Devices;
+  image->Storage = tables;
+  return image;
+}
+
+// The image with its tables copied, so a test can damage them.
+std::shared_ptr<TIndexImage> WithFolderError(const TIndexImage& image, uint32_t folder, int error) {
+  auto tables = std::make_shared<TImageTables>();
+  tables->Entries.assign(image.Entries.begin(), image.Entries.end());
+  tables->Folders.assign(image.Folders.begin(), image.Folders.end());
+  tables->Names = image.Names;
+  tables->Folders[folder].Error = error;
+  auto copy = std::make_shared<TIndexImage>(image);
+  copy->Entries = tables->Entries;
+  copy->Folders = tables->Folders;
+  copy->Names = tables->Names;
+  copy->Storage = tables;
+  return copy;
+}
+
+// One search of root as the program runs it, through the given enumeration;
+// its rows in walk order, one line each with every value a row shows.
+struct TSearchOutcome {
+  std::vector<std::string> Rows;
+  int64_t WalkErrors = 0;
+};
+
+TSearchOutcome Search(IDirEnumerator& enumerator, const std::string& root, const TSearchQuery& query,
+                      bool rowMetadata = true) {
+  test::TCountingShell shell;
+  TSearchSession session(shell, "/opt/trawler", CodePage());
+  TTrawler walker(enumerator);
+  walker.SetRoot(root);
+  walker.SetProcessMessages(false);
+  TSearchWalk walk(walker, session);
+  walk.Start(query, {query.Masks}, SystemClock());
+  session.SetRowMetadata(rowMetadata);
+  walker.Execute();
+  TSearchOutcome outcome;
+  outcome.WalkErrors = walker.WalkErrors();
+  const TSearchResults results = session.TakeResults();
+  for (const TResultRow& row : results.List.Rows) {
+    outcome.Rows.push_back(results.List.FolderText(row) + "/" + row.Name + " size=" + std::to_string(row.Size) +
+                           " m=" + std::to_string(row.Modified) + " a=" + std::to_string(row.Accessed) +
+                           " letters=" + std::to_string(row.Letters) + (row.IsDirectory ? " dir" : ""));
+  }
+  return outcome;
+}
+
+TSearchQuery Query(const std::string& masks, std::function<void(TSearchQuery&)> more = {}) {
+  TSearchQuery query;
+  query.Masks = masks;
+  query.Directories = true;
+  if (more) more(query);
+  return query;
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
+
+// The queries every case asks, from the index and live alike.
+std::vector<std::pair<std::string, TSearchQuery>> Queries() {
+  return {
+      {"every row", Query("*")},
+      {"names only", Query("*.h")},
+      {"by size", Query("*",
+                        [](TSearchQuery& q) {
+                          q.Size = TSizeBound{TSizeBound::TKind::Min, 2};
+                        })},
+      {"read-only", Query("*",
+                          [](TSearchQuery& q) {
+                            q.Attributes = TAttrClasses{false, false, true, false, false};
+                          })},
+      {"by date", Query("*",
+                        [](TSearchQuery& q) {
+                          q.Date = TDateTest{TDateField::Modified, TDateLastDays{2}};
+                        })},
+      {"limited", Query("*", [](TSearchQuery& q) { q.MaxCount = 4; })},
+      {"excluded", Query("*", [](TSearchQuery& q) { q.ExcludeFolders = "sub"; })},
+      {"contents", Query("*",
+                         [](TSearchQuery& q) {
+                           q.Contains = "needle";
+                           q.Directories = false;
+                         })},
+  };
+}
+
+// A small tree indexed, then changed behind the index's back: every query
+// answered from the index gives the rows of a live walk of the tree as it is
+// now, in the same order, and the folders the index can still vouch for are
+// served from it.
+TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const test::TempTree&)> Change;
+    uint64_t LiveFolders;  // listed live by the answer from the index
+  };
+  const std::vector<TCase> cases = {
+      {"unchanged", [](const test::TempTree&) {}, 0},
+      {"file deleted", [](const test::TempTree& t) { std::remove(t.Path("a/one.h").c_str()); }, 1},
+      {"file created", [](const test::TempTree& t) { Write(t.Path("a/sub/new.h"), "needle"); }, 1},
+      {"file grown", [](const test::TempTree& t) { Write(t.Path("a/two.h"), std::string(5000, 'x') + "needle"); }, 0},
+      {"file made read-only", [](const test::TempTree& t) { ::chmod(t.Path("b/three.txt").c_str(), 0444); }, 0},
+      {"file dated back",
+       [](const test::TempTree& t) {
+         const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+         ::utimensat(AT_FDCWD, t.Path("top.h").c_str(), times, 0);
+       },
+       0},
+      {"file renamed",
+       [](const test::TempTree& t) { std::rename(t.Path("a/one.h").c_str(), t.Path("a/uno.h").c_str()); }, 1},
+      // The parent is listed live, and the renamed folder is new to the index.
+      {"folder renamed",
+       [](const test::TempTree& t) { std::rename(t.Path("a/sub").c_str(), t.Path("a/moved").c_str()); }, 3},
+      // Another folder of the same name: the index's listing is not its listing.
+      {"folder replaced",
+       [](const test::TempTree& t) {
+         std::filesystem::remove_all(t.Path("b"));
+         std::filesystem::create_directory(t.Path("b"));
+         Write(t.Path("b/other.h"), "needle");
+       },
+       2},
+      {"folder deleted", [](const test::TempTree& t) { std::filesystem::remove_all(t.Path("a/sub")); }, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TempTree tree({{"a/one.h", 10},
+                         {"a/two.h", 10},
+                         {"a/sub/deep.h", 3000},
+                         {"a/sub/deeper/x.txt", 1},
+                         {"b/three.txt", 2500},
+                         {"top.h", 1},
+                         {"c/"}});
+    Write(tree.Path("a/one.h"), "a needle");
+    Write(tree.Path("b/three.txt"), std::string(2500, 'n'));
+    std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
+    c.Change(tree);
+    for (const auto& [what, query] : Queries()) {
+      SCOPED_TRACE(what);
+      for (unsigned workers : {0u, 3u}) {
+        TIndexEnumerator indexed(image, tree.Root(), DirectDirEnumerator(), workers);
+        indexed.Skip = TSearchEntryCheck::LeftAtOnce;
+        const TSearchOutcome live = Search(DirectDirEnumerator(), tree.Root(), query);
+        const TSearchOutcome answer = Search(indexed, tree.Root(), query);
+        EXPECT_EQ(answer.Rows, live.Rows) << "workers " << workers;
+        EXPECT_EQ(answer.WalkErrors, live.WalkErrors);
+        if (what == "every row" || what == "names only") {
+          EXPECT_EQ(indexed.LiveFolders(), c.LiveFolders);
+        }
+      }
+    }
+    // Names alone need no metadata: a gone file is still left out, and a
+    // new one is found.
+    TIndexEnumerator indexed(image, tree.Root(), DirectDirEnumerator(), 2);
+    indexed.Skip = TSearchEntryCheck::LeftAtOnce;
+    EXPECT_EQ(Search(indexed, tree.Root(), Query("*"), false).Rows,
+              Search(DirectDirEnumerator(), tree.Root(), Query("*"), false).Rows);
+  }
+}
+
+// What the index cannot vouch for is listed live: a listing made so soon
+// after the folder's last change that a second change in the same clock tick
+// would not show, a folder whose listing failed when it was indexed, a search
+// below the index's root, and a walk that stops at its hit limit.
+TEST(IndexEnumerator, ListsLiveWhatTheIndexCannotVouchFor) {
+  test::TempTree tree({{"a/one.h"}, {"a/sub/two.h"}, {"b/three.h"}});
+  const std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
+  const uint32_t folders = static_cast<uint32_t>(image->Folders.size());
+  ASSERT_EQ(folders, 4u);
+
+  {
+    const auto racy = MakeImage(tree.Root(), std::chrono::milliseconds(5));
+    TIndexEnumerator indexed(racy, tree.Root(), DirectDirEnumerator(), 1);
+    EXPECT_EQ(Search(indexed, tree.Root(), Query("*")).Rows,
+              Search(DirectDirEnumerator(), tree.Root(), Query("*")).Rows);
+    EXPECT_EQ(indexed.ServedFolders(), 0u);
+    EXPECT_EQ(indexed.LiveFolders(), folders);
+  }
+  {
+    const uint32_t a = image->FindFolder(tree.Path("a"));
+    TIndexEnumerator indexed(WithFolderError(*image, a, EACCES), tree.Root(), DirectDirEnumerator(), 1);
+    EXPECT_EQ(Search(indexed, tree.Root(), Query("*")).Rows,
+              Search(DirectDirEnumerator(), tree.Root(), Query("*")).Rows);
+    EXPECT_EQ(indexed.LiveFolders(), 1u);
+    EXPECT_EQ(indexed.ServedFolders(), folders - 1);
+  }
+  {
+    TIndexEnumerator indexed(image, tree.Path("a/"), DirectDirEnumerator(), 1);
+    EXPECT_EQ(Search(indexed, tree.Path("a/"), Query("*")).Rows,
+              Search(DirectDirEnumerator(), tree.Path("a/"), Query("*")).Rows);
+    EXPECT_EQ(indexed.ServedFolders(), 2u);
+    EXPECT_EQ(indexed.LiveFolders(), 0u);
+  }
+  {
+    // A folder new since the index was made is walked live, and what lies
+    // below it too.
+    std::filesystem::create_directories(tree.Path("c/d"));
+    Write(tree.Path("c/d/new.h"), "x");
+    TIndexEnumerator indexed(image, tree.Root(), DirectDirEnumerator(), 1);
+    const TSearchOutcome answer = Search(indexed, tree.Root(), Query("*.h"));
+    EXPECT_EQ(answer.Rows, Search(DirectDirEnumerator(), tree.Root(), Query("*.h")).Rows);
+    ASSERT_EQ(answer.Rows.size(), 4u);
+    EXPECT_EQ(indexed.LiveFolders(), 3u);  // the root, c and c/d
+  }
+}
+
+// A walk that stops at its hit limit ends its workers, and the next walk of
+// the same enumeration starts afresh.
+TEST(IndexEnumerator, AStoppedWalkEndsItsWorkersAndTheNextStartsAfresh) {
+  test::TempTree tree;
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 100; ++j) tree.Add({"d" + std::to_string(i) + "/f" + std::to_string(j) + ".h"});
+  }
+  const std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
+  TIndexEnumerator indexed(image, tree.Root(), DirectDirEnumerator(), 4);
+  const TSearchQuery limited = Query("*.h", [](TSearchQuery& q) { q.MaxCount = 150; });
+  for (int run = 0; run < 2; ++run) {
+    const TSearchOutcome answer = Search(indexed, tree.Root(), limited);
+    EXPECT_EQ(answer.Rows, Search(DirectDirEnumerator(), tree.Root(), limited).Rows) << run;
+    EXPECT_EQ(answer.Rows.size(), 150u);
+  }
+}
+
+}  // namespace
+}  // namespace trawler
