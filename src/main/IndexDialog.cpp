@@ -57,13 +57,13 @@ std::string IndexRoot(std::string folder) {
 QString IndexProblemText(const TIndexedFolder& folder) {
   switch (folder.ProblemKind) {
     case TIndexProblem::FolderGone:
-      return U("フォルダがありません（削除、名前の変更またはマウント解除）");
+      return U("フォルダがありません");
     case TIndexProblem::Corrupt:
-      return U("インデックスが壊れています（再作成が必要です）");
+      return U("インデックスが壊れています");
     case TIndexProblem::ForeignVersion:
-      return U("別のバージョンのインデックスです（再作成が必要です）");
+      return U("別のバージョンのインデックスです");
     case TIndexProblem::OtherMachine:
-      return U("別のコンピュータで作られたインデックスです（再作成が必要です）");
+      return U("別のコンピュータのインデックスです");
     case TIndexProblem::Unreadable:
       return U("インデックスを読めません");
     case TIndexProblem::None:
@@ -97,7 +97,10 @@ TIndexDialog::TIndexDialog(QWidget* owner, std::string start)
   lstFolders->setHeaderLabels({U("フォルダ"), U("エントリ数"), U("ディスク上のサイズ"), U("最終更新"), U("状態")});
   lstFolders->headerItem()->setTextAlignment(colEntries, Qt::AlignRight | Qt::AlignVCenter);
   lstFolders->headerItem()->setTextAlignment(colSize, Qt::AlignRight | Qt::AlignVCenter);
-  lstFolders->header()->setStretchLastSection(true);
+  // The folder takes the room the figures leave it; a path cut short shows whole in its tip.
+  lstFolders->header()->setStretchLastSection(false);
+  lstFolders->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  lstFolders->header()->setSectionResizeMode(colFolder, QHeaderView::Stretch);
   lblFolders->setBuddy(lstFolders);
   layout->addWidget(lstFolders, 1, 0);
 
@@ -166,7 +169,7 @@ TIndexDialog::TIndexDialog(QWidget* owner, std::string start)
   setTabOrder(btnClose, btnCancel);
 
   Reload();
-  resize(std::max(ScalePixels(this, 640), sizeHint().width()), std::max(ScalePixels(this, 300), sizeHint().height()));
+  resize(std::max(ScalePixels(this, 720), sizeHint().width()), std::max(ScalePixels(this, 300), sizeHint().height()));
   lstFolders->setFocus();
 }
 
@@ -188,12 +191,18 @@ void TIndexDialog::Reload() {
   for (const TIndexedFolder& folder : ListIndexedFolders()) {
     auto* item = new QTreeWidgetItem(lstFolders);
     item->setText(colFolder, FCodePage.ToQString(folder.Root));
+    item->setToolTip(colFolder, item->text(colFolder));
     item->setText(colEntries, EntriesText(folder.Entries));
     item->setText(colSize, SizeOnDiskText(folder.BytesOnDisk));
     item->setText(colUpdated, UpdatedText(folder.UpdatedUnixNs));
     item->setText(colProblem, IndexProblemText(folder));
-    // The store's own words, for whoever needs the detail.
-    if (!folder.Problem.empty()) item->setToolTip(colProblem, FCodePage.ToQString(folder.Problem));
+    // What to do about it, and the store's own words for whoever needs the detail.
+    if (!folder.Problem.empty()) {
+      const QString hint = folder.ProblemKind == TIndexProblem::FolderGone
+                               ? U("フォルダが削除されたか、名前が変わったか、マウントされていません。")
+                               : U("「再作成」で作り直せます。");
+      item->setToolTip(colProblem, hint + QStringLiteral("\n") + FCodePage.ToQString(folder.Problem));
+    }
     item->setTextAlignment(colEntries, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(colSize, Qt::AlignRight | Qt::AlignVCenter);
     FRoots.push_back(folder.Root);
@@ -203,7 +212,6 @@ void TIndexDialog::Reload() {
     lstFolders->topLevelItem(0)->setSelected(true);
   }
   if (!lstFolders->selectedItems().isEmpty()) lstFolders->setCurrentItem(lstFolders->selectedItems().front());
-  for (int column = 0; column < colProblem; ++column) lstFolders->resizeColumnToContents(column);
   ApplyEnabling();
 }
 

@@ -109,10 +109,10 @@ TEST_F(IndexDialogTest, TheFileMenuOpensItModallyAndEscClosesItWithNothingIndexe
 // The problems a store reports, each in the window's words.
 TEST(IndexProblemTextTest, SaysEachProblemInJapanese) {
   const std::pair<TIndexProblem, const char*> cases[] = {
-      {TIndexProblem::FolderGone, "フォルダがありません（削除、名前の変更またはマウント解除）"},
-      {TIndexProblem::Corrupt, "インデックスが壊れています（再作成が必要です）"},
-      {TIndexProblem::ForeignVersion, "別のバージョンのインデックスです（再作成が必要です）"},
-      {TIndexProblem::OtherMachine, "別のコンピュータで作られたインデックスです（再作成が必要です）"},
+      {TIndexProblem::FolderGone, "フォルダがありません"},
+      {TIndexProblem::Corrupt, "インデックスが壊れています"},
+      {TIndexProblem::ForeignVersion, "別のバージョンのインデックスです"},
+      {TIndexProblem::OtherMachine, "別のコンピュータのインデックスです"},
       {TIndexProblem::Unreadable, "インデックスを読めません"},
   };
   for (const auto& [kind, text] : cases) {
