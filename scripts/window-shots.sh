@@ -1,9 +1,10 @@
 #!/bin/bash
 # Pictures of the windows as a person sees them, on a real X server with a
 # window manager: the main window with /usr/include chosen, the result window
-# of a search for everything in it, and the progress window while / is walked
-# on one CPU. Needs Xvfb, openbox, xdotool and ImageMagick's import, and the
-# ja_JP.UTF-8 locale.
+# of a search for everything in it, the progress window while / is walked
+# on one CPU, and the index dialog over a store of the run's own with
+# /usr/include and /usr/share/doc indexed. Needs Xvfb, openbox, xdotool and
+# ImageMagick's import, and the ja_JP.UTF-8 locale.
 #
 #   scripts/window-shots.sh BUILD_DIR OUT_DIR [SCALE] [SUFFIX]
 #   scripts/window-shots.sh build docs 2 -scale2
@@ -11,6 +12,7 @@ set -euo pipefail
 BUILD=$(realpath "$1"); OUT=$(realpath "$2"); S=${3:-1}; SUF=${4:-}
 WORK=$(mktemp -d)
 cp "$BUILD/src/main/trawler" "$WORK/trawler"  # its INI file lives beside it
+export XDG_CACHE_HOME=$WORK/cache  # the document cache and the indexes
 DISP=:$((60 + RANDOM % 30))
 Xvfb "$DISP" -screen 0 1600x1000x24 -nolisten tcp & xvfb=$!
 sleep 1
@@ -51,4 +53,18 @@ xdotool windowactivate --sync "$main"; sleep 0.3; xdotool key F5
 sleep 3
 w=$(xdotool search --pid $pid --name '検索中' | tail -1 || true)
 [ -n "$w" ] && import -window "$w" "$OUT/search-window$SUF.png"
+kill $pid; wait $pid 2>/dev/null || true
+
+for folder in /usr/include /usr/share/doc; do
+  "$BUILD/src/cli/trawler-find" --update-index "$folder" >/dev/null
+done
+rm -f trawler.ini
+./trawler /usr/include >/dev/null 2>&1 & pid=$!
+sleep 3
+main=$(main_window $pid)
+xdotool windowactivate --sync "$main"; sleep 0.3
+xdotool key alt+f; sleep 0.3; xdotool key n
+sleep 2
+w=$(xdotool search --pid $pid --name 'インデックスの設定' | tail -1 || true)
+[ -n "$w" ] && import -window "$w" "$OUT/index-dialog$SUF.png"
 kill $pid; wait $pid 2>/dev/null || true
