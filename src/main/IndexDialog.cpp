@@ -142,7 +142,7 @@ TIndexDialog::TIndexDialog(QWidget* owner, std::string start)
   progress->addWidget(btnCancel);
   layout->addLayout(progress, 2, 0, 1, 2);
 
-  lblNote = new QLabel(U("ここに挙げたフォルダの中の検索は、インデックスから答えます。"
+  lblNote = new QLabel(U("「追加」で選んだフォルダのインデックスを作ります。ここに挙げたフォルダの中の検索は、インデックスから答えます。"
                          "答えは表示する前にファイルシステムで確かめるので、インデックスが古くても結果は正確です。"),
                        this);
   lblNote->setObjectName(QStringLiteral("lblNote"));
