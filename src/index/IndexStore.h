@@ -12,6 +12,10 @@ namespace trawler {
 
 inline constexpr uint32_t kNoEntry = 0xffffffffu;
 inline constexpr uint32_t kNoFolder = 0xffffffffu;
+// The ChangeNs and ModifyNs of a folder whose times cannot vouch for its
+// listing (it changed while it was listed, or too shortly before for its times
+// to tell a later change): it never counts as current.
+inline constexpr int64_t kUnvouchedTime = INT64_MIN;
 
 // One entry of an index, laid out as it is on disk (little-endian, 56 bytes):
 // an image read from a file points into the mapped file.
@@ -24,7 +28,10 @@ struct TIndexEntry {
   uint16_t NameLength = 0;
   uint16_t Attr = 0;         // the walk's attribute bits (faDirectory...)
   uint16_t DeviceIndex = 0;  // into TIndexImage::Devices
-  uint16_t Reserved = 0;
+  // The bits the listing gave before the metadata was read (directory, link,
+  // system by type, hidden by name): what a record served from the index
+  // carries while its metadata is still to be read.
+  uint16_t ListedAttr = 0;
 };
 static_assert(sizeof(TIndexEntry) == 56);
 
@@ -114,10 +121,12 @@ struct TIndexProgress {
   std::function<bool(uint64_t entries, const std::string& folder)> OnProgress;
 };
 
-// What the keeper saw change below an indexed root (absolute paths).
+// What the keeper saw change below an indexed root (absolute paths). A folder
+// named here also has its own entry's metadata read again.
 struct TIndexChanges {
   // Folders whose listing changed (ending with "/"): each is listed again; a
-  // subfolder it lists that is new or replaced (another inode) is walked whole.
+  // subfolder it lists that is new, replaced or changed (other times than the
+  // index has) is walked whole.
   std::vector<std::string> Folders;
   // Folders to walk again whole (an overflowed queue, a scheduled rescan).
   std::vector<std::string> Subtrees;
