@@ -60,11 +60,9 @@ uint32_t TIndexImage::FindFolder(std::string_view path) const {
 }
 
 std::string IndexDirectory() {
-  std::string dir = CacheDirectory();
+  std::string dir = CacheDirectoryPath();
   if (dir.empty() || dir.back() != '/') dir.push_back('/');
-  dir += "index/";
-  ::mkdir(dir.c_str(), 0700);
-  return dir;
+  return dir + "index/";
 }
 
 namespace {
@@ -95,6 +93,12 @@ std::string NormalRoot(const std::string& root) {
   std::string normal = "/";
   for (const std::string_view step : steps) normal.append(step).push_back('/');
   return normal;
+}
+
+// Writers make the folder; readers never do.
+void MakeIndexDirectory() {
+  CacheDirectory();
+  ::mkdir(IndexDirectory().c_str(), 0700);
 }
 
 std::string RegistryPath() { return IndexDirectory() + "folders"; }
@@ -142,6 +146,7 @@ bool WriteRegistry(const std::vector<std::string>& roots, std::string& error) {
 
 // Adds (add) or removes root in the registry; false when removing a root that is not there.
 bool ChangeRegistry(const std::string& root, bool add, std::string& error) {
+  MakeIndexDirectory();
   TIndexLock lock(IndexDirectory() + "folders.lock", error);
   if (!lock.Held()) return false;
   std::vector<std::string> roots = ReadRegistry();
@@ -246,6 +251,7 @@ bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::s
     if (number == 0) error = normal + ": not a folder";
     return false;
   }
+  MakeIndexDirectory();
   const std::string path = IndexFilePath(normal);
   TIndexLock lock(path + ".lock", error);
   if (!lock.Held()) return false;
@@ -266,6 +272,7 @@ bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::s
 
 bool RefreshIndex(const std::string& root, const TIndexChanges& changes, std::string& error) {
   const std::string normal = NormalRoot(root);
+  MakeIndexDirectory();
   const std::string path = IndexFilePath(normal);
   TIndexLock lock(path + ".lock", error);
   if (!lock.Held()) return false;

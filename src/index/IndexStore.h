@@ -86,7 +86,8 @@ struct TIndexImage {
 
 // Where the indexes live: $XDG_CACHE_HOME/trawler/index/ (~/.cache/trawler/index/),
 // one file per indexed folder, versioned and checksummed, replaced
-// atomically. Ends with "/"; created (mode 0700) when needed.
+// atomically. Ends with "/"; made (mode 0700) by the first write, never by a
+// reader.
 std::string IndexDirectory();
 // The index file of root (an absolute folder, with or without the final "/").
 std::string IndexFilePath(const std::string& root);

@@ -36,14 +36,18 @@ std::string WithoutTrailingSlash(std::string dir) {
 
 // <$variable>/trawler when the variable holds an absolute path, else
 // <home><fallback>/trawler (the XDG base directory rule), made when needed.
-std::string UserDirectory(const char* variable, const char* fallback) {
+std::string UserDirectoryPath(const char* variable, const char* fallback) {
   std::string base;
   if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') {
     base = WithoutTrailingSlash(xdg);
   } else {
     base = HomeDirectory() + fallback;
   }
-  std::string dir = base + "/trawler";
+  return base + "/trawler";
+}
+
+std::string UserDirectory(const char* variable, const char* fallback) {
+  std::string dir = UserDirectoryPath(variable, fallback);
   MakeDirectories(dir);
   return dir;
 }
@@ -83,6 +87,8 @@ std::string StateDirectory() {
 }
 
 std::string CacheDirectory() { return UserDirectory("XDG_CACHE_HOME", "/.cache"); }
+
+std::string CacheDirectoryPath() { return UserDirectoryPath("XDG_CACHE_HOME", "/.cache"); }
 
 std::string HistoryFilePath() {
   std::string dir = StateDirectory();

@@ -22,5 +22,7 @@ std::string IniFilePath();      // <state dir>/<executable name>.ini
 // Where caches live: $XDG_CACHE_HOME/trawler or ~/.cache/trawler, created
 // (mode 0700) when needed.
 std::string CacheDirectory();
+// The same folder, not made: for readers, which must leave no folder behind.
+std::string CacheDirectoryPath();
 
 }  // namespace trawler
