@@ -353,6 +353,14 @@ const TOptionRow kOptions[] = {
      .Help = "always walk the folders, even where an index covers them",
      .HelpJa = "インデックスがあっても常にフォルダを辿る",
      .Apply = [](P& p, S) { return ApplyIndexUse(p, TIndexUse::Never); }},
+    {.Group = &kIndex,
+     .Name = "keep-index",
+     .Help = "no search: keep every indexed folder's index current\n"
+             "until stopped (SIGTERM, SIGINT); one keeper runs per\n"
+             "user, a second one exits at once",
+     .HelpJa = "検索はせず、インデックスを作ったすべてのフォルダのインデックスを、止められる (SIGTERM、SIGINT) "
+               "まで最新に保つ。保つプロセスはユーザーごとに一つで、二つ目はすぐに終了する",
+     .Apply = [](P& p, S) { return p.Options.KeepIndex = true; }},
     {.Group = &kOutput,
      .Name = "max-count",
      .Argument = "N",
@@ -547,6 +555,14 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
     return false;
   }
   if (parse.DateMode) q.Date = TDateTest{parse.DateField, *parse.DateMode};
+
+  if (options.KeepIndex) {
+    if (optind < argc) {
+      error = "--keep-index takes no FOLDER (" + Quoted(argv[optind]) + " is extra)";
+      return false;
+    }
+    return true;
+  }
 
   if (optind >= argc) {
     error = "no FOLDER given";

@@ -30,6 +30,8 @@ struct TFindOptions {
   bool Json = false;    // --format json: JSON Lines instead of Format's lines
   bool Print0 = false;  // rows end with NUL instead of a line feed
   bool Progress = false;
+  // --keep-index: no search; the indexes are kept current until a stop signal.
+  bool KeepIndex = false;
   bool Help = false;
   bool Version = false;
 };

@@ -11,6 +11,7 @@
 #include "cli/FindOptions.h"
 #include "cli/Output.h"
 #include "Version.h"
+#include "index/Keeper.h"
 #include "platform/ShellInfo.h"
 
 namespace {
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
                       : std::string("trawler-find (") + trawler::kProductName + ") " + trawler::kVersionText + "\n");
     return trawler::ExitCode(trawler::FinishOutput(output, stderr, trawler::TExitStatus::Found));
   }
+  if (options.KeepIndex)
+    return trawler::ExitCode(trawler::RunKeeper(stderr) ? trawler::TExitStatus::Found : trawler::TExitStatus::Error);
   return trawler::ExitCode(
       trawler::RunFind(options, codePage, trawler::SystemClock(), trawler::DefaultShellInfo(), stdout, stderr));
 }

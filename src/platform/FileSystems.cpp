@@ -33,6 +33,26 @@ constexpr uint64_t kPseudoTypes[] = {
     AUTOFS_SUPER_MAGIC,
 };
 
+// Network file systems and FUSE; a few are not in every header.
+constexpr uint64_t kRemoteTypes[] = {
+    NFS_SUPER_MAGIC,
+    SMB_SUPER_MAGIC,
+    0xFF534D42 /* cifs */,
+    0xFE534D42 /* smb2 */,
+    0x65735546 /* fuse */,
+    0x01021997 /* 9p */,
+    0x00C36400 /* ceph */,
+    AFS_SUPER_MAGIC,
+    CODA_SUPER_MAGIC,
+    NCP_SUPER_MAGIC,
+    0x6B414653 /* afs (kernel client) */,
+    0x0BD00BD0 /* lustre */,
+    0x47504653 /* gpfs */,
+    0x7461636F /* ocfs2 */,
+};
+
+uint64_t TypeOf(const struct statfs& st) { return static_cast<uint64_t>(static_cast<uint32_t>(st.f_type)); }
+
 bool Device(const std::string& path, uint64_t& device) {
   struct statx st {};
   if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &st) != 0) return false;
@@ -63,25 +83,30 @@ std::string Unescape(const std::string& field) {
 bool IsPseudoFileSystem(const std::string& path) {
   struct statfs st {};
   if (statfs(path.c_str(), &st) != 0) return false;
-  const auto type = static_cast<uint64_t>(static_cast<uint32_t>(st.f_type));
+  const uint64_t type = TypeOf(st);
   for (uint64_t pseudo : kPseudoTypes) {
     if (type == pseudo) return true;
   }
   return false;
 }
 
-TFileSystemBounds::TFileSystemBounds(const std::string& root, bool oneFileSystem)
-    : FOneFileSystem(oneFileSystem), FSkipPseudo(!IsPseudoFileSystem(root)) {
-  if (!FOneFileSystem && !FSkipPseudo) return;
-  if (!Device(root, FRootDevice)) return;
-  std::ifstream table("/proc/self/mountinfo");
-  if (!table) {
-    FEveryFolder = FActive = true;
-    return;
+bool IsRemoteFileSystem(const std::string& path) {
+  struct statfs st {};
+  if (statfs(path.c_str(), &st) != 0) return false;
+  const uint64_t type = TypeOf(st);
+  for (uint64_t remote : kRemoteTypes) {
+    if (type == remote) return true;
   }
+  return false;
+}
+
+bool MountPointsUnder(const std::string& root, std::unordered_set<std::string>& points) {
+  points.clear();
+  std::ifstream table("/proc/self/mountinfo");
+  if (!table) return false;
   // The table names absolute paths; the walk spells them from its root.
   char* real = realpath(root.c_str(), nullptr);
-  if (real == nullptr) return;
+  if (real == nullptr) return true;
   std::string absolute(real);
   std::free(real);
   const std::string under = absolute == "/" ? std::string() : absolute;
@@ -93,8 +118,19 @@ TFileSystemBounds::TFileSystemBounds(const std::string& root, bool oneFileSystem
     if (!(fields >> id >> parent >> device >> mountRoot >> point)) continue;
     point = Unescape(point);
     if (point.size() > under.size() && point.compare(0, under.size(), under) == 0 && point[under.size()] == '/') {
-      FMountPoints.insert(root + point.substr(under.size() + 1));
+      points.insert(root + point.substr(under.size() + 1));
     }
+  }
+  return true;
+}
+
+TFileSystemBounds::TFileSystemBounds(const std::string& root, bool oneFileSystem)
+    : FOneFileSystem(oneFileSystem), FSkipPseudo(!IsPseudoFileSystem(root)) {
+  if (!FOneFileSystem && !FSkipPseudo) return;
+  if (!Device(root, FRootDevice)) return;
+  if (!MountPointsUnder(root, FMountPoints)) {
+    FEveryFolder = FActive = true;
+    return;
   }
   FActive = !FMountPoints.empty();
 }

@@ -10,6 +10,16 @@ namespace trawler {
 // (proc, sysfs, cgroup, devpts, debugfs and the like), by its statfs type.
 bool IsPseudoFileSystem(const std::string& path);
 
+// Whether the file system holding path is one whose files can change without
+// the kernel here seeing it (network file systems: NFS, SMB, 9p, Ceph, AFS...;
+// FUSE, whose server may be such a one), by its statfs type.
+bool IsRemoteFileSystem(const std::string& path);
+
+// The mount points below root (ending with "/"), spelled from root and
+// without their final "/", from the mount table; false when the table cannot
+// be read.
+bool MountPointsUnder(const std::string& root, std::unordered_set<std::string>& points);
+
 // The folders a walk may enter, by file system: a walk never enters a pseudo
 // file system unless its root is inside one, and with oneFileSystem it stays
 // on the root's. Only mount points can start another file system, so the

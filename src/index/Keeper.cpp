@@ -1,0 +1,436 @@
+#include "index/Keeper.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/FileLock.h"
+#include "platform/FileSystems.h"
+#include "platform/FindFile.h"
+#include "platform/StopSignals.h"
+
+namespace trawler {
+
+namespace {
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether path, below root, passes through a name the index leaves out.
+bool UnderDotName(const std::string& path, const std::string& root) {
+  for (size_t at = root.size(); at < path.size(); ++at)
+    if ((at == root.size() || path[at - 1] == '/') && path[at] == '.') return true;
+  return false;
+}
+
+// The folder's own path without its final "/": how its entry in its parent is named.
+std::string EntryPath(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+class TIndexKeeperStore final : public IKeeperStore {
+ public:
+  std::vector<std::string> IndexedRoots() override {
+    std::vector<std::string> roots;
+    for (const TIndexedFolder& folder : ListIndexedFolders()) roots.push_back(folder.Root);
+    return roots;
+  }
+  bool Refresh(const std::string& root, const TIndexChanges& changes, std::string& error) override {
+    return RefreshIndex(root, changes, error);
+  }
+  bool Update(const std::string& root, std::string& error) override { return UpdateIndex(root, {}, error); }
+  uint64_t Generation(const std::string& root) override {
+    const std::shared_ptr<const TIndexImage> image = LoadIndex(root, nullptr);
+    return image ? image->Generation : 0;
+  }
+};
+
+}  // namespace
+
+IKeeperStore& IndexKeeperStore() {
+  static TIndexKeeperStore store;
+  return store;
+}
+
+uint64_t WatchBudget(uint64_t limit, uint64_t inUse) { return limit > inUse ? (limit - inUse) / 2 : 0; }
+
+TKeeperSettings SystemKeeperSettings() {
+  TKeeperSettings settings;
+  const char* watch = std::getenv("TRAWLER_KEEPER_WATCH");
+  settings.FileSystemMarks = !(watch && std::strcmp(watch, "folders") == 0);
+  // A process of this user whose descriptors cannot be read (one that made
+  // itself undumpable) is counted as holding a hundredth of the limit, more
+  // than any but an indexer or an editor with a large project takes.
+  const uint64_t limit = MaxUserWatches();
+  settings.WatchBudget = WatchBudget(limit, WatchesInUse(getuid(), limit / 100));
+  return settings;
+}
+
+TKeeper::TKeeper(IKeeperStore& store, const TKeeperSettings& settings, std::FILE* messages)
+    : FStore(store), FSettings(settings), FMessages(messages), FIndexDirectory(IndexDirectory()) {
+  if (FSettings.FileSystemMarks) {
+    FMarks = std::make_unique<TFileSystemMarks>();
+    if (FMarks->Fd() < 0) FMarks.reset();  // not privileged: per-folder watches
+  }
+  FState.Pid = getpid();
+}
+
+TKeeper::~TKeeper() = default;
+
+void TKeeper::Start(int64_t nowNs) {
+  FState.StartedUnixNs = nowNs;
+  if (FSettings.WatchBudget > 0) FIndexWatch = FFolders.Add(FIndexDirectory);
+  SyncRoots(nowNs);
+}
+
+void TKeeper::SyncRoots(int64_t nowNs) {
+  FRootsChanged = false;
+  FRootsDueNs = FIndexWatch < 0 ? nowNs + FSettings.RescanIntervalNs : 0;
+  std::vector<std::string> roots = FStore.IndexedRoots();
+  std::sort(roots.begin(), roots.end());
+  for (size_t i = FRoots.size(); i-- > 0;)
+    if (!std::binary_search(roots.begin(), roots.end(), FRoots[i].Root)) DropRoot(i);
+  for (const std::string& root : roots) {
+    const bool kept = std::any_of(FRoots.begin(), FRoots.end(), [&](const TKept& k) { return k.Root == root; });
+    if (!kept) AddRoot(root, nowNs);
+  }
+}
+
+void TKeeper::AddRoot(const std::string& root, int64_t nowNs) {
+  TKept kept;
+  kept.Root = root;
+  kept.WatchedSinceNs = nowNs;
+  kept.Whole = WatchTree(root);
+  // What changed while nothing watched is found by reading the tree whole,
+  // now that every change from here on is seen.
+  kept.ReadWhole = true;
+  kept.RescanAtNs = nowNs;
+  FRoots.push_back(std::move(kept));
+  FStateChanged = true;
+}
+
+void TKeeper::DropRoot(size_t index) {
+  const std::string root = FRoots[index].Root;
+  FRoots.erase(FRoots.begin() + static_cast<std::ptrdiff_t>(index));
+  // The watches under root that no other kept root needs.
+  std::vector<std::string> drop;
+  for (auto it = FWatchOfPath.lower_bound(root); it != FWatchOfPath.end() && StartsWith(it->first, root); ++it)
+    if (!IsKeptFolder(it->first)) drop.push_back(it->first);
+  for (const std::string& path : drop) {
+    FFolders.Remove(FWatchOfPath[path]);
+    FPathOfWatch.erase(FWatchOfPath[path]);
+    FWatchOfPath.erase(path);
+  }
+  FStateChanged = true;
+}
+
+bool TKeeper::IsKeptFolder(const std::string& folder) const {
+  return std::any_of(FRoots.begin(), FRoots.end(),
+                     [&](const TKept& k) { return StartsWith(folder, k.Root) && !UnderDotName(folder, k.Root); });
+}
+
+bool TKeeper::WatchTree(const std::string& top) {
+  if (IsRemoteFileSystem(top)) return false;
+  std::unordered_set<std::string> mounts;
+  MountPointsUnder(top, mounts);
+  const bool topPseudo = IsPseudoFileSystem(top);
+  bool whole = true;
+  // A mount point below top: entered and watched (true), or not (false; a
+  // network or FUSE one leaves top not watched whole).
+  auto enter = [&](const std::string& folder) {
+    if (topPseudo || !IsPseudoFileSystem(folder)) {
+      if (!IsRemoteFileSystem(folder)) return true;
+      whole = false;
+    }
+    return false;
+  };
+
+  if (FMarks && FMarks->Mark(top)) {
+    for (const std::string& point : mounts) {
+      if (UnderDotName(point, top) || !enter(point + "/")) continue;
+      if (!FMarks->Mark(point + "/")) whole = false;
+    }
+    return whole;
+  }
+
+  std::vector<std::string> stack{top};
+  IDirEnumerator& enumeration = DirectDirEnumerator();
+  while (!stack.empty()) {
+    const std::string folder = std::move(stack.back());
+    stack.pop_back();
+    if (FWatchOfPath.count(folder) == 0) {
+      if (Watches() >= FSettings.WatchBudget) return false;
+      const int watch = FFolders.Add(folder);
+      if (watch < 0) {
+        if (errno == ENOSPC) return false;
+        continue;  // gone, or no folder any more: its parent's listing tells
+      }
+      // A watch given again is the folder's under another path (a bind
+      // mount, a folder moved meanwhile): the newest path is the one kept.
+      if (auto old = FPathOfWatch.find(watch); old != FPathOfWatch.end()) FWatchOfPath.erase(old->second);
+      FWatchOfPath[folder] = watch;
+      FPathOfWatch[watch] = folder;
+    }
+    std::unique_ptr<IDirScan> scan = enumeration.Open(folder, kAllAttrMask);
+    if (!scan) continue;
+    TSearchRec rec;
+    const size_t first = stack.size();
+    while (scan->Next(rec)) {
+      if (!(rec.Attr & faDirectory) || IsDotName(rec.Name)) continue;
+      std::string path = folder + rec.Name;
+      if (mounts.count(path) && !enter(path + "/")) continue;
+      stack.push_back(path + "/");
+    }
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  }
+  return whole;
+}
+
+void TKeeper::Unwatch(const std::string& prefix) {
+  for (auto it = FWatchOfPath.lower_bound(prefix); it != FWatchOfPath.end() && StartsWith(it->first, prefix);) {
+    FFolders.Remove(it->second);
+    FPathOfWatch.erase(it->second);
+    it = FWatchOfPath.erase(it);
+  }
+}
+
+void TKeeper::ReadEvents(std::vector<TChangeEvent>& events) {
+  if (FFolders.Fd() >= 0) FFolders.Read(events);
+  if (FMarks) FMarks->Read(events);
+}
+
+void TKeeper::Take(const std::vector<TChangeEvent>& events, int64_t nowNs) {
+  for (const TChangeEvent& e : events) {
+    if (e.Mask & chOverflow) {
+      // Changes were lost; which, nothing tells: every root is read whole.
+      for (TKept& kept : FRoots) LoseChanges(kept, nowNs);
+      continue;
+    }
+    if (e.Watch >= 0 && e.Watch == FIndexWatch) {
+      // An index added or removed (the keeper's own files aside): the roots
+      // are taken up again with the next changes applied.
+      if (e.Name.starts_with("keeper.") || IsDotName(e.Name)) continue;
+      if (!FRootsChanged) FRootsDueNs = nowNs + FSettings.GatherNs;
+      FRootsChanged = true;
+      continue;
+    }
+    std::string folder = e.Folder;
+    if (e.Watch >= 0) {
+      const auto it = FPathOfWatch.find(e.Watch);
+      if (it == FPathOfWatch.end()) continue;
+      folder = it->second;
+      if (e.Mask & chWatchEnded) {
+        if (auto path = FWatchOfPath.find(folder); path != FWatchOfPath.end() && path->second == e.Watch)
+          FWatchOfPath.erase(path);
+        FPathOfWatch.erase(it);
+        continue;
+      }
+    }
+    if (folder.empty()) continue;
+    if (e.Mask & (chFolderGone | chUnmounted)) {
+      // The parent's watch tells of a folder that went, but not of a root
+      // that went, nor of an unmount.
+      for (TKept& kept : FRoots)
+        if (StartsWith(folder, kept.Root) && (folder == kept.Root || (e.Mask & chUnmounted))) LoseChanges(kept, nowNs);
+      continue;
+    }
+    Note(folder, e.Mask, e.Name, nowNs);
+  }
+}
+
+void TKeeper::Note(const std::string& folder, uint32_t mask, const std::string& name, int64_t nowNs) {
+  if (IsDotName(name)) return;
+  const bool isFolder = (mask & chIsFolder) != 0;
+  const std::string path = folder + name;
+  const bool listing = (mask & (chCreated | chDeleted | chMovedFrom | chMovedTo)) != 0;
+  if (isFolder && listing && !name.empty()) {
+    // A root, or a folder above one, that is moved or deleted: the root is
+    // gone or in another place, and what its index says is looked at anew.
+    for (TKept& kept : FRoots)
+      if (StartsWith(kept.Root, path + "/")) LoseChanges(kept, nowNs);
+    if (mask & (chMovedFrom | chDeleted)) Unwatch(path + "/");
+    if ((mask & (chCreated | chMovedTo)) && !FMarks && IsKeptFolder(folder)) {
+      // Watched before it is read, so nothing made in it meanwhile is missed.
+      if (!WatchTree(path + "/"))
+        for (TKept& kept : FRoots)
+          if (StartsWith(folder, kept.Root) && kept.Whole) {
+            kept.Whole = false;
+            kept.RescanAtNs = kept.RescanAtNs ? kept.RescanAtNs : nowNs + FSettings.RescanIntervalNs;
+            FStateChanged = true;
+          }
+    }
+  }
+  for (TKept& kept : FRoots) {
+    if (!StartsWith(folder, kept.Root) || UnderDotName(folder, kept.Root)) continue;
+    if (listing) {
+      kept.Folders.insert(folder);
+      // The folder's own times changed with its listing.
+      if (folder != kept.Root) kept.Files.insert(EntryPath(folder));
+      if (isFolder && (mask & (chCreated | chMovedTo))) kept.Subtrees.insert(path + "/");
+    }
+    if (mask & chMetadata) {
+      if (!name.empty())
+        kept.Files.insert(path);
+      else if (folder != kept.Root)
+        kept.Files.insert(EntryPath(folder));
+      else
+        continue;
+    }
+    if (!kept.FlushAtNs) kept.FlushAtNs = nowNs + FSettings.GatherNs;
+  }
+}
+
+void TKeeper::LoseChanges(TKept& kept, int64_t nowNs) {
+  kept.CurrentFrom = 0;
+  kept.WatchedSinceNs = nowNs;
+  kept.ReadWhole = true;
+  kept.RescanAtNs = nowNs;
+  kept.Folders.clear();
+  kept.Subtrees.clear();
+  kept.Files.clear();
+  kept.FlushAtNs = 0;
+  FStateChanged = true;
+}
+
+int64_t TKeeper::NextDueNs() const {
+  int64_t due = FRootsDueNs ? FRootsDueNs : -1;
+  for (const TKept& kept : FRoots)
+    for (int64_t at : {kept.FlushAtNs, kept.RescanAtNs})
+      if (at && (due < 0 || at < due)) due = at;
+  return due;
+}
+
+void TKeeper::RunDue(int64_t nowNs) {
+  if (FRootsDueNs && FRootsDueNs <= nowNs) SyncRoots(nowNs);
+  for (TKept& kept : FRoots) {
+    if (kept.RescanAtNs && kept.RescanAtNs <= nowNs)
+      Rescan(kept, nowNs);
+    else if (kept.FlushAtNs && kept.FlushAtNs <= nowNs)
+      Flush(kept, nowNs);
+  }
+}
+
+void TKeeper::Flush(TKept& kept, int64_t nowNs) {
+  TIndexChanges changes;
+  changes.Folders.assign(kept.Folders.begin(), kept.Folders.end());
+  changes.Subtrees.assign(kept.Subtrees.begin(), kept.Subtrees.end());
+  changes.Files.assign(kept.Files.begin(), kept.Files.end());
+  kept.Folders.clear();
+  kept.Subtrees.clear();
+  kept.Files.clear();
+  kept.FlushAtNs = 0;
+  std::string error;
+  if (FStore.Refresh(kept.Root, changes, error)) {
+    Report(kept, {});
+    return;
+  }
+  // No usable index to refresh (removed, corrupt, being rebuilt) or no room
+  // to write it: the tree is read again whole, now or on the schedule.
+  Report(kept, error);
+  LoseChanges(kept, nowNs);
+}
+
+void TKeeper::Rescan(TKept& kept, int64_t nowNs) {
+  kept.RescanAtNs = 0;
+  const bool readWhole = kept.ReadWhole;
+  // Folders made while changes were lost, or that the budget left out before,
+  // are watched now (those watched already cost a listing only).
+  if (!kept.Whole || readWhole) kept.Whole = WatchTree(kept.Root);
+  std::string error;
+  bool done = false;
+  if (readWhole) {
+    // Everything the keeper was told since its watches were in place is in
+    // what this reads, so the pending changes need not be applied.
+    kept.Folders.clear();
+    kept.Subtrees.clear();
+    kept.Files.clear();
+    kept.FlushAtNs = 0;
+    TIndexChanges changes;
+    changes.Subtrees.push_back(kept.Root);
+    done = FStore.Refresh(kept.Root, changes, error);
+  }
+  // Without an index to refresh, a build; for a tree not watched whole, a
+  // look at the folder times.
+  if (!done) done = FStore.Update(kept.Root, error);
+  if (done) {
+    Report(kept, {});
+    if (readWhole) {
+      kept.ReadWhole = false;
+      kept.CurrentFrom = FStore.Generation(kept.Root);
+      FStateChanged = true;
+    }
+  } else {
+    Report(kept, error);
+  }
+  if (!done || !kept.Whole) kept.RescanAtNs = nowNs + FSettings.RescanIntervalNs;
+}
+
+void TKeeper::Report(TKept& kept, const std::string& problem) {
+  if (problem == kept.LastProblem) return;
+  kept.LastProblem = problem;
+  if (!problem.empty() && FMessages) std::fprintf(FMessages, "trawler-find: %s\n", problem.c_str());
+}
+
+void TKeeper::PublishState() {
+  if (!FStateChanged) return;
+  FStateChanged = false;
+  FState.Roots.clear();
+  for (const TKept& kept : FRoots)
+    FState.Roots.push_back({kept.Root, kept.Whole, kept.WatchedSinceNs, kept.CurrentFrom});
+  if (!WriteKeeperState(FState) && FMessages)
+    std::fprintf(FMessages, "trawler-find: %s: %s\n", KeeperStatePath().c_str(), std::strerror(errno));
+}
+
+bool TKeeper::Run(TStopSignals& stop) {
+  Start(NowNs());
+  PublishState();
+  std::vector<TChangeEvent> events;
+  for (;;) {
+    RunDue(NowNs());
+    PublishState();
+    const int64_t due = NextDueNs();
+    int timeoutMs = -1;
+    if (due >= 0) timeoutMs = static_cast<int>(std::clamp<int64_t>((due - NowNs() + 999'999) / 1'000'000, 0, 60'000));
+    const int fds[] = {stop.Fd(), FolderWatchFd(), MarksFd()};
+    bool ready[3] = {};
+    if (!WaitReadable(fds, timeoutMs, ready)) return false;
+    if (ready[0] && stop.Take() != 0) return true;
+    events.clear();
+    ReadEvents(events);
+    Take(events, NowNs());
+    PublishState();
+  }
+}
+
+bool RunKeeper(std::FILE* messages) {
+  // Signals become readable before anything else runs, so a stop during
+  // the first reading of the trees is a clean one too.
+  TStopSignals stop;
+  TFileLock lock;
+  if (!lock.TryLock(KeeperLockPath())) {
+    TKeeperState running;
+    if (errno == EWOULDBLOCK && ReadKeeperState(running))
+      std::fprintf(messages, "trawler-find: a keeper is running already for this user (process %d)\n",
+                   static_cast<int>(running.Pid));
+    else if (errno == EWOULDBLOCK)
+      std::fprintf(messages, "trawler-find: a keeper is running already for this user\n");
+    else
+      std::fprintf(messages, "trawler-find: %s: %s\n", KeeperLockPath().c_str(), std::strerror(errno));
+    return false;
+  }
+  TKeeper keeper(IndexKeeperStore(), SystemKeeperSettings(), messages);
+  const bool stopped = keeper.Run(stop);
+  unlink(KeeperStatePath().c_str());
+  return stopped;
+}
+
+}  // namespace trawler

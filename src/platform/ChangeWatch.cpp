@@ -1,0 +1,238 @@
+#include "platform/ChangeWatch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/fanotify.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+namespace trawler {
+
+namespace {
+
+constexpr uint32_t kFolderWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
+                                      IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
+                                      IN_EXCL_UNLINK;
+
+uint32_t FromInotify(uint32_t mask) {
+  uint32_t out = 0;
+  if (mask & IN_CREATE) out |= chCreated;
+  if (mask & IN_DELETE) out |= chDeleted;
+  if (mask & IN_MOVED_FROM) out |= chMovedFrom;
+  if (mask & IN_MOVED_TO) out |= chMovedTo;
+  if (mask & (IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE)) out |= chMetadata;
+  if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) out |= chFolderGone;
+  if (mask & IN_IGNORED) out |= chWatchEnded;
+  if (mask & IN_Q_OVERFLOW) out |= chOverflow;
+  if (mask & IN_ISDIR) out |= chIsFolder;
+  if (mask & IN_UNMOUNT) out |= chUnmounted;
+  return out;
+}
+
+constexpr uint64_t kMarkMask =
+    FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_ATTRIB | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_ONDIR;
+
+uint32_t FromFanotify(uint64_t mask) {
+  uint32_t out = 0;
+  if (mask & FAN_CREATE) out |= chCreated;
+  if (mask & FAN_DELETE) out |= chDeleted;
+  if (mask & FAN_MOVED_FROM) out |= chMovedFrom;
+  if (mask & FAN_MOVED_TO) out |= chMovedTo;
+  if (mask & (FAN_ATTRIB | FAN_MODIFY | FAN_CLOSE_WRITE)) out |= chMetadata;
+  if (mask & FAN_Q_OVERFLOW) out |= chOverflow;
+  if (mask & FAN_ONDIR) out |= chIsFolder;
+  return out;
+}
+
+uint64_t PackFsId(const int32_t val[2]) {
+  return (uint64_t{static_cast<uint32_t>(val[0])} << 32) | static_cast<uint32_t>(val[1]);
+}
+
+}  // namespace
+
+TFolderWatches::TFolderWatches() : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+TFolderWatches::~TFolderWatches() {
+  if (FFd >= 0) close(FFd);
+}
+
+int TFolderWatches::Add(const std::string& path) {
+  if (FFd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  return inotify_add_watch(FFd, path.c_str(), kFolderWatchMask);
+}
+
+void TFolderWatches::Remove(int watch) {
+  if (FFd >= 0) inotify_rm_watch(FFd, watch);
+}
+
+bool TFolderWatches::Read(std::vector<TChangeEvent>& events) {
+  alignas(inotify_event) char buffer[64 * 1024];
+  // One buffer a call: on a busy file system more keep coming, and the
+  // caller's wait gives the rest (nothing that is waiting is lost).
+  {
+    const ssize_t n = read(FFd, buffer, sizeof buffer);
+    if (n < 0) return errno == EAGAIN || errno == EINTR;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      TChangeEvent event;
+      event.Watch = e->wd;
+      event.Mask = FromInotify(e->mask);
+      event.Cookie = e->cookie;
+      if (e->len) event.Name.assign(e->name, strnlen(e->name, e->len));
+      events.push_back(std::move(event));
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  return true;
+}
+
+TFileSystemMarks::TFileSystemMarks()
+    : FFd(fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC)) {}
+
+TFileSystemMarks::~TFileSystemMarks() {
+  for (const TMount& mount : FMounts) close(mount.Fd);
+  if (FFd >= 0) close(FFd);
+}
+
+bool TFileSystemMarks::Mark(const std::string& path) {
+  if (FFd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  struct statfs st {};
+  if (statfs(path.c_str(), &st) != 0) return false;
+  int32_t val[2];
+  std::memcpy(val, &st.f_fsid, sizeof val);
+  const uint64_t fsId = PackFsId(val);
+  for (const TMount& mount : FMounts)
+    if (mount.FsId == fsId) return true;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (fanotify_mark(FFd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMarkMask, AT_FDCWD, path.c_str()) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return false;
+  }
+  FMounts.push_back({fsId, fd});
+  return true;
+}
+
+// The path of the folder a handle names, from a descriptor opened by the
+// handle: empty when the folder is gone (deleted, or on no marked file system).
+std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) {
+  int mountFd = -1;
+  for (const TMount& mount : FMounts)
+    if (mount.FsId == fsId) mountFd = mount.Fd;
+  if (mountFd < 0) return {};
+  // The handle in the event is not aligned for file_handle: copy it out.
+  file_handle header{};
+  std::memcpy(&header, handle, sizeof header);
+  std::vector<char> copy(sizeof header + header.handle_bytes);
+  std::memcpy(copy.data(), handle, copy.size());
+  const int fd = open_by_handle_at(mountFd, reinterpret_cast<file_handle*>(copy.data()), O_PATH | O_CLOEXEC);
+  if (fd < 0) return {};
+  char link[4096];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(proc.c_str(), link, sizeof link);
+  close(fd);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof link) || link[0] != '/') return {};
+  std::string path(link, static_cast<size_t>(n));
+  if (path.ends_with(" (deleted)")) return {};
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
+  alignas(fanotify_event_metadata) char buffer[64 * 1024];
+  {  // one buffer a call, as above
+    const ssize_t n = read(FFd, buffer, sizeof buffer);
+    if (n < 0) return errno == EAGAIN || errno == EINTR;
+    auto* meta = reinterpret_cast<fanotify_event_metadata*>(buffer);
+    for (ssize_t left = n; FAN_EVENT_OK(meta, left); meta = FAN_EVENT_NEXT(meta, left)) {
+      if (meta->vers != FANOTIFY_METADATA_VERSION) return false;
+      if (meta->fd >= 0) close(meta->fd);
+      TChangeEvent event;
+      event.Mask = FromFanotify(meta->mask);
+      if (event.Mask & chOverflow) {
+        events.push_back(std::move(event));
+        continue;
+      }
+      const char* info = reinterpret_cast<const char*>(meta) + meta->metadata_len;
+      const char* end = reinterpret_cast<const char*>(meta) + meta->event_len;
+      bool found = false;
+      while (info + sizeof(fanotify_event_info_header) <= end) {
+        fanotify_event_info_header header{};
+        std::memcpy(&header, info, sizeof header);
+        if (header.len == 0) break;
+        if (header.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME || header.info_type == FAN_EVENT_INFO_TYPE_DFID) {
+          int32_t fsid[2];
+          std::memcpy(fsid, info + offsetof(fanotify_event_info_fid, fsid), sizeof fsid);
+          const char* handle = info + offsetof(fanotify_event_info_fid, handle);
+          file_handle fh{};
+          std::memcpy(&fh, handle, sizeof fh);
+          event.Folder = FolderOfHandle(PackFsId(fsid), handle);
+          if (header.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
+            const char* name = handle + sizeof(file_handle) + fh.handle_bytes;
+            const std::string_view text(name, strnlen(name, static_cast<size_t>(info + header.len - name)));
+            if (text != ".") event.Name = text;
+          }
+          found = true;
+          break;
+        }
+        info += header.len;
+      }
+      if (found) events.push_back(std::move(event));
+    }
+  }
+  return true;
+}
+
+uint64_t MaxUserWatches() {
+  std::ifstream in("/proc/sys/fs/inotify/max_user_watches");
+  uint64_t value = 0;
+  if (!(in >> value)) return 0;
+  return value;
+}
+
+uint64_t WatchesInUse(uid_t uid, uint64_t unreadable) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  uint64_t count = 0;
+  while (const dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    const std::string base = std::string("/proc/") + e->d_name;
+    struct stat st {};
+    if (stat(base.c_str(), &st) != 0 || st.st_uid != uid) continue;
+    DIR* fds = opendir((base + "/fd").c_str());
+    if (!fds) {
+      count += unreadable;
+      continue;
+    }
+    while (const dirent* f = readdir(fds)) {
+      if (f->d_name[0] == '.') continue;
+      char link[64];
+      const ssize_t n = readlinkat(dirfd(fds), f->d_name, link, sizeof link - 1);
+      if (n <= 0 || std::string_view(link, static_cast<size_t>(n)) != "anon_inode:inotify") continue;
+      std::ifstream info(base + "/fdinfo/" + f->d_name);
+      for (std::string line; std::getline(info, line);)
+        if (line.starts_with("inotify wd:")) ++count;
+    }
+    closedir(fds);
+  }
+  closedir(proc);
+  return count;
+}
+
+}  // namespace trawler

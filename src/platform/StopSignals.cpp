@@ -1,0 +1,42 @@
+#include "platform/StopSignals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace trawler {
+
+TStopSignals::TStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, &FOldMask);
+  FFd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+TStopSignals::~TStopSignals() {
+  if (FFd >= 0) close(FFd);
+  pthread_sigmask(SIG_SETMASK, &FOldMask, nullptr);
+}
+
+int TStopSignals::Take() {
+  signalfd_siginfo info{};
+  if (FFd < 0 || read(FFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;
+  return static_cast<int>(info.ssi_signo);
+}
+
+bool WaitReadable(std::span<const int> fds, int timeoutMs, std::span<bool> ready) {
+  std::vector<pollfd> polled;
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  const int n = poll(polled.data(), polled.size(), timeoutMs);
+  for (size_t i = 0; i < ready.size() && i < polled.size(); ++i)
+    ready[i] = n > 0 && (polled[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+  return n >= 0 || errno == EINTR;
+}
+
+}  // namespace trawler
