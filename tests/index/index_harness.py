@@ -62,10 +62,12 @@ class Home:
 
     def index_files(self):
         """(name, inode, size, mtime_ns) of each index file in the index
-        folder (the keeper's state and the lock files left out)."""
+        folder, and of each file a writer of one leaves beside it (NAME.idx
+        and NAME.idx.*; the locks, the list of folders and the keeper's state
+        left out)."""
         try:
             names = sorted(n for n in os.listdir(self.index_dir)
-                           if not n.startswith("keeper.") and not n.endswith(".lock"))
+                           if (n.endswith(".idx") or ".idx." in n) and not n.endswith(".lock"))
         except FileNotFoundError:
             return []
         files = []
@@ -77,9 +79,10 @@ class Home:
             files.append((name, st.st_ino, st.st_size, st.st_mtime_ns))
         return files
 
-    def settle(self, since_ns, limit=5.0, quiet=0.4):
+    def settle(self, since_ns, limit=5.0, quiet=0.6):
         """Waits until an index file was written at or after since_ns and none
         has changed for `quiet` seconds; False when that takes over `limit`."""
+        since_ns -= 20_000_000  # a file's times lag the clock by up to a tick
         end = time.monotonic() + limit
         last, last_change = None, time.monotonic()
         while time.monotonic() < end:

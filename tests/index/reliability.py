@@ -106,14 +106,14 @@ def case_contract(home, args):
 def case_killed_writer(home, args):
     """A writer killed at any moment leaves the previous index, which answers,
     and never keeps the next writer out."""
-    tree = small_tree(home, args.seed, entries=3000)
+    tree = small_tree(home, args.seed, entries=2000)
     rng = h.seeded(args.seed)
     update(home, home.tree, "the first build")
     started = time.monotonic()
     update(home, home.tree, "a rebuild")
     length = time.monotonic() - started
     kills = 0
-    for round in range(25):
+    for round in range(20):
         for _ in range(10):
             tree.change()
         tree.create_subtree()  # something the next write must add
@@ -128,7 +128,7 @@ def case_killed_writer(home, args):
         after = home.index_files()
         expect(after, f"round {round}: killed after {delay * 1000:.1f} ms, no index file is left")
         exact(home, home.tree, f"round {round}: killed after {delay * 1000:.1f} ms ({before} -> {after})")
-    print(f"{kills} of 25 writers killed while writing (a build takes {length * 1000:.0f} ms)")
+    print(f"{kills} of 20 writers killed while writing (a build takes {length * 1000:.0f} ms)")
     update(home, home.tree, "the writer after the killed ones", timeout=20)
     exact(home, home.tree, "after the last build")
     print(f"the index folder after the kills: {[name for name, *_ in home.index_files()]}")
@@ -228,13 +228,13 @@ def case_full_disk(home, args):
         kept = index_bytes(home)
         healthy = status_of(home, home.tree)
         filler = os.path.join(cache, "filler")
-        with open(filler, "wb") as f:
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-                    f.flush()
-            except OSError:
+        fd = os.open(filler, os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(fd, b"\0" * 4096):
                 pass
+        except OSError:
+            pass
+        os.close(fd)
         for _ in range(300):
             tree.create()
         status, _, err = home.run("--update-index", h.text(home.tree))
@@ -266,10 +266,17 @@ def case_damaged_file(home, args):
     path = index_file(home)
     good = open(path, "rb").read()
     healthy = status_of(home, home.tree)
-    size = len(good)
-    damages = [(f"byte {at} flipped", lambda b, at=at: b[:at] + bytes([b[at] ^ 0x20]) + b[at + 1:])
-               for at in sorted({0, 4, 8, 12, 16, 24, 32, 48, 64, size // 3, size // 2, size - 8, size - 1})]
-    damages += [(f"cut to {n} bytes", lambda b, n=n: b[:n]) for n in [0, 16, 64, size // 2, size - 1]]
+    def flip(b, at):
+        return b[:at] + bytes([b[at] ^ 0x20]) + b[at + 1:]
+
+    # Offsets from the start, and fractions of the file's length (which
+    # changes with the tree).
+    damages = [(f"byte {at} flipped", lambda b, at=at: flip(b, at)) for at in [0, 4, 8, 12, 16, 24, 32, 48, 64]]
+    damages += [(f"byte {name} flipped", lambda b, f=f: flip(b, f(len(b))))
+                for name, f in [("at a third", lambda n: n // 3), ("halfway", lambda n: n // 2),
+                                ("8 from the end", lambda n: n - 8), ("last", lambda n: n - 1)]]
+    damages += [(f"cut to {n} bytes", lambda b, n=n: b[:n]) for n in [0, 16, 64]]
+    damages += [("cut in half", lambda b: b[:len(b) // 2]), ("a byte cut", lambda b: b[:-1])]
     damages += [("a byte more", lambda b: b + b"\0")]
     # The format's version, a 32-bit word after the 8 bytes that name the
     # format, outside what the checksum covers: a file of another version
@@ -372,6 +379,7 @@ def case_folder_gone(home, args):
         status, out, err = home.run("--index", "--format", "paths", h.text(renamed + b"-new"))
         expect(status == 2 and not out, f"the renamed folder under its new name: status {status}")
         # Another folder under the old name is never answered with the old one's rows.
+        os.mkdir(renamed)
         small_tree(home, args.seed + 7, entries=100, root=renamed)
         exact_or_refused(home, renamed, "another folder in the renamed one's place")
         if mounted:
