@@ -95,12 +95,6 @@ std::string NormalRoot(const std::string& root) {
   return normal;
 }
 
-// Writers make the folder; readers never do.
-void MakeIndexDirectory() {
-  CacheDirectory();
-  ::mkdir(IndexDirectory().c_str(), 0700);
-}
-
 std::string RegistryPath() { return IndexDirectory() + "folders"; }
 
 // One root a line, "\" and line breaks escaped.
@@ -191,6 +185,11 @@ std::shared_ptr<const TIndexImage> LoadNormalIndex(const std::string& root, std:
 }
 
 }  // namespace
+
+void MakeIndexDirectory() {
+  CacheDirectory();
+  ::mkdir(IndexDirectory().c_str(), 0700);
+}
 
 std::string IndexFilePath(const std::string& root) {
   const std::string normal = NormalRoot(root);

@@ -89,6 +89,9 @@ struct TIndexImage {
 // atomically. Ends with "/"; made (mode 0700) by the first write, never by a
 // reader.
 std::string IndexDirectory();
+// Makes the index folder (and the cache folder above it) when missing: what
+// every writer does first, readers never.
+void MakeIndexDirectory();
 // The index file of root (an absolute folder, with or without the final "/").
 std::string IndexFilePath(const std::string& root);
 

@@ -88,6 +88,7 @@ TKeeper::~TKeeper() = default;
 
 void TKeeper::Start(int64_t nowNs) {
   FState.StartedUnixNs = nowNs;
+  MakeIndexDirectory();
   if (FSettings.WatchBudget > 0) FIndexWatch = FFolders.Add(FIndexDirectory);
   SyncRoots(nowNs);
 }
@@ -285,7 +286,7 @@ void TKeeper::Note(const std::string& folder, uint32_t mask, const std::string& 
       else
         continue;
     }
-    if (!kept.FlushAtNs) kept.FlushAtNs = nowNs + FSettings.GatherNs;
+    if (!kept.FlushAtNs) kept.FlushAtNs = std::max(nowNs + FSettings.GatherNs, kept.RefreshedAtNs + kept.RefreshCostNs);
   }
 }
 
@@ -329,7 +330,12 @@ void TKeeper::Flush(TKept& kept, int64_t nowNs) {
   kept.Files.clear();
   kept.FlushAtNs = 0;
   std::string error;
-  if (FStore.Refresh(kept.Root, changes, error)) {
+  const auto started = std::chrono::steady_clock::now();
+  const bool refreshed = FStore.Refresh(kept.Root, changes, error);
+  kept.RefreshCostNs =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+  kept.RefreshedAtNs = nowNs + kept.RefreshCostNs;
+  if (refreshed) {
     Report(kept, {});
     return;
   }
@@ -415,6 +421,7 @@ bool RunKeeper(std::FILE* messages) {
   // Signals become readable before anything else runs, so a stop during
   // the first reading of the trees is a clean one too.
   TStopSignals stop;
+  MakeIndexDirectory();
   TFileLock lock;
   if (!lock.TryLock(KeeperLockPath())) {
     TKeeperState running;

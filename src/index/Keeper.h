@@ -110,6 +110,10 @@ class TKeeper {
     // Gathered, not yet applied; FlushAtNs is when they are (0: nothing gathered).
     std::set<std::string> Folders, Subtrees, Files;
     int64_t FlushAtNs = 0;
+    // When the last refresh ended and what it took: the next one waits at
+    // least as long, so a tree that never stops changing costs the keeper
+    // half a core at most.
+    int64_t RefreshedAtNs = 0, RefreshCostNs = 0;
     std::string LastProblem;
   };
 

@@ -99,6 +99,7 @@ TEST(KeeperState, VouchesOnlyForRootsWatchedWholeFromACurrentWrite) {
 TEST(KeeperState, KeeperVouchesNeedsTheLiveLockHolder) {
   test::TempTree tree;
   ::setenv("XDG_CACHE_HOME", tree.Path("cache").c_str(), 1);
+  MakeIndexDirectory();
   TIndexImage image;
   image.Root = "/kept/";
   image.Generation = 3;

@@ -1,0 +1,139 @@
+// trawler-find --keep-index as a program, over real indexes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "index/IndexStore.h"
+#include "index/KeeperState.h"
+#include "support/TempTree.h"
+
+extern char** environ;
+
+namespace trawler {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kFind = TRAWLER_BINARY_DIR "/src/cli/trawler-find";
+
+struct TChild {
+  pid_t Pid = -1;
+  std::string ErrorPath;
+};
+
+// Starts trawler-find --keep-index with its standard error in a file.
+TChild StartKeeper(const std::string& errorPath) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const char* argv[] = {kFind, "--keep-index", nullptr};
+  TChild child{-1, errorPath};
+  posix_spawn(&child.Pid, kFind, &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+// The child's exit status, waiting at most `limit`; -1 when it still runs.
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return -1;
+}
+
+// Waits (generously: the host may be loaded) until `done` holds.
+template <typename F>
+bool WaitFor(F done, std::chrono::seconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+bool IndexHolds(const std::string& root, const std::string& folder, const std::string& name) {
+  const auto image = LoadIndex(root, nullptr);
+  if (!image) return false;
+  const uint32_t f = image->FindFolder(folder);
+  if (f == kNoFolder) return false;
+  const TIndexFolder& listing = image->Folders[f];
+  for (uint32_t e = listing.FirstEntry; e < listing.FirstEntry + listing.EntryCount; ++e)
+    if (image->EntryName(e) == name) return true;
+  return false;
+}
+
+bool Vouched(const std::string& root) {
+  TKeeperState state;
+  const auto image = LoadIndex(root, nullptr);
+  return image && ReadKeeperState(state) && StateVouches(state, root, image->Generation);
+}
+
+class KeeperProcess : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CACHE_HOME", FTree.Path("cache").c_str(), 1);
+    ::setenv("TRAWLER_KEEPER_WATCH", GetParam(), 1);
+    FTree.Add({"tree/a/one.txt"});
+    FTree.Add({"tree/b/"});
+    Root = FTree.Path("tree/");
+    std::string error;
+    ASSERT_TRUE(UpdateIndex(Root, {}, error)) << error;
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("TRAWLER_KEEPER_WATCH");
+  }
+  test::TempTree FTree;
+  std::string Root;
+};
+
+// One keeper per user; each change is in the index soon after it is made,
+// and a stop signal ends the keeper cleanly, its state gone with it.
+TEST_P(KeeperProcess, KeepsTheIndexCurrentUntilStopped) {
+  TChild keeper = StartKeeper(FTree.Path("keeper.err"));
+  ASSERT_GT(keeper.Pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return Vouched(Root); })) << test::Slurp(keeper.ErrorPath);
+
+  TChild second = StartKeeper(FTree.Path("second.err"));
+  EXPECT_EQ(WaitExit(second.Pid, 10s), 2);
+  EXPECT_NE(test::Slurp(second.ErrorPath).find("running already"), std::string::npos) << test::Slurp(second.ErrorPath);
+
+  // Made by another program, in an old folder and in a new one.
+  test::Put(Root + "a/two.txt", "x");
+  EXPECT_TRUE(WaitFor([&] { return IndexHolds(Root, Root + "a/", "two.txt"); }));
+  ASSERT_EQ(::mkdir((Root + "b/new").c_str(), 0755), 0);
+  test::Put(Root + "b/new/three.txt", "x");
+  EXPECT_TRUE(WaitFor([&] { return IndexHolds(Root, Root + "b/new/", "three.txt"); }));
+  ASSERT_EQ(::unlink((Root + "a/one.txt").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return !IndexHolds(Root, Root + "a/", "one.txt"); }));
+  EXPECT_TRUE(Vouched(Root));
+
+  kill(keeper.Pid, SIGTERM);
+  EXPECT_EQ(WaitExit(keeper.Pid, 20s), 0) << test::Slurp(keeper.ErrorPath);
+  struct stat st {};
+  EXPECT_NE(::stat(KeeperStatePath().c_str(), &st), 0);
+  EXPECT_FALSE(Vouched(Root));
+}
+
+// Per-folder watches, and file-system marks where the test runs privileged
+// (without privilege the keeper falls back to watches, and the case repeats
+// the first).
+INSTANTIATE_TEST_SUITE_P(Watches, KeeperProcess, ::testing::Values("folders", "marks"));
+
+}  // namespace
+}  // namespace trawler
