@@ -358,12 +358,19 @@ bool ReadIndexFileSummary(const std::string& path, TIndexFileSummary& summary) {
   return ok;
 }
 
-std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const std::string& root,
-                                                 std::string& problem) {
+std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const std::string& root, std::string& problem,
+                                                 TIndexProblem* kind) {
   problem.clear();
+  // Each problem below is told with its kind.
+  TIndexProblem unused = TIndexProblem::None;
+  TIndexProblem& why = kind ? *kind : unused;
+  why = TIndexProblem::None;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT) problem = std::string("the index file cannot be read: ") + std::strerror(errno);
+    if (errno != ENOENT) {
+      why = TIndexProblem::Unreadable;
+      problem = std::string("the index file cannot be read: ") + std::strerror(errno);
+    }
     return nullptr;
   }
   TFileHeader header{};
@@ -371,16 +378,19 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
   const bool headerRead = ReadHeader(fd, header, fileBytes);
   if (!headerRead || std::memcmp(header.Magic, kMagic, sizeof kMagic) != 0) {
     ::close(fd);
+    why = TIndexProblem::Corrupt;
     problem = fileBytes < sizeof header && fileBytes > 0 ? "the index file is truncated" : "not an index file";
     return nullptr;
   }
   if (header.Version != kIndexFormatVersion || header.HeaderBytes != sizeof header) {
     ::close(fd);
+    why = TIndexProblem::ForeignVersion;
     problem = "the index file was made by another version (format " + std::to_string(header.Version) + ")";
     return nullptr;
   }
   if (header.FileBytes != fileBytes) {
     ::close(fd);
+    why = TIndexProblem::Corrupt;
     problem = fileBytes < header.FileBytes ? "the index file is truncated" : "the index file is damaged";
     return nullptr;
   }
@@ -388,6 +398,7 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
   void* address = ::mmap(nullptr, fileBytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   ::close(fd);
   if (address == MAP_FAILED) {
+    why = TIndexProblem::Unreadable;
     problem = std::string("the index file cannot be mapped: ") + std::strerror(errno);
     return nullptr;
   }
@@ -397,6 +408,7 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
   TIndexChecksum sum;
   sum.Add(base + kChecksumEnd, fileBytes - kChecksumEnd);
   if (sum.Value() != header.Checksum) {
+    why = TIndexProblem::Corrupt;
     problem = "the index file is damaged (its checksum does not match)";
     return nullptr;
   }
@@ -408,17 +420,20 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
       !Inside(header.EntriesOffset, header.EntryCount, sizeof(TIndexEntry), fileBytes) ||
       !Inside(header.NamesOffset, header.NamesBytes, 1, fileBytes) || header.FolderCount == 0 ||
       header.EntryCount >= kNoEntry || header.FolderCount >= kNoFolder) {
+    why = TIndexProblem::Corrupt;
     problem = "the index file is damaged";
     return nullptr;
   }
   header.MachineId[sizeof header.MachineId - 1] = '\0';
   if (IndexMachineId() != header.MachineId) {
+    why = TIndexProblem::OtherMachine;
     problem = "the index file was made on another machine";
     return nullptr;
   }
   auto image = std::make_shared<TIndexImage>();
   image->Root.assign(base + header.RootOffset, header.RootBytes);
   if (!root.empty() && image->Root != root) {
+    why = TIndexProblem::Corrupt;
     problem = "the index file belongs to another folder (" + image->Root + ")";
     return nullptr;
   }
@@ -432,6 +447,7 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
   for (const TIndexFolder& folder : image->Folders) {
     if (uint64_t{folder.FirstEntry} + folder.EntryCount > header.EntryCount || folder.SubtreeEnd > header.FolderCount ||
         (folder.Entry != kNoEntry && folder.Entry >= header.EntryCount)) {
+      why = TIndexProblem::Corrupt;
       problem = "the index file is damaged";
       return nullptr;
     }
@@ -439,6 +455,7 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
   for (const TIndexEntry& entry : image->Entries) {
     if (uint64_t{entry.NameOffset} + entry.NameLength > header.NamesBytes || entry.Folder >= header.FolderCount ||
         entry.DeviceIndex >= header.DeviceCount) {
+      why = TIndexProblem::Corrupt;
       problem = "the index file is damaged";
       return nullptr;
     }

@@ -63,9 +63,10 @@ bool WriteIndexFile(const std::string& path, const TIndexImage& image, std::stri
 // Reads the index file at path by mapping it. Null with problem empty when
 // there is no file; null with problem set when it is unusable: not an index,
 // truncated, damaged (checksum), of another format version, made on another
-// machine, or of another root than root (when root is not empty).
-std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const std::string& root,
-                                                 std::string& problem);
+// machine, or of another root than root (when root is not empty); kind, when
+// given, gets the kind of problem (None when there is none or no file).
+std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const std::string& root, std::string& problem,
+                                                 TIndexProblem* kind = nullptr);
 
 // What a file's header says, without checking the rest (for listings of
 // files that may be unusable).

@@ -219,9 +219,12 @@ std::vector<TIndexedFolder> ListIndexedFolders() {
     const std::string path = IndexFilePath(root);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) folder.BytesOnDisk = static_cast<uint64_t>(st.st_size);
-    auto image = ReadIndexFile(path, root, folder.Problem);
+    auto image = ReadIndexFile(path, root, folder.Problem, &folder.ProblemKind);
     if (!image) {
-      if (folder.Problem.empty()) folder.Problem = "not indexed yet";
+      if (folder.Problem.empty()) {
+        folder.Problem = "not indexed yet";
+        folder.ProblemKind = TIndexProblem::Missing;
+      }
       TIndexFileSummary summary;
       if (ReadIndexFileSummary(path, summary)) {
         folder.Entries = summary.Entries;
@@ -232,6 +235,7 @@ std::vector<TIndexedFolder> ListIndexedFolders() {
     folder.Entries = image->Entries.size();
     folder.UpdatedUnixNs = image->WrittenUnixNs;
     folder.Problem = RootProblem(*image);
+    if (!folder.Problem.empty()) folder.ProblemKind = TIndexProblem::FolderGone;
   }
   return folders;
 }

@@ -103,6 +103,7 @@ enum class TIndexProblem {
   ForeignVersion,  // written by another version of the program
   OtherMachine,    // made on another machine (moved or copied here)
   Unreadable,      // the file cannot be read
+  Missing,         // the folder is listed, but its file is not there
 };
 struct TIndexedFolder {
   std::string Root;  // ending with "/"

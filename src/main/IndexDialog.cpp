@@ -66,6 +66,8 @@ QString IndexProblemText(const TIndexedFolder& folder) {
       return U("別のコンピュータのインデックスです");
     case TIndexProblem::Unreadable:
       return U("インデックスを読めません");
+    case TIndexProblem::Missing:
+      return U("インデックスのファイルがありません");
     case TIndexProblem::None:
       break;
   }
@@ -142,9 +144,10 @@ TIndexDialog::TIndexDialog(QWidget* owner, std::string start)
   progress->addWidget(btnCancel);
   layout->addLayout(progress, 2, 0, 1, 2);
 
-  lblNote = new QLabel(U("「追加」で選んだフォルダのインデックスを作ります。ここに挙げたフォルダの中の検索は、インデックスから答えます。"
-                         "答えは表示する前にファイルシステムで確かめるので、インデックスが古くても結果は正確です。"),
-                       this);
+  lblNote = new QLabel(
+      U("「追加」で選んだフォルダのインデックスを作ります。ここに挙げたフォルダの中の検索は、インデックスから答えます。"
+        "答えは表示する前にファイルシステムで確かめるので、インデックスが古くても結果は正確です。"),
+      this);
   lblNote->setObjectName(QStringLiteral("lblNote"));
   lblNote->setWordWrap(true);
   layout->addWidget(lblNote, 3, 0, 1, 2);
@@ -192,7 +195,9 @@ void TIndexDialog::Reload() {
     auto* item = new QTreeWidgetItem(lstFolders);
     item->setText(colFolder, FCodePage.ToQString(folder.Root));
     item->setToolTip(colFolder, item->text(colFolder));
-    item->setText(colEntries, EntriesText(folder.Entries));
+    // A file that cannot be read whole has no count to believe.
+    const bool fileRead = folder.ProblemKind == TIndexProblem::None || folder.ProblemKind == TIndexProblem::FolderGone;
+    item->setText(colEntries, fileRead ? EntriesText(folder.Entries) : QString());
     item->setText(colSize, SizeOnDiskText(folder.BytesOnDisk));
     item->setText(colUpdated, UpdatedText(folder.UpdatedUnixNs));
     item->setText(colProblem, IndexProblemText(folder));
