@@ -79,7 +79,7 @@ class Home:
             files.append((name, st.st_ino, st.st_size, st.st_mtime_ns))
         return files
 
-    def settle(self, since_ns, limit=5.0, quiet=0.6):
+    def settle(self, since_ns, limit=5.0, quiet=0.4):
         """Waits until an index file was written at or after since_ns and none
         has changed for `quiet` seconds; False when that takes over `limit`."""
         since_ns -= 20_000_000  # a file's times lag the clock by up to a tick

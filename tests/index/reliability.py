@@ -458,7 +458,8 @@ def case_one_keeper(home, args):
     update(home, home.tree, "the build")
     first = home.start("--keep-index")
     time.sleep(0.5)
-    expect(first.poll() is None, f"the keeper exited: {h.stop(first)}")
+    if first.poll() is not None:
+        raise Failed(f"the keeper exited: {h.stop(first)}")
     second = home.start("--keep-index")
     try:
         second.wait(3)
@@ -471,7 +472,8 @@ def case_one_keeper(home, args):
     first.wait()
     third = home.start("--keep-index")
     time.sleep(1.0)
-    expect(third.poll() is None, f"a keeper after a killed one exited: {h.stop(third)}")
+    if third.poll() is not None:
+        raise Failed(f"a keeper after a killed one exited: {h.stop(third)}")
     exact(home, home.tree, "with the new keeper")
 
 
