@@ -11,9 +11,10 @@ walk's, or --index refuses with a message; it is never a wrong answer.
 Each CASE is a test of its own (see CASES); one that needs root to mount a
 volume is skipped with a message (status 77) without it."""
 import argparse
+import base64
 import copy
+import json
 import os
-import re
 import subprocess
 import sys
 import time
@@ -57,19 +58,27 @@ def update(home, root, when, timeout=60):
     expect(status == 0, f"{when}: --update-index exited {status}: {err.decode(errors='replace')}")
 
 
-def status_text(home):
-    status, out, err = home.run("--index-status")
-    expect(status == 0, f"--index-status exited {status}: {err.decode(errors='replace')}")
-    return out.decode("utf-8", "surrogateescape")
+def indexed(home):
+    """--index-status --format json: each indexed folder's object by its path
+    (without the final "/")."""
+    status, out, err = home.run("--index-status", "--format", "json")
+    expect(status in (0, 1), f"--index-status exited {status}: {err.decode(errors='replace')}")
+    folders = {}
+    for line in out.splitlines():
+        folder = json.loads(line)
+        path = folder["folder"]
+        if isinstance(path, dict):  # a path that is not UTF-8
+            path = base64.b64decode(path["bytes"]).decode("utf-8", "surrogateescape")
+        folders[path.rstrip("/")] = folder
+    return folders
 
 
-def status_of(home, root):
-    """The lines of --index-status that speak of root, digits left out (the
-    age and the counts change while nothing is wrong)."""
+def problem_of(home, root):
+    """What --index-status says keeps root's index from use (None: nothing)."""
+    folders = indexed(home)
     name = h.text(root).rstrip("/")
-    lines = [line for line in status_text(home).splitlines()
-             if re.search(re.escape(name) + r"(/|\s|$)", line)]
-    return re.sub(r"[0-9,.]+", "#", "\n".join(lines))
+    expect(name in folders, f"--index-status does not list {name}: {sorted(folders)}")
+    return folders[name]["problem"]
 
 
 def small_tree(home, seed, entries=400, root=None):
@@ -84,8 +93,7 @@ def case_contract(home, args):
     status, out, err = home.run("--index", "--format", "paths", h.text(home.tree))
     expect(status == 2 and not out and err, f"--index without an index: status {status}, stderr {err!r}")
     update(home, home.tree, "the first build")
-    listed = status_text(home)
-    expect(h.text(home.tree).rstrip("/") in listed, f"--index-status does not list the folder:\n{listed}")
+    expect(problem_of(home, home.tree) is None, f"a new index: {problem_of(home, home.tree)}")
     exact(home, home.tree, "after the first build")
     # A folder inside the indexed one is answered from it; a folder beside it is not.
     sub = tree.pick_subfolder()
@@ -226,7 +234,7 @@ def case_full_disk(home, args):
         tree = small_tree(home, args.seed, entries=1500)
         update(home, home.tree, "the first build")
         kept = index_bytes(home)
-        healthy = status_of(home, home.tree)
+        entries = indexed(home)[h.text(home.tree).rstrip("/")]["entries"]
         filler = os.path.join(cache, "filler")
         fd = os.open(filler, os.O_WRONLY | os.O_CREAT)
         try:
@@ -242,7 +250,9 @@ def case_full_disk(home, args):
         print(f"on a full disk: {err.decode(errors='replace').strip()}")
         now = index_bytes(home)
         expect(now == kept, f"the index folder changed on a full disk: {sorted(kept)} -> {sorted(now)}")
-        expect(status_of(home, home.tree) == healthy, "--index-status changed on a full disk")
+        listed = indexed(home)[h.text(home.tree).rstrip("/")]
+        expect(listed["problem"] is None and listed["entries"] == entries,
+               f"--index-status on a full disk: {listed} (had {entries} entries)")
         exact(home, home.tree, "the previous index on a full disk")
         os.unlink(filler)
         update(home, home.tree, "the build with room again")
@@ -265,7 +275,6 @@ def case_damaged_file(home, args):
     update(home, home.tree, "the first build")
     path = index_file(home)
     good = open(path, "rb").read()
-    healthy = status_of(home, home.tree)
     def flip(b, at):
         return b[:at] + bytes([b[at] ^ 0x20]) + b[at + 1:]
 
@@ -288,13 +297,14 @@ def case_damaged_file(home, args):
             tree.change()
         with open(path, "wb") as f:
             f.write(damage(good))
-        told = status_of(home, home.tree)
+        told = problem_of(home, home.tree)
         exact_or_refused(home, home.tree, f"{what}")
         rebuilt = open(path, "rb").read() != damage(good) if os.path.exists(path) else False
-        expect(rebuilt or told != healthy, f"{what}: --index-status tells nothing:\n{told}")
+        expect(rebuilt or told, f"{what}: --index-status tells nothing")
+        print(f"{what}: {told}")
         update(home, home.tree, f"the rebuild after {what}")
-        expect(status_of(home, home.tree) == healthy, f"{what}: --index-status after the rebuild:\n"
-               f"{status_of(home, home.tree)}")
+        told = problem_of(home, home.tree)
+        expect(told is None, f"{what}: --index-status after the rebuild: {told}")
         exact(home, home.tree, f"the rebuilt index after {what}")
         good = open(path, "rb").read()
 
@@ -333,16 +343,16 @@ def case_other_machine(home, args):
     tree = small_tree(home, args.seed, entries=600)
     for name, other in [(n, o) for n, o in others if o]:
         update(home, home.tree, f"{name}: the build here")
-        healthy = status_of(home, home.tree)
         for where, there in [("there", other), ("here", home)]:
             for _ in range(10):
                 tree.change()
-            told = status_of(there, home.tree)
-            expect(told != healthy, f"{name}: the other machine's index, {where}: --index-status tells nothing:\n{told}")
+            told = problem_of(there, home.tree)
+            expect(told, f"{name}: the other machine's index, {where}: --index-status tells nothing")
+            print(f"{name}, {where}: {told}")
             exact_or_refused(there, home.tree, f"{name}: the other machine's index, {where}")
             update(there, home.tree, f"{name}: the build {where}")
-            told = status_of(there, home.tree)
-            expect(told == healthy, f"{name}: after the build {where}: {told}")
+            told = problem_of(there, home.tree)
+            expect(told is None, f"{name}: after the build {where}: {told}")
             exact(there, home.tree, f"{name}: the index made {where}")
 
 
@@ -359,11 +369,10 @@ def case_folder_gone(home, args):
         print("skipped: the unmounted volume (mounting needs root)")
         del roots[b"mounted"]
     try:
-        healthy = {}
         for seed, (name, root) in enumerate(sorted(roots.items())):
             small_tree(home, args.seed + seed, entries=200, root=root)
             update(home, root, f"the build of {name}")
-            healthy[name] = status_of(home, root)
+            expect(problem_of(home, root) is None, f"{name}: {problem_of(home, root)}")
             exact(home, root, f"{name} as indexed")
 
         h.shutil.rmtree(roots[b"deleted"])
@@ -372,8 +381,9 @@ def case_folder_gone(home, args):
         if mounted:
             unmount(roots[b"mounted"])
         for name, root in roots.items():
-            told = status_of(home, root)
-            expect(told and told != healthy[name], f"{name}: --index-status tells nothing:\n{told}")
+            told = problem_of(home, root)
+            expect(told, f"{name}: --index-status tells nothing")
+            print(f"{h.text(name)}: {told}")
             status, out, err = home.run("--index", "--format", "paths", h.text(root))
             expect(status == 2 and not out and err, f"{name}: --index answered: status {status}, {out[:200]!r}")
         status, out, err = home.run("--index", "--format", "paths", h.text(renamed + b"-new"))
