@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "cli/JsonLines.h"
 #include "cli/Output.h"
+#include "cli/ProgressLine.h"
 #include "cli/TerminalText.h"
 #include "documents/TextCache.h"
 #include "index/IndexAnswer.h"
@@ -37,35 +37,6 @@ std::string Local(const char* utf8, const CodePage& codePage) {
   if (codePage.GetKind() == CodePage::Kind::Utf8) return utf8;
   return codePage.FromQString(QString::fromUtf8(utf8));
 }
-
-// The folder being walked and the count, at most four times a second.
-// A folder name is escaped when stderr is a terminal, as the rows are on
-// stdout.
-class TProgress {
- public:
-  TProgress(std::FILE* err, const CodePage& codePage) : FErr(err), FCodePage(codePage), FTerminal(IsTerminal(err)) {}
-  void Update(const std::string& directory, int64_t count) {
-    if ((++FCalls & 63) != 0) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (FShown && now - FLast < std::chrono::milliseconds(250)) return;
-    FLast = now;
-    FShown = true;
-    std::fprintf(FErr, "\r\033[K%lld  %s", static_cast<long long>(count),
-                 FTerminal ? EscapeForTerminal(directory, FCodePage).c_str() : directory.c_str());
-    std::fflush(FErr);
-  }
-  void Finish() {
-    if (FShown) std::fputs("\r\033[K", FErr);
-  }
-
- private:
-  std::FILE* FErr;
-  CodePage FCodePage;
-  bool FTerminal;
-  uint32_t FCalls = 0;
-  bool FShown = false;
-  std::chrono::steady_clock::time_point FLast;
-};
 
 // Types for rows that show none.
 class TNoTypes final : public IShellInfo {
@@ -128,7 +99,7 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
     return TExitStatus::Error;
   }
   session.SetRowMetadata(metadataShown);
-  TProgress progress(err, codePage);
+  TProgressLine progress(err, codePage);
   TOutput output(out, codePage);
   const char separator = options.Print0 ? '\0' : '\n';
   std::string line;

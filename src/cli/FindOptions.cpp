@@ -361,6 +361,29 @@ const TOptionRow kOptions[] = {
      .HelpJa = "検索はせず、インデックスを作ったすべてのフォルダのインデックスを、止められる (SIGTERM、SIGINT) "
                "まで最新に保つ。保つプロセスはユーザーごとに一つで、二つ目はすぐに終了する",
      .Apply = [](P& p, S) { return p.Options.KeepIndex = true; }},
+    {.Group = &kIndex,
+     .Name = "update-index",
+     .Argument = "FOLDER",
+     .Completion = TCompletion::Folder,
+     .Help = "build or refresh the index of FOLDER and add it to the\n"
+             "indexed folders, instead of searching (a folder whose\n"
+             "listing is unchanged is not listed again)",
+     .HelpJa = "検索の代わりに FOLDER のインデックスを作成または更新し、インデックスを持つフォルダに加える "
+               "(一覧が変わっていないフォルダは読み直さない)",
+     .Apply =
+         [](P& p, S arg) {
+           if (arg.empty()) return p.Fail("--update-index needs a FOLDER");
+           p.Options.UpdateIndex = arg;
+           return true;
+         }},
+    {.Group = &kIndex,
+     .Name = "index-status",
+     .Help = "list the indexed folders instead of searching: each\n"
+             "one's entries, size on disk, age and what keeps it from\n"
+             "use (--format json: a JSON object per folder)",
+     .HelpJa = "検索の代わりにインデックスを持つフォルダを一覧にする。項目数、ディスク上のサイズ、経過時間、"
+               "使えない理由を示す (--format json では一フォルダに一つの JSON オブジェクト)",
+     .Apply = [](P& p, S) { return p.Options.IndexStatus = true; }},
     {.Group = &kOutput,
      .Name = "max-count",
      .Argument = "N",
@@ -559,6 +582,19 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
   if (options.KeepIndex) {
     if (optind < argc) {
       error = "--keep-index takes no FOLDER (" + Quoted(argv[optind]) + " is extra)";
+      return false;
+    }
+    return true;
+  }
+  // The index's own commands search nothing.
+  if (!options.UpdateIndex.empty() || options.IndexStatus) {
+    if (!options.UpdateIndex.empty() && options.IndexStatus) {
+      error = "--update-index and --index-status cannot be used together";
+      return false;
+    }
+    if (optind < argc) {
+      error = std::string(options.IndexStatus ? "--index-status" : "--update-index") +
+              " searches nothing: " + Quoted(argv[optind]) + " is extra";
       return false;
     }
     return true;

@@ -23,6 +23,10 @@ struct TFindOptions {
   bool NoMessages = false;
   // --index, --no-index: whether the search answers from an index.
   TIndexUse IndexUse = TIndexUse::Auto;
+  // --update-index FOLDER: builds or refreshes that folder's index instead of searching.
+  std::string UpdateIndex;
+  // --index-status: lists the indexed folders instead of searching.
+  bool IndexStatus = false;
   // --no-cache: documents are read afresh and their text is not kept.
   bool NoCache = false;
   TLineForm Format = TLineForm::Details;

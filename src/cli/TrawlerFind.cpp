@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "cli/FindCommand.h"
 #include "cli/FindOptions.h"
+#include "cli/IndexCommand.h"
 #include "cli/Output.h"
 #include "Version.h"
 #include "index/Keeper.h"
@@ -50,6 +52,15 @@ int main(int argc, char** argv) {
   }
   if (options.KeepIndex)
     return trawler::ExitCode(trawler::RunKeeper(stderr) ? trawler::TExitStatus::Found : trawler::TExitStatus::Error);
+  if (!options.UpdateIndex.empty()) {
+    return trawler::ExitCode(trawler::RunUpdateIndex(options, codePage, stdout, stderr));
+  }
+  if (options.IndexStatus) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return trawler::ExitCode(
+        trawler::RunIndexStatus(options, codePage, int64_t{now.tv_sec} * 1000000000 + now.tv_nsec, stdout, stderr));
+  }
   return trawler::ExitCode(
       trawler::RunFind(options, codePage, trawler::SystemClock(), trawler::DefaultShellInfo(), stdout, stderr));
 }

@@ -249,9 +249,12 @@ bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::s
   struct stat st {};
   if (::stat(normal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     const int number = errno;
-    error = normal + (S_ISDIR(st.st_mode) || number == ENOENT ? ": the folder does not exist"
-                                                              : std::string(": ") + std::strerror(number));
-    if (number == 0) error = normal + ": not a folder";
+    const std::string shown = normal.size() > 1 ? normal.substr(0, normal.size() - 1) : normal;
+    if (number == 0) {
+      error = shown + ": not a folder";
+    } else {
+      error = shown + (number == ENOENT ? ": the folder does not exist" : std::string(": ") + std::strerror(number));
+    }
     return false;
   }
   MakeIndexDirectory();

@@ -141,6 +141,9 @@ TEST(FindOptions, EachOutputOptionSetsItsSetting) {
       {{"d"}, [](const TFindOptions& o) { return !o.Print0; }},
       {{"--help", "--bogus"}, [](const TFindOptions& o) { return o.Help; }},
       {{"--version"}, [](const TFindOptions& o) { return o.Version; }},
+      // The index's own commands take no search FOLDER.
+      {{"--update-index", "src"}, [](const TFindOptions& o) { return o.UpdateIndex == "src" && !o.IndexStatus; }},
+      {{"--index-status", "--format", "json"}, [](const TFindOptions& o) { return o.IndexStatus && o.Json; }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.Holds(ParseOk(c.Args))) << Joined(c.Args);
 }
@@ -175,6 +178,10 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
       {{"--format", "json", "-0", "d"}, "-0/--print0 needs"},
       {{"-0", "d"}, "-0/--print0 needs --format names or --format paths"},
       {{"--format", "paths", "--format", "details", "--print0", "d"}, "-0/--print0 needs"},
+      {{"--update-index", "a", "b"}, "--update-index searches nothing: 'b' is extra"},
+      {{"--index-status", "d"}, "--index-status searches nothing"},
+      {{"--update-index", "a", "--index-status"}, "cannot be used together"},
+      {{"--update-index="}, "--update-index needs a FOLDER"},
   };
   for (const Case& c : cases) {
     TFindOptions o;
