@@ -215,7 +215,12 @@ class TBuildEnumerator final : public IDirEnumerator {
         SameTimes(stamp, FPrevious->Folders[old])) {
       return std::make_unique<TServedScan>(*FPrevious, old, handle, true, nullptr, attrMask);
     }
-    gListingsRead.fetch_add(1, std::memory_order_relaxed);
+    {
+      // The walk may list a folder itself that a worker is still opening:
+      // counted once.
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (FLiveListed.insert(directory).second) gListingsRead.fetch_add(1, std::memory_order_relaxed);
+    }
     return scan;
   }
 
@@ -290,6 +295,7 @@ class TBuildEnumerator final : public IDirEnumerator {
   std::mutex FMutex;
   std::unordered_set<std::string> FLiveTrees;
   std::unordered_set<std::string> FListed;
+  std::unordered_set<std::string> FLiveListed;
   std::unordered_map<std::string, TStamp> FStamps;
 };
 
