@@ -55,16 +55,19 @@ w=$(xdotool search --pid $pid --name '検索中' | tail -1 || true)
 [ -n "$w" ] && import -window "$w" "$OUT/search-window$SUF.png"
 kill $pid; wait $pid 2>/dev/null || true
 
-for folder in /usr/include /usr/share/doc; do
-  "$BUILD/src/cli/trawler-find" --update-index "$folder" >/dev/null
+# Each folder is indexed as a person does it: the dialog's 追加, whose chooser
+# opens at the folder chosen in the main window, OK, and the build's end.
+index_dialog() { xdotool search --pid "$1" --name 'インデックスの設定' 2>/dev/null | tail -1 || true; }
+for folder in /usr/share/doc /usr/include; do
+  rm -f trawler.ini
+  ./trawler "$folder" >/dev/null 2>&1 & pid=$!
+  sleep 3
+  main=$(main_window $pid)
+  xdotool windowactivate --sync "$main"; sleep 0.3
+  xdotool key alt+f; sleep 0.3; xdotool key n; sleep 1
+  xdotool key alt+a; sleep 1; xdotool key Return
+  sleep 5
+  w=$(index_dialog $pid)
+  [ "$folder" = /usr/include ] && [ -n "$w" ] && import -window "$w" "$OUT/index-dialog$SUF.png"
+  kill $pid; wait $pid 2>/dev/null || true
 done
-rm -f trawler.ini
-./trawler /usr/include >/dev/null 2>&1 & pid=$!
-sleep 3
-main=$(main_window $pid)
-xdotool windowactivate --sync "$main"; sleep 0.3
-xdotool key alt+f; sleep 0.3; xdotool key n
-sleep 2
-w=$(xdotool search --pid $pid --name 'インデックスの設定' | tail -1 || true)
-[ -n "$w" ] && import -window "$w" "$OUT/index-dialog$SUF.png"
-kill $pid; wait $pid 2>/dev/null || true

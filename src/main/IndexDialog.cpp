@@ -1,5 +1,6 @@
 #include "main/IndexDialog.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include "main/UiText.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "platform/gui/Accessibility.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
 #include "results/ResultRow.h"
@@ -131,6 +133,8 @@ TIndexDialog::TIndexDialog(QWidget* owner, std::string start)
   // technology of every new folder walked.
   lblProgress->setAccessibleName(U("インデックスの作成"));
   lblProgress->setTextFormat(Qt::PlainText);
+  // A long path is cut in its middle (ShowProgress), never widening the window.
+  lblProgress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   barProgress = new QProgressBar(this);
   barProgress->setObjectName(QStringLiteral("barProgress"));
   barProgress->setAccessibleName(U("インデックスの作成"));
@@ -144,10 +148,10 @@ TIndexDialog::TIndexDialog(QWidget* owner, std::string start)
   progress->addWidget(btnCancel);
   layout->addLayout(progress, 2, 0, 1, 2);
 
-  lblNote = new QLabel(
-      U("「追加」で選んだフォルダのインデックスを作ります。ここに挙げたフォルダの中の検索は、インデックスから答えます。"
-        "答えは表示する前にファイルシステムで確かめるので、インデックスが古くても結果は正確です。"),
-      this);
+  lblNote = new QLabel(U("「追加」で選んだフォルダのインデックスを作ります。ここに挙げたフォルダの中の検索は、インデッ"
+                         "クスから答えます。\n"
+                         "答えは表示する前にファイルシステムで確かめるので、インデックスが古くても結果は正確です。"),
+                       this);
   lblNote->setObjectName(QStringLiteral("lblNote"));
   lblNote->setWordWrap(true);
   layout->addWidget(lblNote, 3, 0, 1, 2);
@@ -284,8 +288,12 @@ void TIndexDialog::ShowProgress() {
   if (!FBuild) return;
   std::string folder = FBuild->Folder();
   if (folder.empty()) folder = FBuild->Root();
-  lblProgress->setText(U("作成中: ") + FCodePage.ToQString(folder) + U("  (") + EntriesText(FBuild->Entries()) +
-                       U(" エントリ)"));
+  const QString count = U("  (") + EntriesText(FBuild->Entries()) + U(" エントリ)");
+  const QString lead = U("作成中: ");
+  const QFontMetrics metrics = lblProgress->fontMetrics();
+  const int room = lblProgress->width() - metrics.horizontalAdvance(lead + count);
+  lblProgress->setText(lead + metrics.elidedText(FCodePage.ToQString(folder), Qt::ElideMiddle, std::max(room, 0)) +
+                       count);
 }
 
 void TIndexDialog::BuildFinished() {
@@ -300,6 +308,12 @@ void TIndexDialog::BuildFinished() {
     }
   }
   lstFolders->setFocus();
+  // The label is named once (it changes too often to be read out); the end is told.
+  if (build->Succeeded()) {
+    Announce(this, FCodePage.ToQString(IndexRoot(build->Root())) + U(" のインデックスを作成しました。"));
+  } else if (build->Stopped()) {
+    Announce(this, U("インデックスの作成を中止しました。"));
+  }
   if (!build->Succeeded() && !build->Stopped()) {
     QString text = FCodePage.ToQString(build->Root()) + U(" のインデックスを作成できませんでした。\n") +
                    FCodePage.ToQString(build->Error());

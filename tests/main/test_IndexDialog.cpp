@@ -22,6 +22,7 @@
 #include "main/IndexDialog.h"
 #include "main/Main.h"
 #include "platform/gui/FolderTreeView.h"
+#include "support/AccessibleEvents.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempTree.h"
 #include "support/TestEnvironment.h"
@@ -205,10 +206,15 @@ TEST_F(IndexDialogTest, AddRebuildAndRemoveActOnTheStore) {
   EXPECT_FALSE(d.Building());
   EXPECT_TRUE(ListIndexedFolders().empty());
 
-  // The chooser's folder (no final "/") is built and listed.
+  // The chooser's folder (no final "/") is built and listed, and the end told.
   gChosen = tree.Root().substr(0, tree.Root().size() - 1);
-  d.btnAdd->click();
-  ASSERT_TRUE(BuildEnds());
+  {
+    test::TAccessibleEvents events;
+    d.btnAdd->click();
+    ASSERT_TRUE(BuildEnds());
+    EXPECT_EQ(events.Announcements(),
+              std::vector<QString>{QString::fromStdString(tree.Root()) + " のインデックスを作成しました。"});
+  }
   ASSERT_EQ(Rows().size(), 1u);
   EXPECT_EQ(Rows()[0][TIndexDialog::colFolder], tree.Root());
   EXPECT_EQ(Rows()[0][TIndexDialog::colEntries], "2");
