@@ -135,7 +135,7 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
     std::fprintf(err, "trawler-find: %s: %s\n", text.c_str(), UnreadableReason(error).c_str());
   };
   try {
-    walker.Execute();
+    enumeration.Execute(walker, session);
   } catch (const std::exception& e) {
     // A malformed mask met during the walk (EMaskError) or any other failure.
     progress.Finish();

@@ -1,7 +1,13 @@
 #include "index/IndexAnswer.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "index/IndexStore.h"
 #include "search/EntryCheck.h"
+#include "search/MatchFilter.h"
+#include "search/SearchSession.h"
+#include "walker/Trawler.h"
 
 namespace trawler {
 
@@ -11,6 +17,7 @@ TIndexAnswer::~TIndexAnswer() = default;
 
 bool TIndexAnswer::Choose(const std::string& folder, TIndexUse use, unsigned threads, std::string& problem) {
   FIndexed.reset();
+  FImage.reset();
   problem.clear();
   if (use == TIndexUse::Never) return true;
   std::shared_ptr<const TIndexImage> image = LoadCoveringIndex(folder, &problem);
@@ -19,13 +26,71 @@ bool TIndexAnswer::Choose(const std::string& folder, TIndexUse use, unsigned thr
     if (problem.empty()) problem = "no index covers this folder";
     return false;
   }
+  Use(std::move(image), folder, threads);
+  return true;
+}
+
+void TIndexAnswer::Use(std::shared_ptr<const TIndexImage> image, const std::string& folder, unsigned threads) {
+  FIndexed.reset();
+  FImage.reset();
   // A folder made since the index was written: every folder of the walk is
   // new to the index, and the live enumeration lists them best.
-  if (image->FindFolder(folder) == kNoFolder) return true;
-  const unsigned workers = threads != 0 ? threads - 1 : DefaultIndexWorkers(UsableCores());
-  FIndexed = std::make_unique<TIndexEnumerator>(std::move(image), folder, DirectDirEnumerator(), workers);
+  if (!image || image->FindFolder(folder) == kNoFolder) return;
+  FWorkers = threads != 0 ? threads - 1 : DefaultIndexWorkers(UsableCores());
+  FImage = image;
+  FFolder = folder;
+  FIndexed = std::make_unique<TIndexEnumerator>(std::move(image), folder, DirectDirEnumerator(), FWorkers);
   FIndexed->Skip = [](const TSearchRec& rec) { return TSearchEntryCheck::LeftAtOnce(rec); };
-  return true;
+}
+
+}  // namespace trawler
+
+namespace trawler {
+
+void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
+  FScannedNames = false;
+  const TMatchFilter& filter = *session.Filter();
+  const TSearchQuery& query = filter.Query();
+  // What only a name can decide: nothing the handler does reads an entry's
+  // metadata or its content, and no mask can fail where it is tried.
+  const bool namesAlone = FImage && filter.MasksFirst() && !filter.RowMetadata() && query.Contains.empty() &&
+                          !query.Size && query.Attributes.All() && !query.Date && walker.FileAttr() == kAllAttrMask &&
+                          walker.SubFolders() && walker.Root() == FFolder && walker.OnFileFound;
+  if (!namesAlone) {
+    walker.Execute();
+    return;
+  }
+  TIndexNameScan scan;
+  const bool folders = query.Directories;
+  const bool scanned = scan.Run(
+      *FImage, FFolder,
+      [&](const std::string& name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
+      walker.OnEnterFolder, KeeperVouches(*FImage), FWorkers);
+  if (!scanned) {
+    walker.Execute();
+    return;
+  }
+  FScannedNames = true;
+  // Each entry as the walk hands it on before its metadata is read: the name
+  // and the type bits.
+  const std::optional<int64_t>& limit = query.MaxCount;
+  session.ReserveRows(limit && *limit > 0 ? std::min<size_t>(scan.Count(), *limit) : scan.Count());
+  TSearchRec rec;
+  bool stop = false;
+  scan.ForEachFolder([&](const TIndexNameScan::THits& hits) {
+    for (const TIndexNameScan::THit& hit : hits.Hits) {
+      rec.Name.assign(hits.Name(hit));
+      rec.Attr = hit.Attr;
+      rec.Size = 0;
+      rec.FindData = TWin32FindData{};
+      rec.CheckMark = 0;
+      rec.SetDirectory(nullptr, false);
+      walker.OnFileFound(walker, hits.Path, rec, stop);
+      if (stop) return false;
+    }
+    return true;
+  });
+  if (walker.OnStop) walker.OnStop(walker);
 }
 
 }  // namespace trawler

@@ -8,6 +8,9 @@
 
 namespace trawler {
 
+class TSearchSession;
+class TTrawler;
+
 // Whether a search may answer from an index: when one covers its folder
 // (Auto), only from one (Only: no index, no search), or never (Never).
 enum class TIndexUse { Auto, Only, Never };
@@ -26,8 +29,19 @@ class TIndexAnswer final : public IDirEnumerator {
   // threads: the walk's threads in all (0: from the usable cores). False when
   // use is Only and no usable index covers folder: problem then says why.
   bool Choose(const std::string& folder, TIndexUse use, unsigned threads, std::string& problem);
+  // The same with this index of folder or of a folder above it.
+  void Use(std::shared_ptr<const TIndexImage> image, const std::string& folder, unsigned threads);
   // The index's enumeration of the chosen walk; null when it walks live.
   const TIndexEnumerator* Indexed() const { return FIndexed.get(); }
+
+  // Runs the chosen walk of walker, whose handlers are bound to session's
+  // run (TSearchWalk). A search that tests names alone, over folders
+  // the index vouches for entirely, is answered by a parallel scan of the
+  // index's names instead: the walker's entry handler then gets the entries
+  // whose names may pass, in walk order, as its walk would give them, and its
+  // stop event is raised at the end. Whether the scan answered: ScannedNames().
+  void Execute(TTrawler& walker, TSearchSession& session);
+  bool ScannedNames() const { return FScannedNames; }
 
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {
     return Current().Open(directory, attrMask);
@@ -44,6 +58,10 @@ class TIndexAnswer final : public IDirEnumerator {
 
   IDirEnumerator& FLive;
   std::unique_ptr<TIndexEnumerator> FIndexed;
+  std::shared_ptr<const TIndexImage> FImage;
+  std::string FFolder;
+  unsigned FWorkers = 0;
+  bool FScannedNames = false;
 };
 
 }  // namespace trawler

@@ -15,19 +15,10 @@ namespace trawler {
 
 namespace {
 
-// The attribute bits a live listing gives before the metadata is read.
-constexpr int32_t kTypeBits = faDirectory | faReparsePoint | faSysFile;
-
 // A listing made within this long after the folder's last change may have
 // missed a second change made in the same tick of the file system's coarse
-// clock, which leaves both times as they were: such a folder is listed live.
+// clock, which leaves its times as they were: such a folder is listed live.
 constexpr int64_t kRacyNs = 20'000'000;
-
-int32_t ListedAttr(const TIndexEntry& entry, std::string_view name) {
-  int32_t attr = entry.Attr & kTypeBits;
-  if (IsDotName(name)) attr |= faHidden;
-  return attr;
-}
 
 // A folder served from the index, as the records listed from it see it: the
 // folder itself is opened only once one of them needs its metadata or its
@@ -132,7 +123,7 @@ class TIndexScan final : public IDirScan {
     while (FNext < FEnd) {
       const uint32_t entry = FNext++;
       const std::string_view name = image.EntryName(entry);
-      const int32_t attr = ListedAttr(image.Entries[entry], name);
+      const int32_t attr = image.Entries[entry].ListedAttr;
       if (ExcludedByAttrMask(attr, FAttrMask)) continue;
       rec.Name.assign(name);
       rec.Attr = attr;
@@ -163,7 +154,38 @@ class TEmptyScan final : public IDirScan {
   bool Next(TSearchRec&) override { return false; }
 };
 
+// The folders of root's subtree in walk order, cut into chunks of whole
+// folders of about kChunkEntries entries each: [first, end) of each.
+std::vector<std::pair<uint32_t, uint32_t>> ChunkBounds(const TIndexImage& image, uint32_t root) {
+  const uint32_t end = std::min<uint32_t>(image.Folders[root].SubtreeEnd, image.Folders.size());
+  std::vector<std::pair<uint32_t, uint32_t>> bounds;
+  uint32_t first = root;
+  uint64_t entries = 0;
+  for (uint32_t f = root; f < end; ++f) {
+    entries += image.Folders[f].EntryCount + 1;
+    if (entries >= TIndexEnumerator::kChunkEntries || f + 1 == end) {
+      bounds.emplace_back(first, f + 1);
+      first = f + 1;
+      entries = 0;
+    }
+  }
+  // Nothing below the root: the root alone.
+  if (bounds.empty()) bounds.emplace_back(root, root + 1);
+  return bounds;
+}
+
 }  // namespace
+
+bool IndexVouchesFor(const TIndexImage& image, const TIndexFolder& folder, const std::string& path) {
+  // A listing that failed is listed again, so the walk meets the failure as a live walk does.
+  if (folder.Error != 0) return false;
+  TFolderStamp now;
+  if (ReadFolderStamp(path, now) != 0) return false;
+  const TFolderStamp recorded{folder.Device, folder.Inode, folder.ChangeNs, folder.ModifyNs};
+  if (!(now == recorded)) return false;
+  // The change time alone tells: the modification time may be set to anything.
+  return folder.ChangeNs < image.BuiltUnixNs - kRacyNs;
+}
 
 unsigned DefaultIndexWorkers(unsigned cores) {
   // The checks are short system calls: on two cores one worker keeps ahead
@@ -176,22 +198,7 @@ unsigned DefaultIndexWorkers(unsigned cores) {
 class TIndexEnumerator::TWalk {
  public:
   TWalk(TIndexEnumerator& owner, const TWalkPlan& plan) : FOwner(owner), FImage(*owner.FImage), FPlan(plan) {
-    const uint32_t root = owner.FRootFolder;
-    const uint32_t end = std::min<uint32_t>(FImage.Folders[root].SubtreeEnd, FImage.Folders.size());
-    // Chunks of whole folders in walk order, each of about kChunkEntries entries.
-    uint32_t first = root;
-    uint64_t entries = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> bounds;
-    for (uint32_t f = root; f < end; ++f) {
-      entries += FImage.Folders[f].EntryCount + 1;
-      if (entries >= kChunkEntries || f + 1 == end) {
-        bounds.emplace_back(first, f + 1);
-        first = f + 1;
-        entries = 0;
-      }
-    }
-    // Nothing below the root: the root alone.
-    if (bounds.empty()) bounds.emplace_back(root, root + 1);
+    const std::vector<std::pair<uint32_t, uint32_t>> bounds = ChunkBounds(FImage, owner.FRootFolder);
     FChunks = std::vector<TChunk>(bounds.size());
     for (size_t i = 0; i < bounds.size(); ++i) {
       FChunks[i].First = bounds[i].first;
@@ -284,16 +291,6 @@ class TIndexEnumerator::TWalk {
     }
   }
 
-  bool Vouches(const TIndexFolder& folder, const std::string& path) const {
-    // A listing that failed is listed again, so the walk meets the failure as a live walk does.
-    if (folder.Error != 0) return false;
-    TFolderStamp now;
-    if (ReadFolderStamp(path, now) != 0) return false;
-    const TFolderStamp recorded{folder.Device, folder.Inode, folder.ChangeNs, folder.ModifyNs};
-    if (!(now == recorded)) return false;
-    return std::max(folder.ChangeNs, folder.ModifyNs) < FImage.BuiltUnixNs - kRacyNs;
-  }
-
   void Prepare(TChunk& chunk) const {
     chunk.Folders.resize(chunk.End - chunk.First);
     const uint32_t root = FOwner.FRootFolder;
@@ -313,7 +310,7 @@ class TIndexEnumerator::TWalk {
         }
       }
       TPreparedFolder& prepared = chunk.Folders[f - chunk.First];
-      prepared.Vouched = Vouches(folder, path);
+      prepared.Vouched = IndexVouchesFor(FImage, folder, path);
       if (!prepared.Vouched) continue;
       prepared.Handle = std::make_shared<TIndexDirectory>(path, f);
       if (FPlan.Check == nullptr) continue;
@@ -323,7 +320,7 @@ class TIndexEnumerator::TWalk {
       for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
         const std::string_view name = FImage.EntryName(e);
         rec.Name.assign(name);
-        rec.Attr = ListedAttr(FImage.Entries[e], name);
+        rec.Attr = FImage.Entries[e].ListedAttr;
         rec.Size = 0;
         rec.FindData = TWin32FindData{};
         rec.CheckMark = 0;
@@ -421,6 +418,97 @@ std::unique_ptr<IDirScan> TIndexEnumerator::OpenSub(const TDirRef& parent, const
   if (folder != kNoFolder && FWalk->Contains(folder)) return Serve(folder, parent, name, directory, attrMask);
   ++FLiveCount;
   return FLive.OpenSub(parent, name, directory, attrMask);
+}
+
+}  // namespace trawler
+
+namespace trawler {
+
+namespace {
+
+// The folder after the subtrees of first's ancestors below root that the walk
+// would not enter (first itself when it would enter them all).
+uint32_t PastSkippedAncestors(const TIndexImage& image, uint32_t root, uint32_t first,
+                              const TIndexNameScan::TEnterTest& enter) {
+  if (!enter || first == root) return first;
+  std::vector<uint32_t> chain;
+  for (uint32_t f = first; f != root && f < image.Folders.size();) {
+    chain.push_back(f);
+    const uint32_t entry = image.Folders[f].Entry;
+    if (entry >= image.Entries.size()) break;
+    f = image.Entries[entry].Folder;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (*it == first) break;
+    const TIndexFolder& folder = image.Folders[*it];
+    if (!enter(image.FolderPath(*it), std::string(image.EntryName(folder.Entry)))) return folder.SubtreeEnd;
+  }
+  return first;
+}
+
+}  // namespace
+
+bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, const TNameTest& test,
+                         const TEnterTest& enter, bool keeperVouches, unsigned workers) {
+  FChunks.clear();
+  FCount = 0;
+  const uint32_t rootFolder = image.Folders.empty() ? kNoFolder : image.FindFolder(root);
+  if (rootFolder == kNoFolder) return false;
+  const std::vector<std::pair<uint32_t, uint32_t>> bounds = ChunkBounds(image, rootFolder);
+  FChunks.resize(bounds.size());
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::atomic<size_t> total{0};
+  auto work = [&] {
+    std::string name;
+    size_t count = 0;
+    struct TAdd {
+      std::atomic<size_t>& Total;
+      size_t& Count;
+      ~TAdd() { Total += Count; }
+    } add{total, count};
+    for (size_t c = next++; c < bounds.size() && !failed.load(std::memory_order_relaxed); c = next++) {
+      std::vector<THits>& hits = FChunks[c];
+      uint32_t skipTo = PastSkippedAncestors(image, rootFolder, bounds[c].first, enter);
+      for (uint32_t f = bounds[c].first; f < bounds[c].second; ++f) {
+        if (f < skipTo) continue;
+        const TIndexFolder& folder = image.Folders[f];
+        std::string path = f == rootFolder ? root : image.FolderPath(f);
+        if (f != rootFolder && enter && !enter(path, name.assign(image.EntryName(folder.Entry)))) {
+          skipTo = folder.SubtreeEnd;
+          continue;
+        }
+        THits* found = nullptr;
+        for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
+          const std::string_view entryName = image.EntryName(e);
+          if (IsDotName(entryName)) continue;
+          if (!test(name.assign(entryName), (image.Entries[e].Attr & faDirectory) != 0)) continue;
+          if (found == nullptr) {
+            found = &hits.emplace_back();
+            found->Path = path;
+          }
+          found->Hits.push_back({static_cast<uint32_t>(found->Names.size()), static_cast<uint16_t>(entryName.size()),
+                                 image.Entries[e].ListedAttr});
+          found->Names.append(entryName);
+          ++count;
+        }
+        // With a keeper watching, a folder without hits shows nothing that
+        // could be wrong; a folder with hits is always looked at.
+        if (keeperVouches && found == nullptr) continue;
+        if (!IndexVouchesFor(image, folder, path)) {
+          failed = true;
+          return;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < workers && i + 1 < bounds.size(); ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  FCount = total;
+  if (failed) FChunks.clear();
+  return !failed;
 }
 
 }  // namespace trawler

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "index/IndexStore.h"
 #include "platform/FindFile.h"
@@ -84,5 +86,65 @@ class TIndexEnumerator final : public IDirEnumerator {
 
 // How many threads prepare an index's folders ahead of a walk on n cores.
 unsigned DefaultIndexWorkers(unsigned cores);
+
+// Whether the index can vouch for its listing of folder, at path: the folder
+// there now is the one listed, unchanged since, and the listing was made long
+// enough after its last change for its times to show a later one. One statx.
+bool IndexVouchesFor(const TIndexImage& image, const TIndexFolder& folder, const std::string& path);
+
+// The answer to a search that tests names alone, from an index without a
+// walk: the entries below root whose names pass a test, in the order a walk
+// would report them. The folders are taken a chunk at a time by workers and
+// the calling thread; each folder is checked (IndexVouchesFor) and its
+// entries' names tested. The scan fails (and finds nothing) when root is not
+// in the index or the index cannot vouch for a folder the walk would enter:
+// the walk must then answer.
+class TIndexNameScan {
+ public:
+  // Whether an entry may be a hit by its name; folder: it is a folder. Called
+  // on several threads at once.
+  using TNameTest = std::function<bool(const std::string& name, bool folder)>;
+  // Whether the walk enters the folder at path (ending with "/") named name
+  // (the walk's enter test); several threads at once.
+  using TEnterTest = std::function<bool(const std::string& path, const std::string& name)>;
+
+  // The entries of one folder that passed, copied out of the index so that
+  // the thread that hands them on reads them in one sweep.
+  struct THit {
+    uint32_t NameOffset;  // into Names
+    uint16_t NameLength;
+    uint16_t Attr;  // the type bits a listing gives
+  };
+  struct THits {
+    std::string Path;  // the folder's, ending with "/"
+    std::string Names;
+    std::vector<THit> Hits;
+    std::string_view Name(const THit& hit) const {
+      return std::string_view(Names).substr(hit.NameOffset, hit.NameLength);
+    }
+  };
+
+  // False when the walk must answer instead. keeperVouches: a keeper has
+  // watched the index's root since it was written (KeeperVouches), so only
+  // the folders with hits are looked at: what is shown is checked, and what
+  // the keeper has yet to bring in is at most its second old.
+  bool Run(const TIndexImage& image, const std::string& root, const TNameTest& test, const TEnterTest& enter,
+           bool keeperVouches, unsigned workers);
+  // After Run: how many entries passed, and the hits in walk order, folder by
+  // folder (f returns false to end the sweep).
+  size_t Count() const { return FCount; }
+  template <typename F>
+  void ForEachFolder(F&& f) const {
+    for (const std::vector<THits>& chunk : FChunks) {
+      for (const THits& hits : chunk) {
+        if (!f(hits)) return;
+      }
+    }
+  }
+
+ private:
+  std::vector<std::vector<THits>> FChunks;
+  size_t FCount = 0;
+};
 
 }  // namespace trawler

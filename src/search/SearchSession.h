@@ -72,6 +72,9 @@ class TSearchSession {
   // A folder the walk could not read.
   void CountWalkError() { ++FWalkErrors; }
 
+  // Room for count more rows, when the walk knows how many hits may come.
+  void ReserveRows(size_t count) { FResults.List.Rows.reserve(FResults.List.Rows.size() + count); }
+
   bool Running() const { return FRun != nullptr; }
   const TResultList& Results() const { return FResults.List; }
   int64_t FileCount() const { return FResults.List.FileCount; }

@@ -1,5 +1,7 @@
 #include "index/IndexEnumerator.h"
 
+#include "index/IndexAnswer.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,8 @@ uint32_t ListInto(TImageTables& t, const std::string& path, uint32_t ownEntry) {
     e.NameLength = static_cast<uint16_t>(rec.Name.size());
     e.Folder = folder;
     e.Attr = static_cast<uint16_t>(rec.Attr);
+    e.ListedAttr = static_cast<uint16_t>((rec.Attr & (faDirectory | faReparsePoint | faSysFile)) |
+                                         (IsDotName(rec.Name) ? faHidden : 0));
     t.Names += rec.Name;
     if ((rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name)) {
       subfolders.emplace_back(static_cast<uint32_t>(t.Entries.size() - 1), rec.Name);
@@ -119,8 +123,10 @@ struct TSearchOutcome {
   int64_t WalkErrors = 0;
 };
 
+// answer: runs the walk (as trawler-find does) when given, so a search of
+// names alone may be answered by the scan of the index's names.
 TSearchOutcome Search(IDirEnumerator& enumerator, const std::string& root, const TSearchQuery& query,
-                      bool rowMetadata = true) {
+                      bool rowMetadata = true, TIndexAnswer* answer = nullptr) {
   test::TCountingShell shell;
   TSearchSession session(shell, "/opt/trawler", CodePage());
   TTrawler walker(enumerator);
@@ -129,7 +135,11 @@ TSearchOutcome Search(IDirEnumerator& enumerator, const std::string& root, const
   TSearchWalk walk(walker, session);
   walk.Start(query, {query.Masks}, SystemClock());
   session.SetRowMetadata(rowMetadata);
-  walker.Execute();
+  if (answer) {
+    answer->Execute(walker, session);
+  } else {
+    walker.Execute();
+  }
   TSearchOutcome outcome;
   outcome.WalkErrors = walker.WalkErrors();
   const TSearchResults results = session.TakeResults();
@@ -242,12 +252,25 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
         }
       }
     }
-    // Names alone need no metadata: a gone file is still left out, and a
-    // new one is found.
-    TIndexEnumerator indexed(image, tree.Root(), DirectDirEnumerator(), 2);
-    indexed.Skip = TSearchEntryCheck::LeftAtOnce;
-    EXPECT_EQ(Search(indexed, tree.Root(), Query("*"), false).Rows,
-              Search(DirectDirEnumerator(), tree.Root(), Query("*"), false).Rows);
+    // Names alone need no metadata, and an index that vouches for every
+    // folder answers them by a scan of its names: a gone file is still left
+    // out, a new one found, an excluded folder left alone, the hit limit kept.
+    for (const auto& [what, query] : std::vector<std::pair<std::string, TSearchQuery>>{
+             {"names", Query("*.h")},
+             {"names without folders", Query("*", [](TSearchQuery& q) { q.Directories = false; })},
+             {"inverted", Query("*.h", [](TSearchQuery& q) { q.Invert = true; })},
+             {"names excluded", Query("*", [](TSearchQuery& q) { q.ExcludeFolders = "su?"; })},
+             {"names limited", Query("*", [](TSearchQuery& q) { q.MaxCount = 3; })}}) {
+      SCOPED_TRACE(what);
+      TIndexAnswer answer(DirectDirEnumerator());
+      answer.Use(image, tree.Root(), 3);
+      EXPECT_EQ(Search(answer, tree.Root(), query, false, &answer).Rows,
+                Search(DirectDirEnumerator(), tree.Root(), query, false).Rows);
+      // A changed folder the search leaves out costs the scan nothing.
+      if (what != "names excluded" || c.LiveFolders == 0) {
+        EXPECT_EQ(answer.ScannedNames(), c.LiveFolders == 0);
+      }
+    }
   }
 }
 
