@@ -45,4 +45,10 @@ add_custom_target(trawler_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/ch
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${TRAWLER_DOC_DIR})
 
+# The keeper's autostart entry is the package's one file under /etc: a
+# conffile, so an administrator's change to it (Hidden=true, to turn it off
+# for every user) survives an upgrade.
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/etc/xdg/autostart/trawler-keeper.desktop\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+
 include(CPack)

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <unordered_set>
 
 #include "platform/FileLock.h"
 #include "platform/FileSystems.h"
 #include "platform/FindFile.h"
+#include "platform/ProcessResources.h"
 #include "platform/StopSignals.h"
 
 namespace trawler {
@@ -396,13 +398,21 @@ void TKeeper::PublishState() {
     std::fprintf(FMessages, "trawler-find: %s: %s\n", KeeperStatePath().c_str(), std::strerror(errno));
 }
 
+namespace {
+constexpr int kMarksGatherMs = 50;
+}  // namespace
+
 bool TKeeper::Run(TStopSignals& stop) {
   Start(NowNs());
   PublishState();
   std::vector<TChangeEvent> events;
   for (;;) {
+    const int64_t before = NextDueNs();
     RunDue(NowNs());
     PublishState();
+    // A refresh or rescan ran: what it built and freed goes back to the
+    // system before the keeper waits again.
+    if (before >= 0) ReturnFreeMemory();
     const int64_t due = NextDueNs();
     int timeoutMs = -1;
     if (due >= 0) timeoutMs = static_cast<int>(std::clamp<int64_t>((due - NowNs() + 999'999) / 1'000'000, 0, 60'000));
@@ -410,6 +420,12 @@ bool TKeeper::Run(TStopSignals& stop) {
     bool ready[3] = {};
     if (!WaitReadable(fds, timeoutMs, ready)) return false;
     if (ready[0] && stop.Take() != 0) return true;
+    // Marks report every change on the file system, most of them outside
+    // the indexed folders: a short wait lets a busy one's changes come (and
+    // the kernel merge them) in one read instead of a wake for each.
+    if (ready[2] && !ready[1] && WaitReadable(std::span(fds, 1), kMarksGatherMs, std::span(ready, 1)) && ready[0] &&
+        stop.Take() != 0)
+      return true;
     events.clear();
     ReadEvents(events);
     Take(events, NowNs());

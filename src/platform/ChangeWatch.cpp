@@ -141,16 +141,25 @@ std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) 
   std::memcpy(&header, handle, sizeof header);
   std::vector<char> copy(sizeof header + header.handle_bytes);
   std::memcpy(copy.data(), handle, copy.size());
+  std::string key(reinterpret_cast<const char*>(&fsId), sizeof fsId);
+  key.append(copy.data(), copy.size());
+  if (const auto known = FFolderOfHandle.find(key); known != FFolderOfHandle.end()) return known->second;
+  if (FFolderOfHandle.size() >= 16384) FFolderOfHandle.clear();
   const int fd = open_by_handle_at(mountFd, reinterpret_cast<file_handle*>(copy.data()), O_PATH | O_CLOEXEC);
-  if (fd < 0) return {};
+  // A folder that is gone stays gone (a handle is never given to another).
+  if (fd < 0) {
+    if (errno == ESTALE || errno == ENOENT) FFolderOfHandle.emplace(std::move(key), std::string());
+    return {};
+  }
   char link[4096];
   const std::string proc = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = readlink(proc.c_str(), link, sizeof link);
   close(fd);
   if (n <= 0 || n == static_cast<ssize_t>(sizeof link) || link[0] != '/') return {};
   std::string path(link, static_cast<size_t>(n));
-  if (path.ends_with(" (deleted)")) return {};
-  if (path.back() != '/') path += '/';
+  if (path.ends_with(" (deleted)")) path.clear();
+  if (!path.empty() && path.back() != '/') path += '/';
+  FFolderOfHandle.emplace(std::move(key), path);
   return path;
 }
 
@@ -193,7 +202,10 @@ bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
         }
         info += header.len;
       }
-      if (found) events.push_back(std::move(event));
+      if (!found) continue;
+      // A folder moved or deleted changes the paths of the handles below it.
+      if ((event.Mask & chIsFolder) && (event.Mask & (chMovedFrom | chMovedTo | chDeleted))) FFolderOfHandle.clear();
+      events.push_back(std::move(event));
     }
   }
   return true;

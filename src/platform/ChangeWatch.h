@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace trawler {
@@ -83,6 +84,10 @@ class TFileSystemMarks {
 
   int FFd = -1;
   std::vector<TMount> FMounts;
+  // The folders of the handles seen lately (a busy file system reports the
+  // same few folders over and over), keyed by the file system and the
+  // handle's bytes; forgotten whenever a folder is moved or deleted.
+  std::unordered_map<std::string, std::string> FFolderOfHandle;
 };
 
 // The user's inotify watch limit (fs.inotify.max_user_watches); 0 when it

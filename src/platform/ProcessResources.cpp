@@ -1,6 +1,7 @@
 #include "platform/ProcessResources.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ void ReserveDescriptors(size_t count) {
   if (high >= 0) ::close(high);
   ::close(base);
 }
+
+void ReturnFreeMemory() { ::malloc_trim(0); }
 
 long ThreadBlocksRead() {
   struct rusage usage {};

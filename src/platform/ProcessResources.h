@@ -16,6 +16,11 @@ size_t DescriptorHardLimit();
 // before its threads start.
 void ReserveDescriptors(size_t count);
 
+// Hands the heap's free memory back to the system. After a burst of work
+// the allocator keeps what it freed for the next one; a process that then
+// sits idle for hours (the keeper) gives it back instead.
+void ReturnFreeMemory();
+
 // The blocks the calling thread has read from the disk so far; -1 when that
 // cannot be read.
 long ThreadBlocksRead();

@@ -43,7 +43,8 @@ dpkg -x "$deb" "$ROOT" || exit 1
 for file in usr/bin/trawler usr/bin/trawler-find usr/share/applications/trawler.desktop \
   usr/share/icons/hicolor/scalable/apps/trawler.svg usr/share/metainfo/org.example.trawler.metainfo.xml \
   usr/share/man/man1/trawler-find.1.gz usr/share/man/ja/man1/trawler-find.1.gz usr/share/man/man1/trawler.1.gz \
-  usr/share/man/ja/man1/trawler.1.gz usr/share/zsh/vendor-completions/_trawler-find usr/share/doc/trawler/copyright; do
+  usr/share/man/ja/man1/trawler.1.gz usr/share/zsh/vendor-completions/_trawler-find usr/share/doc/trawler/copyright \
+  usr/lib/systemd/user/trawler-keeper.service etc/xdg/autostart/trawler-keeper.desktop; do
   [[ -f $ROOT/$file ]] || fail "the package holds no /$file"
 done
 
@@ -78,7 +79,16 @@ if command -v appstreamcli >/dev/null; then
 fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$ROOT/usr/share/applications/trawler.desktop" || fail "desktop-file-validate"
+  desktop-file-validate "$ROOT/etc/xdg/autostart/trawler-keeper.desktop" || fail "desktop-file-validate (autostart)"
 fi
+
+# The keeper's unit and autostart entry start the program the package installs.
+grep -qx 'ExecStart=/usr/bin/trawler-find --keep-index' "$ROOT/usr/lib/systemd/user/trawler-keeper.service" ||
+  fail "the keeper's unit does not start /usr/bin/trawler-find --keep-index"
+grep -qx 'Exec=/usr/bin/trawler-find --keep-index' "$ROOT/etc/xdg/autostart/trawler-keeper.desktop" ||
+  fail "the autostart entry does not start /usr/bin/trawler-find --keep-index"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx /etc/xdg/autostart/trawler-keeper.desktop ||
+  fail "the autostart entry is not a conffile"
 
 [[ $failures == 0 ]] || exit 1
 echo "the package installs and its programs, pages and completions work"
