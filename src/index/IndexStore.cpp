@@ -264,6 +264,12 @@ bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::s
   // A previous index that cannot be used is made again from nothing.
   std::string problem;
   const auto previous = ReadIndexFile(path, normal, problem);
+  // A keeper that has watched the whole tree since the index was written
+  // keeps it up to date itself: nothing needs a look, as a search from the
+  // index takes it too, and the file stays as it is.
+  if (previous && RootProblem(*previous).empty() && KeeperVouches(*previous)) {
+    return ChangeRegistry(normal, true, error);
+  }
   TIndexData data;
   if (!BuildIndex(normal, previous.get(), progress, data, error)) return false;
   data.Generation = previous ? previous->Generation + 1 : 1;
