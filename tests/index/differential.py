@@ -134,6 +134,7 @@ def main():
                 if not check(batch, "keeper started again"):
                     return 1
             if args.refresh:
+                h.settled()  # so the refreshed index vouches for the folders just changed too
                 status, _, err = home.run("--update-index", h.text(home.tree))
                 if status != 0:
                     print(f"FAIL: seed {args.seed}, batch {batch}: --update-index exited {status}: "

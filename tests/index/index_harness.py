@@ -15,6 +15,15 @@ import time
 # Exit status of a test that cannot run here (ctest's SKIP_RETURN_CODE).
 SKIPPED = 77
 IS_ROOT = os.geteuid() == 0
+# The file system's clock moves in ticks: a file's times are the coarse
+# clock's (CLOCK_REALTIME_COARSE, 5).
+TICK_MS = max(1, round(time.clock_getres(5) * 1000))
+# How long before a build a folder's last change must lie for the index to
+# vouch for its listing: by default seconds, which would leave every folder
+# of a tree made a moment ago to live listings and test nothing of the
+# index's own; here a few ticks, still safe from a change in the listing's
+# own tick.
+SETTLE_MS = 10 * TICK_MS
 
 
 class Home:
@@ -26,7 +35,7 @@ class Home:
         self.work = tempfile.mkdtemp(prefix="trawler-index-test.")
         self.tree = os.path.join(self.work, "tree").encode()
         os.mkdir(self.tree)
-        self.env = dict(os.environ, LC_ALL="C.UTF-8", TZ="Asia/Tokyo")
+        self.env = dict(os.environ, LC_ALL="C.UTF-8", TZ="Asia/Tokyo", TRAWLER_INDEX_SETTLE_MS=str(SETTLE_MS))
         for name, sub in [("HOME", "home"), ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
                           ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "run")]:
             path = os.path.join(self.work, sub)
@@ -247,12 +256,14 @@ class Tree:
         return path
 
     def build(self, entries):
-        """About `entries` entries in folders up to five deep."""
+        """About `entries` entries in folders up to five deep, settled (see
+        settled)."""
         self.built = [self.root]
         while self.made < entries:
             parent = self.rng.choice(self.built)
             if parent.count(b"/") - self.root.count(b"/") < 4:
                 self.make_folder(parent, self.rng.randrange(0, 30), self.rng.randrange(0, 3))
+        settled()
 
     # The changes: each takes its targets from the tree as it is now and says
     # what it did in the log.
@@ -401,6 +412,12 @@ class Tree:
             new = os.path.join(self.pick_folder(), self.name(STEMS, EXTENSIONS))
             os.link(path, new)
             return f"{self.rel(path)} => {self.rel(new)}"
+
+
+def settled():
+    """Waits until every change made so far lies far enough back for the
+    index to vouch for it (SETTLE_MS)."""
+    time.sleep(2 * SETTLE_MS / 1000)
 
 
 def seeded(seed):

@@ -437,6 +437,9 @@ def case_changed_while_built(home, args):
         open(os.path.join(busy, b"f%d" % i), "wb").close()
     small_tree(home, args.seed, entries=1500)
     update(home, home.tree, "the first build")
+    # The index here vouches for a folder changed two ticks before its
+    # listing: a change made after the listing always shows in its times.
+    home.env["TRAWLER_INDEX_SETTLE_MS"] = str(2 * h.TICK_MS)
     for round in range(15):
         # The writer says when it begins; the build starts then, and the
         # writer goes on for a random while, so its last change falls before,
