@@ -17,10 +17,10 @@ void SetReadAheadThreads(unsigned threads) { gReadAheadThreads.store(threads); }
 void SetReadAheadForContents(bool contents) { gReadAheadForContents.store(contents); }
 
 unsigned DefaultReadAheadWorkers(unsigned cores) {
-  // The walking thread takes one core. On two cores a worker's hand-over
-  // costs more than it saves on a warm cache, so the walk lists on its own;
-  // a cold disk gains little beyond eight.
-  if (cores <= 2) return 0;
+  // The walking thread takes one core; a cold disk gains little beyond
+  // eight. On two cores the one worker shares the listing with the walk,
+  // which lists what comes next itself rather than wait for the worker.
+  if (cores <= 1) return 0;
   return std::min(cores - 1, 8u);
 }
 

@@ -73,7 +73,8 @@ TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigne
     : FDirect(direct),
       FMaxAhead(MaxAheadForOpenFiles(maxAhead)),
       FBudget(budgetBytes),
-      FChunkEntries(std::max<size_t>(chunkEntries, 1)) {
+      FChunkEntries(std::max<size_t>(chunkEntries, 1)),
+      FShared(workers + (workers == 0 ? 0 : diskWorkers) == 1) {
   if (workers == 0) diskWorkers = 0;
   // The table of descriptors is grown before the workers start. Room for the
   // walk's own path and the files its workers read besides.
@@ -123,6 +124,7 @@ void TReadAheadDirEnumerator::BeginWalk(const TWalkPlan& plan) {
   if (!FThreads.empty()) FCloses = std::make_unique<TDeferredCloses>();
   std::lock_guard<std::mutex> lock(FMutex);
   FPlan = plan;
+  FWalkStopped = false;
   FWalking = true;
   FFromDisk.store(false, std::memory_order_relaxed);
 }
@@ -293,6 +295,8 @@ bool TReadAheadDirEnumerator::TakeChunk(TListing& listing, TChunk& chunk, int& e
       error = listing.ReadError;
       return false;
     }
+    // Rather than wait for the worker, the walk lists what comes next itself.
+    if (ListQueuedLocked(lock)) continue;
     const uint32_t seen = listing.Version.load(std::memory_order_acquire);
     if (!spun) {
       spun = true;
@@ -314,9 +318,9 @@ void TReadAheadDirEnumerator::LeaveListing(TListing& listing) {
   FBudgetFreed.notify_all();
 }
 
-bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last) {
-  std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
-  LockSpinning(lock);
+bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last,
+                                      bool byWalk) {
+  std::unique_lock<std::mutex> lock = Lock(byWalk);
   // The walk learns that the directory is open with its first piece.
   listing.Stage = last ? TListing::TStage::Done : TListing::TStage::Listing;
   Changed(listing);
@@ -336,10 +340,21 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
     lock.unlock();
     FWorkReady.notify_one();
     if (last) return true;
-    LockSpinning(lock);
+    if (byWalk) {
+      lock = LockForWalk();
+    } else {
+      LockSpinning(lock);
+    }
   }
   if (last) return true;
   chunk = SpareChunk();
+  if (byWalk) {
+    // The walk never waits for the budget: past it, it lets go of what it
+    // lists ahead.
+    if (FBytes > FBudget) return false;
+    lock.unlock();
+    return PumpWhileListing();
+  }
   // Over the budget a worker waits for the walk to take what is listed. The
   // listing the walk is reading always gets one piece more, so the walk never
   // waits on a budget spent by listings it has not reached.
@@ -356,17 +371,16 @@ bool TReadAheadDirEnumerator::Publish(TListing& listing, TChunk& chunk, TListing
   return listing.Claim != TListing::TClaim::Dropped;
 }
 
-void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check) {
+bool TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check, bool byWalk) {
   std::unique_ptr<IDirScan> scan = FDirect.OpenSub(listing->Parent, listing->Name, listing->Path, FPlan.AttrMask);
   if (!scan) {
     const int openError = errno != 0 ? errno : EIO;
-    std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
-    LockSpinning(lock);
+    std::unique_lock<std::mutex> lock = Lock(byWalk);
     listing->Parent.reset();
     listing->OpenError = openError;
     listing->Stage = TListing::TStage::Done;
     Changed(*listing);
-    return;
+    return true;
   }
   listing->Started.store(true, std::memory_order_release);
   // Only this worker touches these until the first piece is published.
@@ -392,12 +406,13 @@ void TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
                                            rec.FindData, rec.CompleteError(), !rec.IsComplete()});
     chunk.Names.append(rec.Name);
     if (chunk.Entries.size() >= pieceEntries) {
-      if (!Publish(*listing, chunk, subdirectories, false)) return;
+      if (!Publish(*listing, chunk, subdirectories, false, byWalk)) return false;
       pieceEntries = FChunkEntries;
     }
   }
   listing->ReadError = scan->Error();
-  Publish(*listing, chunk, subdirectories, true);
+  Publish(*listing, chunk, subdirectories, true, byWalk);
+  return true;
 }
 namespace {
 // Pieces larger than this are freed rather than kept: a spare counts against
@@ -477,16 +492,58 @@ void TReadAheadDirEnumerator::Work(bool disk) {
     lock.unlock();
     // Wakes the next worker here rather than leaving it to the walk.
     if (wake) FWorkReady.notify_one();
-    const auto start = std::chrono::steady_clock::now();
-    List(listing, check);
-    if (std::chrono::steady_clock::now() - start > kSlowListing) NoteSlowListing();
-    LockSpinning(lock);
-    if (listing->Stage != TListing::TStage::Done) {
-      // Left early: no walk wants the rest.
-      listing->Stage = TListing::TStage::Done;
-      Changed(*listing);
-    }
+    ListAhead(lock, listing, check, false);
   }
+}
+
+void TReadAheadDirEnumerator::ListAhead(std::unique_lock<std::mutex>& lock, const std::shared_ptr<TListing>& listing,
+                                        const IEntryCheck* check, bool byWalk) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool whole = List(listing, check, byWalk);
+  if (std::chrono::steady_clock::now() - start > kSlowListing) NoteSlowListing();
+  if (byWalk && whole) PumpWhileListing();
+  lock = Lock(byWalk);
+  if (!whole && byWalk && listing->Claim == TListing::TClaim::Ahead) {
+    // The walk stopped, or its listing went past the budget: it is let go,
+    // and the walk lists the directory again when it gets there.
+    FAhead.erase(listing->Path);
+    DropLocked(*listing);
+  }
+  if (listing->Stage != TListing::TStage::Done) {
+    // Left early: no walk wants the rest.
+    listing->Stage = TListing::TStage::Done;
+    Changed(*listing);
+  }
+}
+
+bool TReadAheadDirEnumerator::PumpWhileListing() {
+  // The windows stay as responsive as while the walk waits, and a stop made
+  // there ends the listing.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < FPumpAt) return !FWalkStopped;
+  FPumpAt = now + kWaitSlice;
+  if (FPlan.Waiting && !FPlan.Waiting()) FWalkStopped = true;
+  return !FWalkStopped;
+}
+
+bool TReadAheadDirEnumerator::ListQueuedLocked(std::unique_lock<std::mutex>& lock) {
+  if (!FShared || FWalkStopped || FQueue.empty() || FBytes > FBudget) return false;
+  std::shared_ptr<TListing> listing = *FQueue.begin();
+  FQueue.erase(FQueue.begin());
+  FQueued.store(FQueue.size(), std::memory_order_release);
+  if (listing->Stage != TListing::TStage::Queued || listing->Claim == TListing::TClaim::Dropped) return true;
+  listing->Stage = TListing::TStage::Opening;
+  const IEntryCheck* check = FPlan.Check;
+  lock.unlock();
+  ListAhead(lock, listing, check, true);
+  return true;
+}
+
+std::unique_lock<std::mutex> TReadAheadDirEnumerator::Lock(bool byWalk) {
+  if (byWalk) return LockForWalk();
+  std::unique_lock<std::mutex> lock(FMutex, std::defer_lock);
+  LockSpinning(lock);
+  return lock;
 }
 
 std::unique_ptr<IDirScan> TReadAheadDirEnumerator::Open(const std::string& directory, int32_t attrMask) {
@@ -520,7 +577,8 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& par
         // A worker that has not opened it after a short look is not waited
         // for (on a busy machine it may not even be running): the directory
         // is listed here and the worker's copy dropped.
-        if (listing->Stage == TListing::TStage::Opening) {
+        // With a lone worker the walk first lists what comes next itself.
+        if (listing->Stage == TListing::TStage::Opening && !ListQueuedLocked(lock)) {
           const uint32_t seen = listing->Version.load(std::memory_order_acquire);
           lock.unlock();
           SpinWhile(*listing, seen);
@@ -529,6 +587,7 @@ std::unique_ptr<IDirScan> TReadAheadDirEnumerator::OpenListed(const TDirRef& par
         // One its worker has opened is waited for: the worker is reading it,
         // and may have read the metadata the walk wants.
         while (listing->Stage == TListing::TStage::Opening && listing->Started.load(std::memory_order_acquire)) {
+          if (ListQueuedLocked(lock)) continue;
           if (!AwaitChange(lock, *listing, listing->Version.load(std::memory_order_acquire))) {
             DropLocked(*listing);
             return std::make_unique<TStoppedScan>();

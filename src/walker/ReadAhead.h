@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -36,9 +37,12 @@ namespace trawler {
 // THREADS. The walk is the one thread that calls BeginWalk, Open, OpenSub, the
 // scans' Next and EndWalk. The workers are `workers` threads that list ahead
 // and `diskWorkers` more that stay parked until a walk is seen reading the
-// disk. During a walk the walking thread's directory closes go to a closing
-// thread of their own (TDeferredCloses, made by BeginWalk, gone by the end of
-// EndWalk).
+// disk. A lone worker (one, and no disk workers) shares the listing with the
+// walk: a walk that would wait for it lists the front of the queue ahead
+// itself, as a worker would, and then looks again (on two cores the worker
+// and the walk then both list, and neither waits on the other). During a walk
+// the walking thread's directory closes go to a closing thread of their own
+// (TDeferredCloses, made by BeginWalk, gone by the end of EndWalk).
 //
 // A LISTING (TListing) is one directory read ahead, shared by the queue, the
 // map of what is ahead, the worker that lists it and the walk's scan. Its
@@ -46,8 +50,8 @@ namespace trawler {
 //   Queued   in FQueue, waiting for a worker; holds its parent's directory.
 //            The walk takes a listing it reaches in this stage as its own: it
 //            lists the directory itself, and no worker ever starts it.
-//   Opening  a worker took it from the queue and opens the directory, then
-//            lists the first piece. Started turns true once the directory is
+//   Opening  a worker (or the walk listing ahead) took it from the queue and
+//            opens the directory, then lists the first piece. Started turns true once the directory is
 //            open: the one field a worker sets without the mutex.
 //   Listing  the first piece is published, so the directory is open (Handle
 //            is set); the worker lists the rest, piece by piece.
@@ -60,7 +64,7 @@ namespace trawler {
 // LOCKS. FMutex guards the enumeration's state and each listing's stage,
 // claim, errors, pieces and bytes. A listing's Path, Name, Order and
 // Generation are set before it is shared and never change; Parent and Handle
-// belong to the worker while the listing is Opening (the walk reads Handle
+// belong to its lister while the listing is Opening (the walk reads Handle
 // only once it has seen the stage Listing or Done under the mutex).
 // FSpareMutex guards the spare pieces alone and is taken inside FMutex or on
 // its own, never the other way round. Read without the mutex: FQueued (a copy
@@ -88,8 +92,9 @@ namespace trawler {
 // worker that has published a piece while FBytes is past the budget waits
 // before it lists the next, unless the walk reads that listing and has taken
 // all of it: so the walk never waits for a budget spent by listings it has not
-// reached, and the walk itself never waits for the budget. A first and a last
-// piece are always published.
+// reached, and the walk itself never waits for the budget: a listing it lists
+// ahead (lone worker) is let go once the budget is spent, and listed again
+// when the walk gets there. A first and a last piece are always published.
 //
 // WHAT ENDS A WALK. EndWalk raises the generation (nothing of the old walk is
 // queued again), drops every listing still ahead (the walk's scans are all
@@ -110,6 +115,9 @@ namespace trawler {
 //   The walk, for a listing's next piece: by that listing's worker, which no
 //     budget holds back. Both end early when the plan's Waiting says stop.
 //   The walk, for the mutex: held only for bookkeeping; spins and pumps.
+//   The walk listing ahead (lone worker): waits for nothing but the file
+//     system, calls the plan's Waiting every few milliseconds, lists no
+//     further once that said stop, and lists nothing while the budget is spent.
 //   A worker: as above, on its condition variable; or for the mutex.
 //   EndWalk: by every running worker's current piece, then by the closing
 //     thread closing what it was handed.
@@ -228,14 +236,29 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
 
   // disk: one of the workers that join only for a walk that reads the disk.
   void Work(bool disk);
-  void List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check);
+  // Lists a listing taken from the queue and ends it; byWalk: on the walking
+  // thread, which never waits for the budget. Takes the lock at the end.
+  void ListAhead(std::unique_lock<std::mutex>& lock, const std::shared_ptr<TListing>& listing, const IEntryCheck* check,
+                 bool byWalk);
+  // False when it stopped before the end: its listing was dropped, or (by the
+  // walk) the walk stopped or the budget was spent.
+  bool List(const std::shared_ptr<TListing>& listing, const IEntryCheck* check, bool byWalk);
+  // With a lone worker: the walk, about to wait, lists the front of the queue
+  // ahead as a worker would. Lets go of the lock meanwhile; false when nothing
+  // was queued (or the budget is spent). Under the mutex.
+  bool ListQueuedLocked(std::unique_lock<std::mutex>& lock);
+  // Between the pieces the walk lists ahead: the plan's Waiting every few
+  // milliseconds; false once it said stop. On the walking thread.
+  bool PumpWhileListing();
+  // The mutex, as the walk (LockForWalk) or a worker takes it.
+  std::unique_lock<std::mutex> Lock(bool byWalk);
   // After a listing that took long: whether this thread had to read the disk
   // for it, and if so lets the disk workers in.
   void NoteSlowListing();
   // Hands over a piece and the subdirectories found with it; waits while the
   // budget is spent. False when the listing is no longer wanted.
   // The last piece also ends the listing.
-  bool Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last);
+  bool Publish(TListing& listing, TChunk& chunk, TListings& subdirectories, bool last, bool byWalk);
   // Queues subdirectories in walk order, unless their walk is over. Under the mutex.
   void EnqueueLocked(TListings& subdirectories, uint64_t generation);
   void Enqueue(TListings& subdirectories, uint64_t generation);
@@ -282,6 +305,12 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
   const size_t FMaxAhead;
   const size_t FBudget;
   const size_t FChunkEntries;
+  // A lone worker: the walk shares the listing with it (see THREADS).
+  const bool FShared;
+  // For the walk listing ahead (the walking thread's alone): when it next
+  // calls the plan's Waiting, and whether that said stop.
+  std::chrono::steady_clock::time_point FPumpAt;
+  bool FWalkStopped = false;
   mutable std::mutex FMutex;
   std::condition_variable FWorkReady;
   std::condition_variable FWorkerSettled;

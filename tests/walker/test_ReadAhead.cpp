@@ -225,17 +225,20 @@ TEST(ReadAheadTest, DifferentialOnRandomTreesAndStopPoints) {
       o.StopAfter = trial == 0 ? 0 : 1 + random() % whole.size();
       o.StopFromPump = random() % 2 == 0;
       const std::vector<std::string> direct = WalkEvents(DirectDirEnumerator(), tree.Root(), o);
-      const unsigned workers = 1 + random() % 4;
-      const size_t chunk = 1 + random() % 64;
-      const size_t budget = random() % 2 == 0 ? 512 : TReadAheadDirEnumerator::kDefaultBudgetBytes;
-      TReadAheadDirEnumerator ahead(DirectDirEnumerator(), workers, 2 + random() % 64, budget, chunk);
-      o.Check = random() % 2 == 0 ? &check : nullptr;
-      EXPECT_EQ(WalkEvents(ahead, tree.Root(), o), direct)
-          << "round " << round << " stop after " << o.StopAfter << (o.StopFromPump ? " from the pump" : "") << ", "
-          << workers << " workers, pieces of " << chunk << ", budget " << budget;
-      // The same enumeration again, after the stop: nothing left over.
-      o.StopAfter = 0;
-      EXPECT_EQ(WalkEvents(ahead, tree.Root(), o), whole);
+      // Every trial also with a lone worker, beside which the walk lists ahead itself.
+      for (const unsigned workers : {1 + static_cast<unsigned>(random() % 4), 1u}) {
+        const size_t chunk = 1 + random() % 64;
+        const size_t budget = random() % 2 == 0 ? 512 : TReadAheadDirEnumerator::kDefaultBudgetBytes;
+        TReadAheadDirEnumerator ahead(DirectDirEnumerator(), workers, 2 + random() % 64, budget, chunk);
+        TWalkOptions trialOptions = o;
+        trialOptions.Check = random() % 2 == 0 ? &check : nullptr;
+        EXPECT_EQ(WalkEvents(ahead, tree.Root(), trialOptions), direct)
+            << "round " << round << " stop after " << o.StopAfter << (o.StopFromPump ? " from the pump" : "") << ", "
+            << workers << " workers, pieces of " << chunk << ", budget " << budget;
+        // The same enumeration again, after the stop: nothing left over.
+        trialOptions.StopAfter = 0;
+        EXPECT_EQ(WalkEvents(ahead, tree.Root(), trialOptions), whole);
+      }
     }
   }
 }
