@@ -112,6 +112,7 @@ void TKeeper::AddRoot(const std::string& root, int64_t nowNs) {
   TKept kept;
   kept.Root = root;
   kept.WatchedSinceNs = nowNs;
+  RecordMounts(kept);
   kept.Whole = WatchTree(root);
   // What changed while nothing watched is found by reading the tree whole,
   // now that every change from here on is seen.
@@ -251,7 +252,8 @@ void TKeeper::Take(const std::vector<TChangeEvent>& events, int64_t nowNs) {
 }
 
 void TKeeper::Note(const std::string& folder, uint32_t mask, const std::string& name, int64_t nowNs) {
-  if (IsDotName(name)) return;
+  // The keeper's own writes, should an indexed folder hold the index folder.
+  if (IsDotName(name) || StartsWith(folder, FIndexDirectory)) return;
   const bool isFolder = (mask & chIsFolder) != 0;
   const std::string path = folder + name;
   const bool listing = (mask & (chCreated | chDeleted | chMovedFrom | chMovedTo)) != 0;
@@ -289,6 +291,21 @@ void TKeeper::Note(const std::string& folder, uint32_t mask, const std::string& 
         continue;
     }
     if (!kept.FlushAtNs) kept.FlushAtNs = std::max(nowNs + FSettings.GatherNs, kept.RefreshedAtNs + kept.RefreshCostNs);
+  }
+}
+
+void TKeeper::RecordMounts(TKept& kept) {
+  kept.Device = 0;
+  FolderDevice(kept.Root, kept.Device);
+  MountPointsUnder(kept.Root, kept.Mounts);
+}
+
+void TKeeper::MountsChanged(int64_t nowNs) {
+  for (TKept& kept : FRoots) {
+    TKept now;
+    now.Root = kept.Root;
+    RecordMounts(now);
+    if (now.Device != kept.Device || now.Mounts != kept.Mounts) LoseChanges(kept, nowNs);
   }
 }
 
@@ -352,6 +369,7 @@ void TKeeper::Rescan(TKept& kept, int64_t nowNs) {
   const bool readWhole = kept.ReadWhole;
   // Folders made while changes were lost, or that the budget left out before,
   // are watched now (those watched already cost a listing only).
+  if (readWhole) RecordMounts(kept);
   if (!kept.Whole || readWhole) kept.Whole = WatchTree(kept.Root);
   std::string error;
   bool done = false;
@@ -403,6 +421,7 @@ constexpr int kMarksGatherMs = 50;
 }  // namespace
 
 bool TKeeper::Run(TStopSignals& stop) {
+  const TMountChanges mounts;
   Start(NowNs());
   PublishState();
   std::vector<TChangeEvent> events;
@@ -416,10 +435,11 @@ bool TKeeper::Run(TStopSignals& stop) {
     const int64_t due = NextDueNs();
     int timeoutMs = -1;
     if (due >= 0) timeoutMs = static_cast<int>(std::clamp<int64_t>((due - NowNs() + 999'999) / 1'000'000, 0, 60'000));
-    const int fds[] = {stop.Fd(), FolderWatchFd(), MarksFd()};
-    bool ready[3] = {};
+    const TWaited fds[] = {{stop.Fd()}, {FolderWatchFd()}, {MarksFd()}, {mounts.Fd(), true}};
+    bool ready[4] = {};
     if (!WaitReadable(fds, timeoutMs, ready)) return false;
     if (ready[0] && stop.Take() != 0) return true;
+    if (ready[3]) MountsChanged(NowNs());
     // Marks report every change on the file system, most of them outside
     // the indexed folders: a short wait lets a busy one's changes come (and
     // the kernel merge them) in one read instead of a wake for each.

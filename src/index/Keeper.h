@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "index/IndexStore.h"
@@ -87,6 +88,9 @@ class TKeeper {
   void RunDue(int64_t nowNs);
   // When something is due next; -1 when nothing is.
   int64_t NextDueNs() const;
+  // A file system was mounted or unmounted somewhere: the roots it changed
+  // are watched and read whole again.
+  void MountsChanged(int64_t nowNs);
   // Writes the state file when what is vouched for changed.
   void PublishState();
 
@@ -115,6 +119,11 @@ class TKeeper {
     // half a core at most.
     int64_t RefreshedAtNs = 0, RefreshCostNs = 0;
     std::string LastProblem;
+    // The root's device and the mount points below it when it was last
+    // watched: a mount or unmount that changes them leaves a part of the
+    // tree unwatched, or watched on a file system no longer there.
+    uint64_t Device = 0;
+    std::unordered_set<std::string> Mounts;
   };
 
   void AddRoot(const std::string& root, int64_t nowNs);
@@ -127,6 +136,7 @@ class TKeeper {
   // Records that folder (ending with "/") saw the change of mask to name.
   void Note(const std::string& folder, uint32_t mask, const std::string& name, int64_t nowNs);
   void LoseChanges(TKept& kept, int64_t nowNs);
+  static void RecordMounts(TKept& kept);
   void Flush(TKept& kept, int64_t nowNs);
   void Rescan(TKept& kept, int64_t nowNs);
   void Report(TKept& kept, const std::string& problem);

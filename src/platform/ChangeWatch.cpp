@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 namespace trawler {
 
@@ -101,7 +102,6 @@ TFileSystemMarks::TFileSystemMarks()
     : FFd(fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC)) {}
 
 TFileSystemMarks::~TFileSystemMarks() {
-  for (const TMount& mount : FMounts) close(mount.Fd);
   if (FFd >= 0) close(FFd);
 }
 
@@ -115,27 +115,25 @@ bool TFileSystemMarks::Mark(const std::string& path) {
   int32_t val[2];
   std::memcpy(val, &st.f_fsid, sizeof val);
   const uint64_t fsId = PackFsId(val);
-  for (const TMount& mount : FMounts)
-    if (mount.FsId == fsId) return true;
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (fanotify_mark(FFd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMarkMask, AT_FDCWD, path.c_str()) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return false;
+  // Marked again each time: a file system unmounted and another mounted may
+  // carry the same id, and marking a marked one changes nothing.
+  if (fanotify_mark(FFd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMarkMask, AT_FDCWD, path.c_str()) != 0) return false;
+  for (TMount& mount : FMounts) {
+    if (mount.FsId != fsId) continue;
+    mount.Path = path;  // the newest place it is mounted at
+    return true;
   }
-  FMounts.push_back({fsId, fd});
+  FMounts.push_back({fsId, path});
   return true;
 }
 
 // The path of the folder a handle names, from a descriptor opened by the
 // handle: empty when the folder is gone (deleted, or on no marked file system).
 std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) {
-  int mountFd = -1;
-  for (const TMount& mount : FMounts)
-    if (mount.FsId == fsId) mountFd = mount.Fd;
-  if (mountFd < 0) return {};
+  TMount* mount = nullptr;
+  for (TMount& m : FMounts)
+    if (m.FsId == fsId) mount = &m;
+  if (!mount) return {};
   // The handle in the event is not aligned for file_handle: copy it out.
   file_handle header{};
   std::memcpy(&header, handle, sizeof header);
@@ -145,7 +143,9 @@ std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) 
   key.append(copy.data(), copy.size());
   if (const auto known = FFolderOfHandle.find(key); known != FFolderOfHandle.end()) return known->second;
   if (FFolderOfHandle.size() >= 16384) FFolderOfHandle.clear();
-  const int fd = open_by_handle_at(mountFd, reinterpret_cast<file_handle*>(copy.data()), O_PATH | O_CLOEXEC);
+  if (mount->Fd < 0) mount->Fd = open(mount->Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (mount->Fd < 0) return {};
+  const int fd = open_by_handle_at(mount->Fd, reinterpret_cast<file_handle*>(copy.data()), O_PATH | O_CLOEXEC);
   // A folder that is gone stays gone (a handle is never given to another).
   if (fd < 0) {
     if (errno == ESTALE || errno == ENOENT) FFolderOfHandle.emplace(std::move(key), std::string());
@@ -165,6 +165,13 @@ std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) 
 
 bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
   alignas(fanotify_event_metadata) char buffer[64 * 1024];
+  struct TCloseMounts {
+    std::vector<TMount>& Mounts;
+    ~TCloseMounts() {
+      for (TMount& mount : Mounts)
+        if (mount.Fd >= 0) close(std::exchange(mount.Fd, -1));
+    }
+  } closeMounts{FMounts};
   {  // one buffer a call, as above
     const ssize_t n = read(FFd, buffer, sizeof buffer);
     if (n < 0) return errno == EAGAIN || errno == EINTR;

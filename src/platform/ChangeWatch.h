@@ -78,7 +78,10 @@ class TFileSystemMarks {
  private:
   struct TMount {
     uint64_t FsId;
-    int Fd;  // a folder on the file system, to open handles from
+    std::string Path;  // a folder on the file system, to open handles from
+    // Open only while one read resolves handles: a descriptor held between
+    // reads would keep the volume from being unmounted.
+    int Fd = -1;
   };
   std::string FolderOfHandle(uint64_t fsId, const void* handle);
 

@@ -80,6 +80,8 @@ std::string Unescape(const std::string& field) {
 
 }  // namespace
 
+bool FolderDevice(const std::string& path, uint64_t& device) { return Device(path, device); }
+
 bool IsPseudoFileSystem(const std::string& path) {
   struct statfs st {};
   if (statfs(path.c_str(), &st) != 0) return false;

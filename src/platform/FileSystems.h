@@ -15,6 +15,10 @@ bool IsPseudoFileSystem(const std::string& path);
 // FUSE, whose server may be such a one), by its statfs type.
 bool IsRemoteFileSystem(const std::string& path);
 
+// The device of the folder at path (not following a link); false when it
+// cannot be looked at.
+bool FolderDevice(const std::string& path, uint64_t& device);
+
 // The mount points below root (ending with "/"), spelled from root and
 // without their final "/", from the mount table; false when the table cannot
 // be read.

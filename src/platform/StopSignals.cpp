@@ -1,5 +1,6 @@
 #include "platform/StopSignals.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -30,13 +31,23 @@ int TStopSignals::Take() {
   return static_cast<int>(info.ssi_signo);
 }
 
-bool WaitReadable(std::span<const int> fds, int timeoutMs, std::span<bool> ready) {
+bool WaitReadable(std::span<const TWaited> fds, int timeoutMs, std::span<bool> ready) {
   std::vector<pollfd> polled;
-  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  for (const TWaited& waited : fds)
+    polled.push_back({waited.Fd, static_cast<short>(waited.Priority ? POLLPRI : POLLIN), 0});
   const int n = poll(polled.data(), polled.size(), timeoutMs);
-  for (size_t i = 0; i < ready.size() && i < polled.size(); ++i)
-    ready[i] = n > 0 && (polled[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+  for (size_t i = 0; i < ready.size() && i < polled.size(); ++i) {
+    // A file of /proc is always readable: for it only the condition counts.
+    const short wanted = fds[i].Priority ? (POLLPRI | POLLERR) : (POLLIN | POLLERR | POLLHUP);
+    ready[i] = n > 0 && (polled[i].revents & wanted) != 0;
+  }
   return n >= 0 || errno == EINTR;
+}
+
+TMountChanges::TMountChanges() : FFd(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+TMountChanges::~TMountChanges() {
+  if (FFd >= 0) close(FFd);
 }
 
 }  // namespace trawler

@@ -27,9 +27,30 @@ class TStopSignals {
   sigset_t FOldMask{};
 };
 
-// Waits until one of fds can be read, for at most timeoutMs (-1: no limit);
-// ready[i] says whether fds[i] can. False when the wait failed (an interrupt
+// A descriptor to wait on: for something to read, or (Priority) for an
+// exceptional condition only, as the mount table reports its changes.
+struct TWaited {
+  int Fd = -1;
+  bool Priority = false;
+};
+
+// Waits until one of fds is ready, for at most timeoutMs (-1: no limit);
+// ready[i] says whether fds[i] is. False when the wait failed (an interrupt
 // counts as a wake with nothing ready).
-bool WaitReadable(std::span<const int> fds, int timeoutMs, std::span<bool> ready);
+bool WaitReadable(std::span<const TWaited> fds, int timeoutMs, std::span<bool> ready);
+
+// The mount table of this process as a descriptor that a Priority wait wakes
+// on once for each mount or unmount anywhere in it.
+class TMountChanges {
+ public:
+  TMountChanges();
+  ~TMountChanges();
+  TMountChanges(const TMountChanges&) = delete;
+  TMountChanges& operator=(const TMountChanges&) = delete;
+  int Fd() const { return FFd; }
+
+ private:
+  int FFd = -1;
+};
 
 }  // namespace trawler

@@ -80,7 +80,7 @@ class KeeperTest : public ::testing::Test {
   void Settle(TKeeper& keeper) {
     std::vector<TChangeEvent> events;
     for (int round = 0; round < 50 && events.empty(); ++round) {
-      const int fds[] = {keeper.FolderWatchFd(), keeper.MarksFd()};
+      const TWaited fds[] = {{keeper.FolderWatchFd()}, {keeper.MarksFd()}};
       bool ready[2] = {};
       WaitReadable(fds, 100, ready);
       keeper.ReadEvents(events);
@@ -185,7 +185,7 @@ TEST_F(KeeperTest, ChangesAreGatheredForAMoment) {
   for (const char* name : {"c/1", "c/2", "a/3"}) test::Put(Root + name, "x");
   std::vector<TChangeEvent> events;
   for (int i = 0; i < 50 && events.size() < 3; ++i) {
-    const int fd = Keeper->FolderWatchFd();
+    const TWaited fd{Keeper->FolderWatchFd()};
     bool ready = false;
     WaitReadable(std::span(&fd, 1), 100, std::span(&ready, 1));
     Keeper->ReadEvents(events);

@@ -130,6 +130,31 @@ TEST_P(KeeperProcess, KeepsTheIndexCurrentUntilStopped) {
   EXPECT_FALSE(Vouched(Root));
 }
 
+// A volume mounted inside a kept folder, and unmounted again: what is made on
+// it, and then in the folder it hid, reaches the index too (or, could the
+// volume not be watched, the folder is no longer vouched for).
+TEST_P(KeeperProcess, WatchesAVolumeMountedInside) {
+  const std::string volume = Root + "b/";
+  TChild keeper = StartKeeper(FTree.Path("keeper.err"));
+  ASSERT_TRUE(WaitFor([&] { return Vouched(Root); })) << test::Slurp(keeper.ErrorPath);
+  if (std::system(("mount -t tmpfs -o size=1m trawler-test '" + volume + "' 2>/dev/null").c_str()) != 0) {
+    kill(keeper.Pid, SIGTERM);
+    WaitExit(keeper.Pid, 20s);
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  // Made only once the keeper has read the tree again: a file made at once
+  // would be found by that read whatever watched the volume.
+  EXPECT_TRUE(WaitFor([&] { return Vouched(Root) && IndexHolds(Root, Root, "b"); }));
+  test::Put(volume + "on-volume.txt", "x");
+  EXPECT_TRUE(WaitFor([&] { return IndexHolds(Root, volume, "on-volume.txt") || !Vouched(Root); }));
+  EXPECT_EQ(std::system(("umount '" + volume + "'").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return Vouched(Root) && !IndexHolds(Root, volume, "on-volume.txt"); }));
+  test::Put(volume + "under.txt", "x");
+  EXPECT_TRUE(WaitFor([&] { return IndexHolds(Root, volume, "under.txt") || !Vouched(Root); }));
+  kill(keeper.Pid, SIGTERM);
+  EXPECT_EQ(WaitExit(keeper.Pid, 20s), 0) << test::Slurp(keeper.ErrorPath);
+}
+
 // Per-folder watches, and file-system marks where the test runs privileged
 // (without privilege the keeper falls back to watches, and the case repeats
 // the first).
