@@ -9,6 +9,7 @@
 #include "platform/FileOps.h"
 #include "platform/gui/FolderTreeView.h"
 #include "platform/gui/FormMetrics.h"
+#include "platform/gui/Placement.h"
 
 namespace trawler {
 
@@ -41,6 +42,7 @@ TFolderChooser::TFolderChooser(QWidget* owner, const QString& caption, const QSt
   connect(Tree1, &TFolderTreeView::OnChange, this, &TFolderChooser::Tree1Change);
 
   resize(ScalePixels(this, 360), ScalePixels(this, 400));
+  FitToScreen(this);
   Tree1Change();
   Tree1->setFocus();
 }

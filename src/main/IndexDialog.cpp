@@ -22,6 +22,7 @@
 #include "platform/gui/Accessibility.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormMetrics.h"
+#include "platform/gui/Placement.h"
 #include "results/ResultRow.h"
 #include "results/Timestamps.h"
 
@@ -177,6 +178,7 @@ TIndexDialog::TIndexDialog(QWidget* owner, std::string start)
 
   Reload();
   resize(std::max(ScalePixels(this, 720), sizeHint().width()), std::max(ScalePixels(this, 300), sizeHint().height()));
+  FitToScreen(this);
   lstFolders->setFocus();
 }
 

@@ -7,17 +7,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QTest>
 #include <cstdlib>
 #include <initializer_list>
 #include <set>
 
+#include "main/FolderChooser.h"
+#include "main/IndexDialog.h"
 #include "main/Main.h"
 #include "main/PanelScroll.h"
 #include "platform/gui/FolderTreeView.h"
@@ -131,6 +135,27 @@ TEST_F(ScreenScaleTest, TheResultWindowOpensInsideTheScreen) {
   report.show();
   EXPECT_TRUE(Available().contains(report.frameGeometry())) << report.frameGeometry().height();
   EXPECT_TRUE(ShownWhole(report.Bar1));
+}
+
+// The index dialog's designed 720 pixels and the folder chooser's 400 are
+// more than the screen holds at this scale: both open within it, every
+// command in sight.
+TEST_F(ScreenScaleTest, TheIndexDialogAndItsFolderChooserOpenInsideTheScreen) {
+  TTWMain main;
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  TIndexDialog dialog(&main);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(Available().contains(dialog.frameGeometry())) << dialog.frameGeometry().width();
+  for (const QWidget* control :
+       std::initializer_list<const QWidget*>{dialog.lstFolders, dialog.btnClose, dialog.lblNote})
+    EXPECT_TRUE(ShownWhole(control)) << control->objectName().toStdString();
+  TFolderChooser chooser(&dialog, QStringLiteral("caption"), QStringLiteral("prompt"));
+  chooser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+  EXPECT_TRUE(Available().contains(chooser.frameGeometry())) << chooser.frameGeometry().height();
+  EXPECT_TRUE(ShownWhole(chooser.btnOK));
 }
 
 // A placement stored on a screen that is gone comes back onto this one.
