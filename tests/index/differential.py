@@ -7,7 +7,7 @@ replaced, sizes, times into the past and the future, modes, names hidden and
 shown, links); after each batch every query form below gives the same status,
 rows and messages with --index as with --no-index.
 
-  differential.py FIND [--seed N] [--batches N] [--entries N] [--keeper|--refresh]
+  differential.py FIND [--seed N] [--batches N] [--entries N] [--keeper [--watch-folders]|--refresh]
 
 --keeper: a keeper runs, and each batch is compared once the keeper has
 written the index again (a bounded wait); for the batch halfway it is stopped
@@ -53,6 +53,9 @@ def main():
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--keeper", action="store_true")
     mode.add_argument("--refresh", action="store_true")
+    # The keeper watches each folder (inotify) rather than whole file systems
+    # (fanotify, when privileged).
+    parser.add_argument("--watch-folders", action="store_true")
     args = parser.parse_args()
 
     needed = {"--update-index", "--index", "--no-index"} | ({"--keep-index"} if args.keeper else set())
@@ -74,7 +77,7 @@ def main():
             return 1
         def start_keeper():
             started = time.time_ns()
-            child = home.start("--keep-index")
+            child = home.start("--keep-index", env={"TRAWLER_KEEPER_WATCH": "folders"} if args.watch_folders else None)
             # However it begins (a look over the folders' times, or nothing to
             # do), the keeper is given a moment to set its watches.
             home.settle(started, limit=2.0)

@@ -176,6 +176,9 @@ class Tree:
 
     def __init__(self, root, rng):
         self.root = root
+        # Beside the tree, on its file system: where folders are moved out of
+        # the tree and changed unseen before they are moved back in.
+        self.outside = root.rstrip(b"/") + b"-outside"
         self.rng = rng
         self.serial = 0
         self.made = 0  # entries made so far
@@ -282,7 +285,8 @@ class Tree:
         ops = [(self.create, 8), (self.create_folder, 2), (self.create_subtree, 2), (self.delete, 5),
                (self.delete_subtree, 2), (self.rename_within, 4), (self.rename_across, 4), (self.move_folder, 3),
                (self.replace_folder, 1), (self.replace_file, 2), (self.resize, 5), (self.retime, 5),
-               (self.remode, 3), (self.hide, 2), (self.swap_folders, 1), (self.hard_link, 1)]
+               (self.remode, 3), (self.hide, 2), (self.swap_folders, 1), (self.hard_link, 1),
+               (self.move_out, 1), (self.move_in, 2)]
         op = self.rng.choices([o for o, _ in ops], [w for _, w in ops])[0]
         what = op()
         if what:
@@ -405,6 +409,32 @@ class Tree:
             os.rename(b, a)
             os.rename(temp, b)
             return f"{self.rel(a)} <-> {self.rel(b)}"
+
+    def move_out(self):
+        """A folder moved out of the tree (and kept beside it)."""
+        path = self.pick_subfolder()
+        if path:
+            os.makedirs(self.outside, exist_ok=True)
+            os.rename(path, os.path.join(self.outside, os.path.basename(path)))
+            return self.rel(path)
+
+    def move_in(self):
+        """A folder moved into the tree from outside it: one moved out before
+        and changed there, or one never seen."""
+        os.makedirs(self.outside, exist_ok=True)
+        away = sorted(os.listdir(self.outside))
+        if away and self.rng.random() < 0.7:
+            path = os.path.join(self.outside, self.rng.choice(away))
+            self.make_file(path)
+            inner = [os.path.join(top, d) for top, dirs, _ in os.walk(path) for d in sorted(dirs)]
+            if inner:
+                self.make_file(self.rng.choice(inner))
+        else:
+            path = self.make_folder(self.outside, self.rng.randrange(0, 10), 2)
+        new = os.path.join(self.pick_folder(), os.path.basename(path))
+        if not os.path.lexists(new):
+            os.rename(path, new)
+            return self.rel(new)
 
     def hard_link(self):
         path = self.pick_file()

@@ -401,8 +401,8 @@ def case_folder_gone(home, args):
 
 
 def case_volume_inside(home, args):
-    """A volume mounted inside an indexed folder, then unmounted: the answers
-    (one file system or not) stay exact."""
+    """A volume mounted inside an indexed folder, then unmounted, then mounted
+    again after a build: the answers (one file system or not) stay exact."""
     needs_mount()
     tree = small_tree(home, args.seed, entries=600)
     inside = os.path.join(home.tree, b"volume")
@@ -422,7 +422,16 @@ def case_volume_inside(home, args):
         for one in [[], ["-x"]]:
             problem = h.compare(home, [*one, *QUERIES[0]], home.tree)
             expect(problem is None, f"after the volume was unmounted {one}:\n{problem}")
+        # Mounted again over the folder the index now lists: a mount changes
+        # no folder's times, only which folder the path leads to.
+        update(home, home.tree, "the build without the volume")
+        expect(mount_tmpfs(inside, "16m"), "the volume cannot be mounted again")
+        h.Tree(inside, h.seeded(args.seed + 3)).build(50)
+        for one in [[], ["-x"]]:
+            problem = h.compare(home, [*one, *QUERIES[0]], home.tree)
+            expect(problem is None, f"with a volume mounted after the build {one}:\n{problem}")
     finally:
+        unmount(inside)
         unmount(inside)
 
 
