@@ -22,6 +22,25 @@ std::string UpperEveryByte(std::string_view s) {
   return out;
 }
 
+// The longest run of the mask's characters that each match only their own
+// bytes: no "*" or "?", and no letter, which matches either case. Every name
+// the mask matches holds that run somewhere. Empty for a mask with a set.
+std::string RequiredRun(std::string_view mask, const CodePage& codePage) {
+  std::string best;
+  size_t runStart = 0;
+  for (size_t i = 0; i <= mask.size();) {
+    const size_t length = i < mask.size() ? codePage.CharLength(mask, i) : 1;
+    const unsigned char c = i < mask.size() ? static_cast<unsigned char>(mask[i]) : '*';
+    if (length == 1 && c == '[') return std::string();
+    if (length == 1 && (c == '*' || c == '?' || Upper(c) != c || (c >= 'A' && c <= 'Z'))) {
+      if (i - runStart > best.size()) best.assign(mask.substr(runStart, i - runStart));
+      runStart = i + 1;
+    }
+    i += length;
+  }
+  return best;
+}
+
 }  // namespace
 
 TMaskPattern TMaskPattern::Compile(std::string_view mask, const CodePage& codePage) {
@@ -48,6 +67,8 @@ TMaskPattern TMaskPattern::Compile(std::string_view mask, const CodePage& codePa
     if (!HasWildcard(rest)) {
       pattern.FForm = TForm::Suffix;
       pattern.FLiteral = UpperEveryByte(rest);
+    } else {
+      pattern.FRequired = RequiredRun(mask, codePage);
     }
     return pattern;
   }
@@ -58,6 +79,8 @@ TMaskPattern TMaskPattern::Compile(std::string_view mask, const CodePage& codePa
   } else if (IsStarRun(mask.substr(wildcard))) {
     pattern.FForm = TForm::Prefix;
     pattern.FLiteral = UpperEveryByte(mask.substr(0, wildcard));
+  } else {
+    pattern.FRequired = RequiredRun(mask, codePage);
   }
   return pattern;
 }
@@ -99,6 +122,7 @@ bool TMaskPattern::Matches(std::string_view name) const {
       break;
     }
     case TForm::General:
+      if (!FRequired.empty() && name.find(FRequired) == std::string_view::npos) return false;
       break;
   }
   return detail::MatchWellFormedMask(name, FMask, FCodePage);

@@ -31,6 +31,9 @@ class TMaskPattern {
   TForm FForm = TForm::General;
   int FFault = 0;
   std::string FLiteral;  // the literal part, a-z upper-cased
+  // General form: bytes every name it matches holds in a row (empty: none
+  // known), so that most names are turned down by one search for them.
+  std::string FRequired;
 };
 
 }  // namespace trawler

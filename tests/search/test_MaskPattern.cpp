@@ -78,6 +78,14 @@ TEST(MaskPattern, SameAnswersOnChosenForms) {
        "\x83"
        "A",
        "\x83*", false},
+      // A run the general form looks for first: in order, whole characters
+      // alone, letters of either case around it.
+      {&utf8, "\xE5\xA0\xB1\xE5\x91\x8A\xE8\xB3\x87\xE6\x96\x99.txt", "*\xE8\xB3\x87\xE6\x96\x99*", true},
+      {&utf8, "\xE8\xB3\x87-\xE6\x96\x99", "*\xE8\xB3\x87\xE6\x96\x99*", false},
+      {&utf8, "Data-1.TXT", "*a-?.txt*", true},
+      {&utf8, "data+1.txt", "*a-?.txt*", false},
+      {&cp932, "x\x83\x83\x41y", "*\x83\x41*", false},  // the run's bytes, but not its character
+      {&cp932, "x\x83\x41y", "*\x83\x41*", true},
       {&cp932, "\x81\x5B.txt", "\x81\x5B*", true},  // "[" as a trail byte
       {&cp932, "\x81\x5B", "\x81\x5B", true},
   };
@@ -172,7 +180,10 @@ TEST(MaskPattern, SameAnswersOnRandomMasksAndNames) {
     const CodePage codePage(kind);
     for (int round = 0; round < 40000; ++round) {
       std::string mask;
-      switch (round % 4) {
+      switch (round % 5) {
+        case 4:
+          mask = "*" + literal(count(3)) + "*" + literal(count(2)) + "?*";
+          break;
         case 0:
           for (int i = count(7); i >= 0; --i) mask += pick(maskPieces);
           break;
