@@ -9,9 +9,11 @@
 # (XDG_CACHE_HOME), made with trawler-find --update-index; plocate's database
 # with updatedb -l 0 -U TREE. Each row: the median of PAIRS (default 7)
 # alternating runs of each side, each timed run right after an untimed one
-# (warm). Then the same rows on two cores (taskset -c 0,1), where the index
-# is also held against a live walk of the same query. Then a change seen by
-# the next query: LOOPS (default 20) times a file is made and the query run
+# (warm), first without a keeper, then with trawler-find --keep-index running
+# (the name queries then look only at the folders with hits). Then the same
+# rows on two cores (taskset -c 0,1), where the index is also held against a
+# live walk of the same query. Then a change seen by the next query, with the
+# keeper running: LOOPS (default 20) times a file is made and the query run
 # until it lists it. With COLD=1 (root only) the *.h row is run after
 # `sync; echo 3 > /proc/sys/vm/drop_caches` as well (hold
 # flock /tmp/trawler-cold.lock around the script when others measure too).
@@ -37,7 +39,8 @@ if [ ! -d "$TREE" ]; then
 fi
 
 work=$(mktemp -d /tmp/trawler-index-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+keeper=
+trap '[ -n "$keeper" ] && kill "$keeper" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_CACHE_HOME=$work/cache
 DB=$work/plocate.db
 
@@ -59,7 +62,7 @@ ours() {  # ours ROW [PREFIX...]
   shift
   case $row in
     "*.h") "$@" "$TF" --index --format paths --mask '*.h' "$TREE" ;;
-    資料) "$@" "$TF" --index --format paths --mask '*資料*' "$TREE" ;;
+    kanji2) "$@" "$TF" --index --format paths --mask '*資料*' "$TREE" ;;
     details) "$@" "$TF" --index --format details --mask '*' "$TREE" ;;
     update) "$@" "$TF" --update-index "$TREE" ;;
   esac
@@ -69,7 +72,7 @@ peer() {  # peer ROW [PREFIX...]
   shift
   case $row in
     "*.h") "$@" plocate -d "$DB" '*.h' ;;
-    資料) "$@" plocate -d "$DB" '資料' ;;
+    kanji2) "$@" plocate -d "$DB" '資料' ;;
     details | update) "$@" "$TF" --no-index --format details --mask '*' "$TREE" ;;
   esac
 }
@@ -78,20 +81,20 @@ live() {  # live ROW [PREFIX...]: the same query walked live
   shift
   case $row in
     "*.h") "$@" "$TF" --no-index --format paths --mask '*.h' "$TREE" ;;
-    資料) "$@" "$TF" --no-index --format paths --mask '*資料*' "$TREE" ;;
+    kanji2) "$@" "$TF" --no-index --format paths --mask '*資料*' "$TREE" ;;
     details | update) "$@" "$TF" --no-index --format details --mask '*' "$TREE" ;;
   esac
 }
 peer_name() {
   case $1 in
     "*.h") echo "plocate '*.h'" ;;
-    資料) echo "plocate 資料" ;;
+    kanji2) echo "plocate 資料" ;;
     details | update) echo "live details walk" ;;
   esac
 }
 target() {
   case $1 in
-    "*.h" | 資料) echo "<= 1.0" ;;
+    "*.h" | kanji2) echo "<= 1.0" ;;
     details | update) echo "<= 0.5" ;;
   esac
 }
@@ -118,10 +121,10 @@ updatedb -l 0 -U "$TREE" -o "$DB" || exit 2
 located=$(( $(now) - start ))
 echo "index built in $(secs "$built") s ($(du -k "$XDG_CACHE_HOME" | tail -n 1 | cut -f1) KB);" \
   "updatedb in $(secs "$located") s ($(( $(stat -c %s "$DB") / 1024 )) KB)"
-echo "hits: *.h $(ours '*.h' | wc -l) (plocate $(peer '*.h' | wc -l)), 資料 $(ours 資料 | wc -l)" \
-  "(plocate $(peer 資料 | wc -l)), details $(ours details | wc -l) lines"
+echo "hits: *.h $(ours '*.h' | wc -l) (plocate $(peer '*.h' | wc -l)), kanji2 (*資料*) $(ours kanji2 | wc -l)" \
+  "(plocate $(peer kanji2 | wc -l)), details $(ours details | wc -l) lines"
 # The answer is the live walk's.
-for row in "*.h" 資料 details; do
+for row in "*.h" kanji2 details; do
   if ! cmp -s <(ours "$row" 2>&1) <(live "$row" 2>&1); then echo "MISMATCH: $row from the index differs from the live walk"; fi
 done
 echo
@@ -130,16 +133,24 @@ printf '%-6s %-8s %10s %10s %7s %-8s %s\n' cores row index peer ratio target "pe
 rows() {  # rows LABEL [PREFIX...]
   local label=$1 row ta tb
   shift
-  for row in "*.h" 資料 details update; do
+  for row in "*.h" kanji2 details update; do
     read -r ta tb < <(pairs ours peer "$row" "$@")
     printf '%-6s %-8s %9ss %9ss %7s %-8s %s (%s)\n' "$label" "$row" "$(secs "$ta")" "$(secs "$tb")" \
       "$(ratio "$ta" "$tb")" "$(target "$row")" "$(peer_name "$row")" "$(load)"
   done
 }
 rows all
+# A keeper that has watched the folder since its index was written.
+"$TF" --keep-index >"$work/keeper.log" 2>&1 &
+keeper=$!
+for ((i = 0; i < 50; i++)); do
+  grep -q '^root 1 [0-9]* [1-9]' "$XDG_CACHE_HOME/trawler/index/keeper.state" 2>/dev/null && break
+  sleep 0.1
+done
+rows keeper
 rows 2core taskset -c 0,1
 # On two cores no answer from the index may be slower than the live walk.
-for row in "*.h" 資料; do
+for row in "*.h" kanji2; do
   read -r ta tb < <(pairs ours live "$row" taskset -c 0,1)
   printf '%-6s %-8s %9ss %9ss %7s %-8s %s (%s)\n' 2core "$row" "$(secs "$ta")" "$(secs "$tb")" "$(ratio "$ta" "$tb")" \
     "<= 1.0" "live walk of the same query" "$(load)"
