@@ -300,7 +300,10 @@ void TIndexDialog::ShowProgress() {
 
 void TIndexDialog::BuildFinished() {
   FProgressTimer->stop();
-  const std::unique_ptr<TIndexBuild> build = std::move(FBuild);
+  // Freed once its signal has returned (or with the window, should that go first).
+  TIndexBuild* build = FBuild.release();
+  build->setParent(this);
+  build->deleteLater();
   ApplyEnabling();
   Reload();
   // The folder just built is the one selected.
@@ -322,7 +325,10 @@ void TIndexDialog::BuildFinished() {
     if (FBuildReplaces) text += U("\n前のインデックスはそのまま残っています。");
     ShowError(text);
   }
-  if (FCloseWhenBuilt) QDialog::reject();
+  if (FCloseWhenBuilt) {
+    FCloseWhenBuilt = false;
+    QDialog::reject();
+  }
 }
 
 // Esc and the close box during a build stop it first; the window closes
