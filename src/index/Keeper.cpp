@@ -171,19 +171,26 @@ bool TKeeper::WatchTree(const std::string& top) {
   while (!stack.empty()) {
     const std::string folder = std::move(stack.back());
     stack.pop_back();
-    if (FWatchOfPath.count(folder) == 0) {
-      if (Watches() >= FSettings.WatchBudget) return false;
-      const int watch = FFolders.Add(folder);
-      if (watch < 0) {
-        if (errno == ENOSPC) return false;
-        continue;  // gone, or no folder any more: its parent's listing tells
-      }
-      // A watch given again is the folder's under another path (a bind
-      // mount, a folder moved meanwhile): the newest path is the one kept.
-      if (auto old = FPathOfWatch.find(watch); old != FPathOfWatch.end()) FWatchOfPath.erase(old->second);
-      FWatchOfPath[folder] = watch;
-      FPathOfWatch[watch] = folder;
+    // Watched again even when its path is known: a volume mounted on it since
+    // is another folder (the kernel gives a folder watched already its watch).
+    const auto known = FWatchOfPath.find(folder);
+    if (known == FWatchOfPath.end() && Watches() >= FSettings.WatchBudget) return false;
+    const int watch = FFolders.Add(folder);
+    if (watch < 0) {
+      if (errno == ENOSPC) return false;
+      continue;  // gone, or no folder any more: its parent's listing tells
     }
+    if (known != FWatchOfPath.end() && known->second != watch) {
+      FFolders.Remove(known->second);  // the folder the volume hides
+      FPathOfWatch.erase(known->second);
+    }
+    // A watch given again under another path is the same folder reached
+    // another way (a bind mount, a folder moved meanwhile): the newest path is
+    // the one kept.
+    if (auto old = FPathOfWatch.find(watch); old != FPathOfWatch.end() && old->second != folder)
+      FWatchOfPath.erase(old->second);
+    FWatchOfPath[folder] = watch;
+    FPathOfWatch[watch] = folder;
     std::unique_ptr<IDirScan> scan = enumeration.Open(folder, kAllAttrMask);
     if (!scan) continue;
     TSearchRec rec;
@@ -220,9 +227,12 @@ void TKeeper::Take(const std::vector<TChangeEvent>& events, int64_t nowNs) {
       continue;
     }
     if (e.Watch >= 0 && e.Watch == FIndexWatch) {
-      // An index added or removed (the keeper's own files aside): the roots
-      // are taken up again with the next changes applied.
-      if (e.Name.starts_with("keeper.") || IsDotName(e.Name)) continue;
+      // An index added or removed: the roots are taken up again with the
+      // next changes applied. The index files themselves (NAME.idx, each
+      // refresh writes one) and the locks and temporaries beside them, the
+      // keeper's own files among them, add or remove no folder.
+      if (e.Name.starts_with("keeper.") || IsDotName(e.Name) || e.Name.ends_with(".idx") || e.Name.ends_with(".lock"))
+        continue;
       if (!FRootsChanged) FRootsDueNs = nowNs + FSettings.GatherNs;
       FRootsChanged = true;
       continue;
@@ -367,10 +377,11 @@ void TKeeper::Flush(TKept& kept, int64_t nowNs) {
 void TKeeper::Rescan(TKept& kept, int64_t nowNs) {
   kept.RescanAtNs = 0;
   const bool readWhole = kept.ReadWhole;
-  // Folders made while changes were lost, or that the budget left out before,
-  // are watched now (those watched already cost a listing only).
+  // Folders made while changes were lost, or that the budget left out
+  // before, are watched now (those watched already cost a listing only; with
+  // the budget still used up there is nothing to add).
   if (readWhole) RecordMounts(kept);
-  if (!kept.Whole || readWhole) kept.Whole = WatchTree(kept.Root);
+  if (readWhole || (!kept.Whole && (FMarks || Watches() < FSettings.WatchBudget))) kept.Whole = WatchTree(kept.Root);
   std::string error;
   bool done = false;
   if (readWhole) {

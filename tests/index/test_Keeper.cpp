@@ -270,6 +270,8 @@ TEST_F(KeeperTest, IndexedFoldersComeAndGo) {
   Keeper = Make(100);
   EXPECT_EQ(Keeper->Watches(), 1u);
   Store.Roots = {Root};
+  // An index file written (by the keeper's own refresh, say) adds no folder.
+  test::Put(IndexDirectory() + "0123-tree.idx", "x");
   test::Put(IndexDirectory() + "new-index", "x");
   Settle(*Keeper);
   Keeper->PublishState();
