@@ -144,6 +144,9 @@ TEST(FindOptions, EachOutputOptionSetsItsSetting) {
       // The index's own commands take no search FOLDER.
       {{"--update-index", "src"}, [](const TFindOptions& o) { return o.UpdateIndex == "src" && !o.IndexStatus; }},
       {{"--index-status", "--format", "json"}, [](const TFindOptions& o) { return o.IndexStatus && o.Json; }},
+      {{"d"}, [](const TFindOptions& o) { return o.IndexUse == TIndexUse::Auto; }},
+      {{"--index", "--index", "d"}, [](const TFindOptions& o) { return o.IndexUse == TIndexUse::Only; }},
+      {{"--no-index", "d"}, [](const TFindOptions& o) { return o.IndexUse == TIndexUse::Never; }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.Holds(ParseOk(c.Args))) << Joined(c.Args);
 }
@@ -182,6 +185,7 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
       {{"--index-status", "d"}, "--index-status searches nothing"},
       {{"--update-index", "a", "--index-status"}, "cannot be used together"},
       {{"--update-index="}, "--update-index needs a FOLDER"},
+      {{"--index", "--no-index", "d"}, "--index and --no-index exclude each other"},
   };
   for (const Case& c : cases) {
     TFindOptions o;

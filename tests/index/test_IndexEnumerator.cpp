@@ -320,6 +320,22 @@ TEST(IndexEnumerator, ListsLiveWhatTheIndexCannotVouchFor) {
   }
 }
 
+// With a keeper watching, the scan of names looks only at the folders with
+// hits: what it shows is checked, and a change elsewhere is the keeper's to
+// bring in.
+TEST(IndexEnumerator, WithAKeeperTheNameScanLooksAtTheFoldersWithHits) {
+  test::TempTree tree({{"a/one.h"}, {"b/three.txt"}});
+  const std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
+  const auto headers = [](const std::string& name, bool) { return name.ends_with(".h"); };
+  const auto scan = [&](bool keeper) { return TIndexNameScan().Run(*image, tree.Root(), headers, {}, keeper, 2); };
+  EXPECT_TRUE(scan(false));
+  Write(tree.Path("b/four.txt"), "");
+  EXPECT_FALSE(scan(false));
+  EXPECT_TRUE(scan(true));
+  Write(tree.Path("a/two.txt"), "");
+  EXPECT_FALSE(scan(true));
+}
+
 // A walk that stops at its hit limit ends its workers, and the next walk of
 // the same enumeration starts afresh.
 TEST(IndexEnumerator, AStoppedWalkEndsItsWorkersAndTheNextStartsAfresh) {
