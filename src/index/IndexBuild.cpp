@@ -1,5 +1,6 @@
 #include "index/IndexBuild.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -188,24 +189,19 @@ class TBuildEnumerator final : public IDirEnumerator {
       return std::make_unique<TServedScan>(*FPrevious, old, handle, false,
                                            changed != FChangedFiles.end() ? &changed->second : nullptr, attrMask);
     }
-    TStamp stamp = StampOf(parent, name, directory);
     errno = 0;
     std::unique_ptr<IDirScan> scan = Inner(parent, name, directory, attrMask);
     if (!scan) {
-      stamp.Error = errno != 0 ? errno : EIO;
-      Record(directory, stamp);
-      errno = stamp.Error;
+      TStamp failed;
+      failed.Error = errno != 0 ? errno : EIO;
+      Record(directory, failed);
+      errno = failed.Error;
       return nullptr;
     }
-    // The times belong to the listing only if the folder opened is the one
-    // looked at.
-    struct statx opened {};
+    // Read from the open folder before any of its entries is: the times of
+    // the very folder listed, as they were before its listing.
     const TDirRef handle = scan->Handle();
-    if (!handle || handle->Fd() < 0 ||
-        ::statx(handle->Fd(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &opened) != 0 ||
-        makedev(opened.stx_dev_major, opened.stx_dev_minor) != stamp.Device || opened.stx_ino != stamp.Inode) {
-      stamp.ChangeNs = stamp.ModifyNs = kUnvouchedTime;
-    }
+    const TStamp stamp = handle && handle->Fd() >= 0 ? StampAt(handle->Fd(), "", AT_EMPTY_PATH) : TStamp{};
     Record(directory, stamp);
     if (FMode == TMode::Refresh) {
       std::lock_guard<std::mutex> lock(FMutex);
@@ -254,17 +250,17 @@ class TBuildEnumerator final : public IDirEnumerator {
     return direct.Open(directory, attrMask);
   }
 
-  // The folder's identity and times, read before it is listed. A change in
-  // the last moments before (the file system's clock may not have moved on
-  // since) leaves the times unable to vouch for the listing.
-  TStamp StampOf(const TDirRef& parent, const std::string& name, const std::string& directory) const {
+  // A folder's identity and times (dirFd and path as statx takes them). A
+  // change in the last moments before they were read (the file system's
+  // clock may not have moved on since) leaves the times unable to vouch for
+  // a listing made after.
+  TStamp StampAt(int dirFd, const char* path, int flags) const {
     TStamp stamp;
     const int64_t now = NowNs();
     struct statx stx {};
-    const bool relative = parent && parent->Fd() >= 0 && !name.empty();
-    const int rc = ::statx(relative ? parent->Fd() : AT_FDCWD, relative ? name.c_str() : directory.c_str(),
-                           AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_CTIME | STATX_MTIME, &stx);
-    if (rc != 0) return stamp;
+    if (::statx(dirFd, path, flags | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_CTIME | STATX_MTIME, &stx) != 0) {
+      return stamp;
+    }
     stamp.Device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
     stamp.Inode = stx.stx_ino;
     if ((stx.stx_mask & (STATX_CTIME | STATX_MTIME)) == (STATX_CTIME | STATX_MTIME) &&
@@ -273,6 +269,11 @@ class TBuildEnumerator final : public IDirEnumerator {
       stamp.ModifyNs = Ns(stx.stx_mtime);
     }
     return stamp;
+  }
+  // The same for the folder directory, by its name in parent.
+  TStamp StampOf(const TDirRef& parent, const std::string& name, const std::string& directory) const {
+    const bool relative = parent && parent->Fd() >= 0 && !name.empty();
+    return StampAt(relative ? parent->Fd() : AT_FDCWD, relative ? name.c_str() : directory.c_str(), 0);
   }
 
   uint32_t OldFolder(const std::string& directory) const {
@@ -431,9 +432,13 @@ bool Walk(TBuildEnumerator& stamping, bool readAhead, const std::string& root, c
   TIndexCollector collector(data, progress);
   std::unique_ptr<TReadAheadDirEnumerator> ahead;
   const unsigned cores = UsableCores();
-  if (readAhead && DefaultReadAheadWorkers(cores) > 0) {
+  // A build reads every entry's metadata, and the walking thread mostly
+  // waits for it: on two cores a worker pays for its hand-over, as it does
+  // for a search that reads the files.
+  const unsigned workers = cores >= 2 ? std::max(DefaultReadAheadWorkers(cores), 1u) : 0;
+  if (readAhead && workers > 0) {
     ahead = std::make_unique<TReadAheadDirEnumerator>(
-        stamping, DefaultReadAheadWorkers(cores), TReadAheadDirEnumerator::kDefaultMaxAhead,
+        stamping, workers, TReadAheadDirEnumerator::kDefaultMaxAhead,
         TReadAheadDirEnumerator::kDefaultBudgetBytes, TReadAheadDirEnumerator::kDefaultChunkEntries,
         DiskReadAheadWorkers(cores));
   }
