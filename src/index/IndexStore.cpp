@@ -240,7 +240,10 @@ std::vector<TIndexedFolder> ListIndexedFolders() {
   return folders;
 }
 
-bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::string& error) {
+bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::string& error, int* errorNumber) {
+  int unused = 0;
+  int& failure = errorNumber ? *errorNumber : unused;
+  failure = 0;
   const std::string normal = NormalRoot(root);
   if (normal.empty()) {
     error = root + ": not an absolute folder";
@@ -250,6 +253,7 @@ bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::s
   if (::stat(normal.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     const int number = errno;
     const std::string shown = normal.size() > 1 ? normal.substr(0, normal.size() - 1) : normal;
+    failure = number == 0 ? ENOTDIR : number;
     if (number == 0) {
       error = shown + ": not a folder";
     } else {
@@ -275,7 +279,7 @@ bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::s
   data.Generation = previous ? previous->Generation + 1 : 1;
   data.WrittenUnixNs = NowUnixNs();
   const auto image = ImageOfData(std::move(data));
-  if (!WriteIndexFile(path, *image, error)) {
+  if (!WriteIndexFile(path, *image, error, &failure)) {
     error = normal + ": the index cannot be written: " + error;
     return false;
   }

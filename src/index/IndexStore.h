@@ -142,8 +142,11 @@ struct TIndexChanges {
 // Builds or refreshes the index of root (an absolute folder), adding it to
 // the indexed folders. A folder whose device, inode, ctime and mtime are those
 // recorded keeps its listing without being read again. False with a message
-// (the previous index is kept: a full disk, a stop, the root gone).
-bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::string& error);
+// (the previous index is kept: a full disk, a stop, the root gone);
+// errorNumber, when given, gets the errno of a failure that has one (ENOENT
+// for the root gone, ENOSPC for a full disk), else 0.
+bool UpdateIndex(const std::string& root, const TIndexProgress& progress, std::string& error,
+                 int* errorNumber = nullptr);
 // Refreshes only the given parts of root's index and replaces its file: the
 // keeper's step. False with a message when there is no usable index of root
 // (UpdateIndex builds it) or the file cannot be written.

@@ -37,10 +37,12 @@ void TIndexBuild::Run() {
     return !FStopRequested;
   };
   std::string error;
-  const bool succeeded = FUpdate(FRoot, progress, error);
+  int number = 0;
+  const bool succeeded = FUpdate(FRoot, progress, error, &number);
   FSucceeded = succeeded;
   FStopped = !succeeded && FStopRequested;
   FError = std::move(error);
+  FErrorNumber = number;
   // Told on the owner's thread; the object outlives the call, since its
   // destructor waits for this thread, which ends right after posting it.
   QMetaObject::invokeMethod(this, &TIndexBuild::Done, Qt::QueuedConnection);

@@ -11,7 +11,8 @@ namespace trawler {
 struct TIndexProgress;
 
 // The store's build of an index (UpdateIndex); tests put a stand-in in its place.
-using TUpdateIndex = bool (*)(const std::string& root, const TIndexProgress& progress, std::string& error);
+using TUpdateIndex = bool (*)(const std::string& root, const TIndexProgress& progress, std::string& error,
+                              int* errorNumber);
 
 // One build (or rebuild) of a folder's index for a window, on a worker thread
 // of its own, so that the window stays responsive.
@@ -20,7 +21,7 @@ using TUpdateIndex = bool (*)(const std::string& root, const TIndexProgress& pro
 // that made the object). Stop may be called in any state; while running it
 // asks the build to end at its next step (the previous index stays). The
 // worker writes FEntries (atomic) and FFolder (under FLock) while running,
-// FSucceeded, FStopped and FError before it ends; the owner's thread reads
+// FSucceeded, FStopped, FError and FErrorNumber before it ends; the owner's thread reads
 // the last three only after Finished. The destructor stops a running build
 // and waits for it, so the worker never outlives the object.
 class TIndexBuild : public QObject {
@@ -43,6 +44,7 @@ class TIndexBuild : public QObject {
   bool Succeeded() const { return FSucceeded; }
   bool Stopped() const { return FStopped; }
   const std::string& Error() const { return FError; }
+  int ErrorNumber() const { return FErrorNumber; }  // 0 when the failure has none
 
  signals:
   void Finished();
@@ -62,6 +64,7 @@ class TIndexBuild : public QObject {
   bool FSucceeded = false;
   bool FStopped = false;
   std::string FError;
+  int FErrorNumber = 0;
 };
 
 }  // namespace trawler

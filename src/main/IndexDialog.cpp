@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 
 #include "Version.h"
 #include "index/IndexStore.h"
@@ -53,6 +54,25 @@ QString UpdatedText(int64_t unixNs) {
 std::string IndexRoot(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder.push_back('/');
   return folder;
+}
+
+// Why a build failed, in the window's words where the reason is a common
+// one; the store's own words otherwise.
+QString BuildFailureText(int errorNumber, const QString& detail) {
+  switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+      return U("フォルダがありません。");
+    case ENOSPC:
+    case EDQUOT:
+      return U("ディスクに空きがありません。");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return U("書き込みが許されていません。");
+    default:
+      return detail;
+  }
 }
 
 }  // namespace
@@ -321,7 +341,7 @@ void TIndexDialog::BuildFinished() {
   }
   if (!build->Succeeded() && !build->Stopped()) {
     QString text = FCodePage.ToQString(build->Root()) + U(" のインデックスを作成できませんでした。\n") +
-                   FCodePage.ToQString(build->Error());
+                   BuildFailureText(build->ErrorNumber(), FCodePage.ToQString(build->Error()));
     if (FBuildReplaces) text += U("\n前のインデックスはそのまま残っています。");
     ShowError(text);
   }

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,7 +45,7 @@ std::string ScriptedChooser(QWidget*, const std::string&) {
 // A build that reports progress until it is told to stop, then fails as a
 // stopped build does; it never touches the store.
 std::atomic<int> gStandInSteps{0};
-bool EndlessBuild(const std::string& root, const TIndexProgress& progress, std::string& error) {
+bool EndlessBuild(const std::string& root, const TIndexProgress& progress, std::string& error, int*) {
   for (uint64_t entries = 1;; ++entries) {
     ++gStandInSteps;
     if (!progress.OnProgress(entries * 1000, root + "sub/")) break;
@@ -55,9 +57,9 @@ bool EndlessBuild(const std::string& root, const TIndexProgress& progress, std::
 
 // The store's build, counted.
 std::atomic<int> gCountedBuilds{0};
-bool CountedBuild(const std::string& root, const TIndexProgress& progress, std::string& error) {
+bool CountedBuild(const std::string& root, const TIndexProgress& progress, std::string& error, int* number) {
   ++gCountedBuilds;
-  return UpdateIndex(root, progress, error);
+  return UpdateIndex(root, progress, error, number);
 }
 
 std::string Built(const std::string& root) {
@@ -247,37 +249,52 @@ TEST_F(IndexDialogTest, AddRebuildAndRemoveActOnTheStore) {
   EXPECT_TRUE(fs::exists(tree.Path("a.txt"))) << "the folder itself is left alone";
 }
 
-// A rebuild that cannot finish says so and leaves the index it had: the
-// folder gone, and a full disk.
-TEST_F(IndexDialogTest, AFailedRebuildShowsAMessageAndKeepsTheOldIndex) {
+// A rebuild that cannot finish says why and leaves the index it had: the
+// common reasons in the window's words, any other in the store's.
+TEST_F(IndexDialogTest, AFailedRebuildSaysWhyAndKeepsTheOldIndex) {
   test::TempTree tree{{"a.txt"}, {"b.txt"}};
   const std::string root = tree.Root();
   const std::string moved = root.substr(0, root.size() - 1) + "-moved";
   Built(root);
   test::Put(tree.Path("c.txt"), "c");
-  const std::pair<const char*, std::function<void(bool failing)>> failures[] = {
-      {"folder gone", [&](bool failing) { failing ? fs::rename(root, moved) : fs::rename(moved, root); }},
-      // The store's own seam for a write that fails.
-      {"full disk",
-       [](bool failing) {
-         failing ? ::setenv("TRAWLER_INDEX_FAULT", "write:ENOSPC", 1) : ::unsetenv("TRAWLER_INDEX_FAULT");
-       }},
+  // The store's own seam for a write that fails.
+  auto writeFails = [](const char* fault) {
+    return [fault](bool failing) {
+      failing ? ::setenv("TRAWLER_INDEX_FAULT", fault, 1) : ::unsetenv("TRAWLER_INDEX_FAULT");
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(bool failing)> Fail;
+    const char* Reason;  // the message's second line
+  } failures[] = {
+      {"folder gone", [&](bool failing) { failing ? fs::rename(root, moved) : fs::rename(moved, root); },
+       "フォルダがありません。"},
+      {"full disk", writeFails("write:ENOSPC"), "ディスクに空きがありません。"},
+      {"quota", writeFails("fsync:EDQUOT"), "ディスクに空きがありません。"},
+      {"I/O error", writeFails("write:EIO"), nullptr},
   };
   TIndexDialog& d = Open();
-  for (const auto& [name, fail] : failures) {
-    SCOPED_TRACE(name);
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.Name);
     FDialogs.Calls.clear();
     ASSERT_EQ(d.SelectedRoot(), root);
-    fail(true);
+    failure.Fail(true);
     d.btnRebuild->click();
     const bool ended = BuildEnds();
-    fail(false);
+    failure.Fail(false);
     ASSERT_TRUE(ended);
     ASSERT_EQ(FDialogs.Boxes().size(), 1u);
     const test::TScriptedDialogs::TCall box = FDialogs.Boxes()[0];
-    EXPECT_TRUE(box.Text.startsWith(QString::fromStdString(root) + " のインデックスを作成できませんでした。\n"))
-        << box.Text.toStdString();
-    EXPECT_TRUE(box.Text.endsWith("前のインデックスはそのまま残っています。")) << box.Text.toStdString();
+    const QStringList lines = box.Text.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << box.Text.toStdString();
+    EXPECT_EQ(lines[0], QString::fromStdString(root) + " のインデックスを作成できませんでした。");
+    if (failure.Reason) {
+      EXPECT_EQ(lines[1].toStdString(), failure.Reason);
+    } else {
+      EXPECT_TRUE(lines[1].contains(QString::fromUtf8(std::strerror(EIO)))) << lines[1].toStdString();
+    }
+    EXPECT_EQ(lines[2], "前のインデックスはそのまま残っています。");
     EXPECT_EQ(box.Style, (TDialogStyle{TDialogButtons::Ok, TDialogIcon::Error}));
     std::string problem;
     const std::shared_ptr<const TIndexImage> image = LoadIndex(root, &problem);
