@@ -44,16 +44,7 @@ trap '[ -n "$keeper" ] && kill "$keeper" 2>/dev/null; wait 2>/dev/null; rm -rf "
 export XDG_CACHE_HOME=$work/cache
 DB=$work/plocate.db
 
-now() { date +%s%N; }
-elapsed_ns() {  # elapsed_ns COMMAND...: one run, output thrown away
-  local start
-  start=$(now)
-  "$@" >/dev/null 2>&1
-  echo $(( $(now) - start ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-secs() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+. "$here/timing.sh"
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The rows: ours and the peer it is held against, with the issue's target.

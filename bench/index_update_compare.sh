@@ -36,17 +36,7 @@ work=$(mktemp -d /tmp/trawler-index-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_CACHE_HOME="$work/cache"
 
-now() { date +%s%N; }
-elapsed_ns() {
-  local start
-  start=$(now)
-  "$@" >/dev/null 2>&1
-  echo $(( $(now) - start ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-drop() { sync; echo 3 > /proc/sys/vm/drop_caches; }
-secs() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+. "$here/timing.sh"
 
 update() { "$@" "$TF" --update-index "$TREE"; }
 details() { "$@" "$TF" --no-index --format details "$TREE"; }

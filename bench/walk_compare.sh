@@ -40,18 +40,7 @@ fi
 cold=false
 [ "$(id -u)" = 0 ] && [ -w /proc/sys/vm/drop_caches ] && cold=true
 
-now() { date +%s%N; }
-# elapsed_ns COMMAND...: one run, output thrown away
-elapsed_ns() {
-  local start
-  start=$(now)
-  "$@" >/dev/null 2>&1
-  echo $(( $(now) - start ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-drop() { sync; echo 3 > /proc/sys/vm/drop_caches; }
-secs() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+. "$here/timing.sh"
 
 # The rows, each trawler-find beside its peer. Targets ("Done when"): warm
 # details <= 0.25 x find -printf, paths+dirs and *.h <= 0.8 x fd; cold
