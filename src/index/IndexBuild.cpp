@@ -322,6 +322,12 @@ class TIndexCollector {
         (rec.CheckMark & kListedMark) != 0 ? rec.CheckMark & 0xffffu : static_cast<uint32_t>(rec.Attr & kListedBits);
     // Gone since it was listed: not there.
     if (rec.Complete() == ENOENT) return true;
+    // The tables' offsets and counts are 32 bits wide, the device numbers 16.
+    if (FData.Entries.size() >= kNoEntry - 1 || FData.Names.size() + rec.Name.size() > 0xffffffffu ||
+        (FData.Devices.size() >= 0xffff && rec.FindData.Device != FData.Devices.back())) {
+      FTooLarge = true;
+      return false;
+    }
     if (directory != FDirectory) {
       FDirectory = directory;
       FRanges[directory] = {static_cast<uint32_t>(FData.Entries.size()), 0};
@@ -345,6 +351,9 @@ class TIndexCollector {
     }
     return true;
   }
+
+  // Whether Add stopped the walk because the tables cannot hold more.
+  bool TooLarge() const { return FTooLarge; }
 
   void WalkError(const std::string& path, int error) {
     if (!path.empty() && path.back() == '/') FErrors[path] = error;
@@ -410,13 +419,14 @@ class TIndexCollector {
     for (size_t i = 0; i < FData.Devices.size(); ++i) {
       if (FData.Devices[i] == device) return FLastDevice = static_cast<uint16_t>(i);
     }
-    if (FData.Devices.size() >= 0xffff) return 0;
+    if (FData.Devices.size() >= 0xffff) return 0;  // refused by Add
     FData.Devices.push_back(device);
     return FLastDevice = static_cast<uint16_t>(FData.Devices.size() - 1);
   }
 
   TIndexData& FData;
   const TIndexProgress& FProgress;
+  bool FTooLarge = false;
   std::string FDirectory;
   std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> FRanges;
   std::pair<uint32_t, uint32_t>* FRange = nullptr;
@@ -438,9 +448,8 @@ bool Walk(TBuildEnumerator& stamping, bool readAhead, const std::string& root, c
   const unsigned workers = cores >= 2 ? std::max(DefaultReadAheadWorkers(cores), 1u) : 0;
   if (readAhead && workers > 0) {
     ahead = std::make_unique<TReadAheadDirEnumerator>(
-        stamping, workers, TReadAheadDirEnumerator::kDefaultMaxAhead,
-        TReadAheadDirEnumerator::kDefaultBudgetBytes, TReadAheadDirEnumerator::kDefaultChunkEntries,
-        DiskReadAheadWorkers(cores));
+        stamping, workers, TReadAheadDirEnumerator::kDefaultMaxAhead, TReadAheadDirEnumerator::kDefaultBudgetBytes,
+        TReadAheadDirEnumerator::kDefaultChunkEntries, DiskReadAheadWorkers(cores));
   }
   TTrawler walker(ahead ? static_cast<IDirEnumerator&>(*ahead) : stamping);
   walker.SetRoot(root);
@@ -459,6 +468,10 @@ bool Walk(TBuildEnumerator& stamping, bool readAhead, const std::string& root, c
   };
   walker.OnWalkError = [&](TTrawler&, const std::string& path, int walkError) { collector.WalkError(path, walkError); };
   walker.Execute();
+  if (collector.TooLarge()) {
+    error = root + ": the folder holds too many entries for one index";
+    return false;
+  }
   if (stopped) {
     error = root + ": the index was not made (stopped)";
     return false;
