@@ -504,8 +504,14 @@ bool BuildIndex(const std::string& root, const TIndexImage* previous, const TInd
 }
 
 bool RefreshIndexData(const TIndexImage& previous, const TIndexChanges& changes, TIndexData& data, std::string& error) {
-  TBuildEnumerator stamping(TBuildEnumerator::TMode::Refresh, &previous, &changes);
   const TIndexProgress none;
+  // The whole tree walked again (a keeper's first look, a lost queue): a
+  // build from nothing, with the workers.
+  for (std::string subtree : changes.Subtrees) {
+    if (subtree.empty() || subtree.back() != '/') subtree.push_back('/');
+    if (subtree == previous.Root) return BuildIndex(previous.Root, nullptr, none, data, error);
+  }
+  TBuildEnumerator stamping(TBuildEnumerator::TMode::Refresh, &previous, &changes);
   return Walk(stamping, false, previous.Root, none, data, error);
 }
 

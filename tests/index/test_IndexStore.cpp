@@ -193,6 +193,14 @@ TEST_F(IndexStoreTest, RefreshListsOnlyTheNamedFoldersAndReadsTheNamedFiles) {
   changes.Subtrees = {FTree.Path("b/d")};
   ASSERT_TRUE(RefreshIndex(FTree.Root(), changes, error)) << error;
   EXPECT_EQ(Rows(*Load(FTree.Root())), LiveRows(FTree.Root()));
+
+  // The whole tree again, as a keeper's first look takes it.
+  Put(FTree.Path("b/d/deeper/f"), "grown");
+  Put(FTree.Path("資料/new"), "");
+  changes = {};
+  changes.Subtrees = {FTree.Root()};
+  ASSERT_TRUE(RefreshIndex(FTree.Root(), changes, error)) << error;
+  EXPECT_EQ(Rows(*Load(FTree.Root())), LiveRows(FTree.Root()));
 }
 
 TEST_F(IndexStoreTest, AFileThatCannotBeUsedIsRefusedAndRebuilt) {
