@@ -143,7 +143,7 @@ bool TKeeper::IsKeptFolder(const std::string& folder) const {
 }
 
 bool TKeeper::WatchTree(const std::string& top) {
-  if (IsRemoteFileSystem(top)) return false;
+  if (FSettings.Remote(top)) return false;
   std::unordered_set<std::string> mounts;
   MountPointsUnder(top, mounts);
   const bool topPseudo = IsPseudoFileSystem(top);
@@ -152,7 +152,7 @@ bool TKeeper::WatchTree(const std::string& top) {
   // network or FUSE one leaves top not watched whole).
   auto enter = [&](const std::string& folder) {
     if (topPseudo || !IsPseudoFileSystem(folder)) {
-      if (!IsRemoteFileSystem(folder)) return true;
+      if (!FSettings.Remote(folder)) return true;
       whole = false;
     }
     return false;
@@ -300,7 +300,8 @@ void TKeeper::Note(const std::string& folder, uint32_t mask, const std::string& 
       else
         continue;
     }
-    if (!kept.FlushAtNs) kept.FlushAtNs = std::max(nowNs + FSettings.GatherNs, kept.RefreshedAtNs + kept.RefreshCostNs);
+    if (!kept.FlushAtNs)
+      kept.FlushAtNs = std::max(nowNs + FSettings.GatherNs, kept.RefreshedAtNs + kept.RefreshCostNs / 2);
   }
 }
 

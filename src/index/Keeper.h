@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include "index/IndexStore.h"
 #include "index/KeeperState.h"
 #include "platform/ChangeWatch.h"
+#include "platform/FileSystems.h"
 
 namespace trawler {
 
@@ -50,6 +52,9 @@ struct TKeeperSettings {
   // budget, network and FUSE file systems, and the indexed folders themselves
   // when not even the index folder could be watched).
   int64_t RescanIntervalNs = 60'000'000'000;
+  // Whether the folder at path is on a file system no watch reports fully
+  // (asked of each root and each mount point below it).
+  std::function<bool(const std::string& path)> Remote = IsRemoteFileSystem;
 };
 // The budget from the system's limit and the watches this user holds now;
 // TRAWLER_KEEPER_WATCH=folders asks for per-folder watches even when marks
@@ -115,8 +120,9 @@ class TKeeper {
     std::set<std::string> Folders, Subtrees, Files;
     int64_t FlushAtNs = 0;
     // When the last refresh ended and what it took: the next one waits at
-    // least as long, so a tree that never stops changing costs the keeper
-    // half a core at most.
+    // least half as long, so a tree that never stops changing costs the
+    // keeper two thirds of a core at most, and a change waits at most half a
+    // refresh longer than on a quiet tree.
     int64_t RefreshedAtNs = 0, RefreshCostNs = 0;
     std::string LastProblem;
     // The root's device and the mount points below it when it was last

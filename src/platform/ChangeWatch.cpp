@@ -98,8 +98,13 @@ bool TFolderWatches::Read(std::vector<TChangeEvent>& events) {
   return true;
 }
 
+// The queue has no limit: a file system's other changes would otherwise
+// overflow it while a refresh runs (16,384 events are a second of a build),
+// and every overflow costs a whole read. Whoever may mark a file system may
+// ask for this; what is queued is what the keeper reads next.
 TFileSystemMarks::TFileSystemMarks()
-    : FFd(fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC)) {}
+    : FFd(fanotify_init(FAN_CLASS_NOTIF | FAN_REPORT_DFID_NAME | FAN_UNLIMITED_QUEUE | FAN_CLOEXEC | FAN_NONBLOCK,
+                        O_RDONLY | O_CLOEXEC)) {}
 
 TFileSystemMarks::~TFileSystemMarks() {
   if (FFd >= 0) close(FFd);

@@ -250,6 +250,24 @@ TEST_F(KeeperTest, BudgetReachedLeavesTheRestToScheduledRescans) {
   EXPECT_EQ(Keeper->Watches(), 3u);  // never past the budget
 }
 
+// A root on a network or FUSE file system takes no watch: it is not vouched
+// for and is looked at again on the schedule, folder times first.
+TEST_F(KeeperTest, NetworkFileSystemsAreRescannedOnASchedule) {
+  TKeeperSettings settings;
+  settings.FileSystemMarks = false;
+  settings.WatchBudget = 100;
+  settings.Remote = [&](const std::string& path) { return path == Root; };
+  Keeper = std::make_unique<TKeeper>(Store, settings, nullptr);
+  Keeper->Start(Now);
+  EXPECT_EQ(Keeper->Watches(), 1u);  // the index folder alone
+  Keeper->RunDue(Now);
+  Keeper->PublishState();
+  EXPECT_FALSE(Kept().Whole);
+  Keeper->RunDue(Now + settings.RescanIntervalNs);
+  EXPECT_THAT(Store.Updates, ElementsAre(Root));
+  EXPECT_EQ(Keeper->Watches(), 1u);
+}
+
 // No budget at all: not even the index folder is watched; new indexed
 // folders are found on the schedule.
 TEST_F(KeeperTest, NoBudgetWatchesNothing) {
