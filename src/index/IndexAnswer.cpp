@@ -65,7 +65,7 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   const bool scanned = scan.Run(
       *FImage, FFolder,
       [&](const std::string& name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
-      walker.OnEnterFolder, KeeperVouches(*FImage), FWorkers);
+      walker.OnEnterFolder, FWorkers);
   if (!scanned) {
     walker.Execute();
     return;

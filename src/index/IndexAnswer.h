@@ -35,11 +35,11 @@ class TIndexAnswer final : public IDirEnumerator {
   const TIndexEnumerator* Indexed() const { return FIndexed.get(); }
 
   // Runs the chosen walk of walker, whose handlers are bound to session's
-  // run (TSearchWalk). A search that tests names alone, over folders
-  // the index vouches for entirely, is answered by a parallel scan of the
-  // index's names instead: the walker's entry handler then gets the entries
-  // whose names may pass, in walk order, as its walk would give them, and its
-  // stop event is raised at the end. Whether the scan answered: ScannedNames().
+  // run (TSearchWalk). A search that tests names alone is answered by a
+  // parallel scan of the index's names instead where it can be
+  // (TIndexNameScan): the walker's entry handler then gets the entries whose
+  // names may pass, in walk order, as its walk would give them, and its stop
+  // event is raised at the end. Whether the scan answered: ScannedNames().
   void Execute(TTrawler& walker, TSearchSession& session);
   bool ScannedNames() const { return FScannedNames; }
 

@@ -446,10 +446,31 @@ uint32_t PastSkippedAncestors(const TIndexImage& image, uint32_t root, uint32_t 
   return first;
 }
 
+// Lists a folder the index cannot vouch for live, handing each entry to hit
+// in listing order: true when its subfolders are still those the index has,
+// in the same order, so that the index's subtrees below it stay in walk order.
+template <typename F>
+bool ListLive(const TIndexImage& image, uint32_t folder, const std::string& path, F&& hit) {
+  std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(path, kAllAttrMask);
+  if (!scan) return false;
+  const uint32_t end = image.Folders[folder].SubtreeEnd;
+  uint32_t child = folder + 1;
+  TSearchRec rec;
+  while (scan->Next(rec)) {
+    if (rec.Name == "." || rec.Name == "..") continue;
+    if ((rec.Attr & faDirectory) != 0 && !IsDotName(rec.Name)) {
+      if (child >= end || image.EntryName(image.Folders[child].Entry) != rec.Name) return false;
+      child = image.Folders[child].SubtreeEnd;
+    }
+    hit(rec.Name, static_cast<uint16_t>(rec.Attr));
+  }
+  return scan->Error() == 0 && child >= end;
+}
+
 }  // namespace
 
 bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, const TNameTest& test,
-                         const TEnterTest& enter, bool keeperVouches, unsigned workers) {
+                         const TEnterTest& enter, unsigned workers) {
   FChunks.clear();
   FCount = 0;
   const uint32_t rootFolder = image.Folders.empty() ? kNoFolder : image.FindFolder(root);
@@ -479,23 +500,22 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
           continue;
         }
         THits* found = nullptr;
-        for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
-          const std::string_view entryName = image.EntryName(e);
-          if (IsDotName(entryName)) continue;
-          if (!test(name.assign(entryName), (image.Entries[e].Attr & faDirectory) != 0)) continue;
+        const auto hit = [&](std::string_view entryName, uint16_t attr) {
+          if (IsDotName(entryName) || !test(name.assign(entryName), (attr & faDirectory) != 0)) return;
           if (found == nullptr) {
             found = &hits.emplace_back();
             found->Path = path;
           }
-          found->Hits.push_back({static_cast<uint32_t>(found->Names.size()), static_cast<uint16_t>(entryName.size()),
-                                 image.Entries[e].ListedAttr});
+          found->Hits.push_back(
+              {static_cast<uint32_t>(found->Names.size()), static_cast<uint16_t>(entryName.size()), attr});
           found->Names.append(entryName);
           ++count;
-        }
-        // With a keeper watching, a folder without hits shows nothing that
-        // could be wrong; a folder with hits is always looked at.
-        if (keeperVouches && found == nullptr) continue;
-        if (!IndexVouchesFor(image, folder, path)) {
+        };
+        if (IndexVouchesFor(image, folder, path)) {
+          for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
+            hit(image.EntryName(e), image.Entries[e].ListedAttr);
+          }
+        } else if (!ListLive(image, f, path, hit)) {
           failed = true;
           return;
         }

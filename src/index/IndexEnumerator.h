@@ -96,8 +96,10 @@ bool IndexVouchesFor(const TIndexImage& image, const TIndexFolder& folder, const
 // walk: the entries below root whose names pass a test, in the order a walk
 // would report them. The folders are taken a chunk at a time by workers and
 // the calling thread; each folder is checked (IndexVouchesFor) and its
-// entries' names tested. The scan fails (and finds nothing) when root is not
-// in the index or the index cannot vouch for a folder the walk would enter:
+// entries' names tested, and a folder the index cannot vouch for is listed
+// live. The scan fails (and finds nothing) when root is not in the index, or
+// a folder listed live no longer has the subfolders the index has (the order
+// of the index's subtrees would no longer be the walk's) or cannot be read:
 // the walk must then answer.
 class TIndexNameScan {
  public:
@@ -124,12 +126,9 @@ class TIndexNameScan {
     }
   };
 
-  // False when the walk must answer instead. keeperVouches: a keeper has
-  // watched the index's root since it was written (KeeperVouches), so only
-  // the folders with hits are looked at: what is shown is checked, and what
-  // the keeper has yet to bring in is at most its second old.
+  // False when the walk must answer instead.
   bool Run(const TIndexImage& image, const std::string& root, const TNameTest& test, const TEnterTest& enter,
-           bool keeperVouches, unsigned workers);
+           unsigned workers);
   // After Run: how many entries passed, and the hits in walk order, folder by
   // folder (f returns false to end the sweep).
   size_t Count() const { return FCount; }

@@ -197,24 +197,27 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
     const char* Name;
     std::function<void(const test::TempTree&)> Change;
     uint64_t LiveFolders;  // listed live by the answer from the index
+    bool Scanned;          // names alone still answered by the scan of names
   };
   const std::vector<TCase> cases = {
-      {"unchanged", [](const test::TempTree&) {}, 0},
-      {"file deleted", [](const test::TempTree& t) { std::remove(t.Path("a/one.h").c_str()); }, 1},
-      {"file created", [](const test::TempTree& t) { Write(t.Path("a/sub/new.h"), "needle"); }, 1},
-      {"file grown", [](const test::TempTree& t) { Write(t.Path("a/two.h"), std::string(5000, 'x') + "needle"); }, 0},
-      {"file made read-only", [](const test::TempTree& t) { ::chmod(t.Path("b/three.txt").c_str(), 0444); }, 0},
+      {"unchanged", [](const test::TempTree&) {}, 0, true},
+      {"file deleted", [](const test::TempTree& t) { std::remove(t.Path("a/one.h").c_str()); }, 1, true},
+      {"file created", [](const test::TempTree& t) { Write(t.Path("a/sub/new.h"), "needle"); }, 1, true},
+      {"file grown", [](const test::TempTree& t) { Write(t.Path("a/two.h"), std::string(5000, 'x') + "needle"); }, 0,
+       true},
+      {"file made read-only", [](const test::TempTree& t) { ::chmod(t.Path("b/three.txt").c_str(), 0444); }, 0, true},
       {"file dated back",
        [](const test::TempTree& t) {
          const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
          ::utimensat(AT_FDCWD, t.Path("top.h").c_str(), times, 0);
        },
-       0},
+       0, true},
       {"file renamed",
-       [](const test::TempTree& t) { std::rename(t.Path("a/one.h").c_str(), t.Path("a/uno.h").c_str()); }, 1},
-      // The parent is listed live, and the renamed folder is new to the index.
+       [](const test::TempTree& t) { std::rename(t.Path("a/one.h").c_str(), t.Path("a/uno.h").c_str()); }, 1, true},
+      // The parent is listed live, and the renamed folder is new to the
+      // index: the index's subtrees are no longer in walk order.
       {"folder renamed",
-       [](const test::TempTree& t) { std::rename(t.Path("a/sub").c_str(), t.Path("a/moved").c_str()); }, 3},
+       [](const test::TempTree& t) { std::rename(t.Path("a/sub").c_str(), t.Path("a/moved").c_str()); }, 3, false},
       // Another folder of the same name: the index's listing is not its listing.
       {"folder replaced",
        [](const test::TempTree& t) {
@@ -222,8 +225,8 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
          std::filesystem::create_directory(t.Path("b"));
          Write(t.Path("b/other.h"), "needle");
        },
-       2},
-      {"folder deleted", [](const test::TempTree& t) { std::filesystem::remove_all(t.Path("a/sub")); }, 1},
+       2, true},
+      {"folder deleted", [](const test::TempTree& t) { std::filesystem::remove_all(t.Path("a/sub")); }, 1, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -252,9 +255,10 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
         }
       }
     }
-    // Names alone need no metadata, and an index that vouches for every
-    // folder answers them by a scan of its names: a gone file is still left
-    // out, a new one found, an excluded folder left alone, the hit limit kept.
+    // Names alone need no metadata, and the index answers them by a scan of
+    // its names, listing live the folders it cannot vouch for: a gone file is
+    // still left out, a new one found, an excluded folder left alone, the hit
+    // limit kept.
     for (const auto& [what, query] : std::vector<std::pair<std::string, TSearchQuery>>{
              {"names", Query("*.h")},
              {"names without folders", Query("*", [](TSearchQuery& q) { q.Directories = false; })},
@@ -266,10 +270,7 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
       answer.Use(image, tree.Root(), 3);
       EXPECT_EQ(Search(answer, tree.Root(), query, false, &answer).Rows,
                 Search(DirectDirEnumerator(), tree.Root(), query, false).Rows);
-      // A changed folder the search leaves out costs the scan nothing.
-      if (what != "names excluded" || c.LiveFolders == 0) {
-        EXPECT_EQ(answer.ScannedNames(), c.LiveFolders == 0);
-      }
+      EXPECT_EQ(answer.ScannedNames(), c.Scanned);
     }
   }
 }
@@ -318,22 +319,6 @@ TEST(IndexEnumerator, ListsLiveWhatTheIndexCannotVouchFor) {
     ASSERT_EQ(answer.Rows.size(), 4u);
     EXPECT_EQ(indexed.LiveFolders(), 3u);  // the root, c and c/d
   }
-}
-
-// With a keeper watching, the scan of names looks only at the folders with
-// hits: what it shows is checked, and a change elsewhere is the keeper's to
-// bring in.
-TEST(IndexEnumerator, WithAKeeperTheNameScanLooksAtTheFoldersWithHits) {
-  test::TempTree tree({{"a/one.h"}, {"b/three.txt"}});
-  const std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
-  const auto headers = [](const std::string& name, bool) { return name.ends_with(".h"); };
-  const auto scan = [&](bool keeper) { return TIndexNameScan().Run(*image, tree.Root(), headers, {}, keeper, 2); };
-  EXPECT_TRUE(scan(false));
-  Write(tree.Path("b/four.txt"), "");
-  EXPECT_FALSE(scan(false));
-  EXPECT_TRUE(scan(true));
-  Write(tree.Path("a/two.txt"), "");
-  EXPECT_FALSE(scan(true));
 }
 
 // A walk that stops at its hit limit ends its workers, and the next walk of
