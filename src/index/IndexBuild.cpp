@@ -56,44 +56,72 @@ std::string ParentOf(const std::string& directory) {
   return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
 }
 
-// A listing served from an index: the entries that folder had, each either
-// complete as the index has it or pending on the open folder, so its metadata
-// is read again.
+// A folder's identity and times (dirFd and path as statx takes them). A
+// change in the last settleNs before they were read (the file system's clock
+// may not have moved on since) leaves the times unable to vouch for a listing
+// made after.
+TStamp ReadStamp(int dirFd, const char* path, int flags, int64_t settleNs) {
+  TStamp stamp;
+  const int64_t now = NowNs();
+  struct statx stx {};
+  if (::statx(dirFd, path, flags | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_CTIME | STATX_MTIME, &stx) != 0) {
+    return stamp;
+  }
+  stamp.Device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+  stamp.Inode = stx.stx_ino;
+  if ((stx.stx_mask & (STATX_CTIME | STATX_MTIME)) == (STATX_CTIME | STATX_MTIME) &&
+      Ns(stx.stx_ctime) <= now - settleNs) {
+    stamp.ChangeNs = Ns(stx.stx_ctime);
+    stamp.ModifyNs = Ns(stx.stx_mtime);
+  }
+  return stamp;
+}
+
+// What an entry of the index holds of a record whose metadata was read (its
+// name and device are the caller's to place).
+void FillEntry(TIndexEntry& e, const TSearchRec& rec, uint32_t listed) {
+  e.Size = static_cast<uint64_t>(rec.Size);
+  e.WriteTime = rec.FindData.ftLastWriteTime.Value();
+  e.AccessTime = rec.FindData.ftLastAccessTime.Value();
+  e.CreationTime = rec.FindData.ftCreationTime.Value();
+  e.Inode = rec.FindData.Inode;
+  e.NameLength = static_cast<uint16_t>(rec.Name.size());
+  e.Attr = static_cast<uint16_t>(rec.Attr);
+  e.ListedAttr = static_cast<uint16_t>(listed);
+}
+
+// The index of device in devices, added when new (last: the one found last,
+// tried first); 0xffff when there is no room for another.
+uint16_t DeviceSlot(std::vector<uint64_t>& devices, uint64_t device, uint16_t& last) {
+  if (last < devices.size() && devices[last] == device) return last;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    if (devices[i] == device) return last = static_cast<uint16_t>(i);
+  }
+  if (devices.size() >= 0xffff) return 0xffff;
+  devices.push_back(device);
+  return last = static_cast<uint16_t>(devices.size() - 1);
+}
+
+// A listing served from an index: the entries that folder had, pending on
+// the open folder, so that their metadata is read again.
 class TServedScan final : public IDirScan {
  public:
-  TServedScan(const TIndexImage& image, uint32_t folder, TDirRef handle, bool pendingAll,
-              const std::unordered_set<std::string>* pendingNames, int32_t attrMask)
+  TServedScan(const TIndexImage& image, uint32_t folder, TDirRef handle, int32_t attrMask)
       : FImage(image),
         FNext(image.Folders[folder].FirstEntry),
         FEnd(image.Folders[folder].FirstEntry + image.Folders[folder].EntryCount),
         FHandle(std::move(handle)),
-        FPendingAll(pendingAll),
-        FPendingNames(pendingNames),
         FAttrMask(attrMask) {}
 
   bool Next(TSearchRec& rec) override {
     while (FNext < FEnd) {
       const TIndexEntry& e = FImage.Entries[FNext];
-      const std::string_view name = FImage.EntryName(FNext++);
-      rec.Name.assign(name);
+      rec.Name.assign(FImage.EntryName(FNext++));
       rec.CheckMark = kListedMark | e.ListedAttr;
-      const bool pending =
-          FHandle != nullptr && (FPendingAll || (FPendingNames != nullptr && FPendingNames->count(rec.Name) != 0));
-      if (pending) {
-        rec.Attr = e.ListedAttr;
-        rec.Size = 0;
-        rec.FindData = TWin32FindData{};
-        rec.SetDirectory(FHandle, true);
-      } else {
-        rec.Attr = e.Attr;
-        rec.Size = static_cast<int64_t>(e.Size);
-        rec.FindData.ftLastWriteTime = FILETIME::FromValue(e.WriteTime);
-        rec.FindData.ftLastAccessTime = FILETIME::FromValue(e.AccessTime);
-        rec.FindData.ftCreationTime = FILETIME::FromValue(e.CreationTime);
-        rec.FindData.Device = e.DeviceIndex < FImage.Devices.size() ? FImage.Devices[e.DeviceIndex] : 0;
-        rec.FindData.Inode = e.Inode;
-        rec.SetDirectory(FHandle, false);
-      }
+      rec.Attr = e.ListedAttr;
+      rec.Size = 0;
+      rec.FindData = TWin32FindData{};
+      rec.SetDirectory(FHandle, true);
       if (ExcludedByAttrMask(rec.Attr, FAttrMask)) continue;
       return true;
     }
@@ -105,8 +133,6 @@ class TServedScan final : public IDirScan {
   const TIndexImage& FImage;
   uint32_t FNext, FEnd;
   TDirRef FHandle;
-  bool FPendingAll;
-  const std::unordered_set<std::string>* FPendingNames;
   int32_t FAttrMask;
 };
 
@@ -116,10 +142,7 @@ class TServedScan final : public IDirScan {
 // read-ahead's workers at once.
 class TBuildEnumerator final : public IDirEnumerator {
  public:
-  enum class TMode { Update, Refresh };
-
-  TBuildEnumerator(TMode mode, const TIndexImage* previous, const TIndexChanges* changes)
-      : FMode(mode), FPrevious(previous), FSettleNs(IndexSettleNs()) {
+  explicit TBuildEnumerator(const TIndexImage* previous) : FPrevious(previous), FSettleNs(IndexSettleNs()) {
     if (previous != nullptr) {
       // The path of every folder of the previous index, made parent first.
       std::vector<std::string> paths(previous->Folders.size());
@@ -135,27 +158,6 @@ class TBuildEnumerator final : public IDirEnumerator {
         }
         if (!paths[f].empty()) FOldFolders.emplace(paths[f], f);
       }
-    }
-    if (changes != nullptr) {
-      auto asFolder = [](std::string path) {
-        if (path.empty() || path.back() != '/') path.push_back('/');
-        return path;
-      };
-      auto fileChanged = [this](const std::string& file) {
-        const size_t slash = file.rfind('/');
-        if (slash == std::string::npos || slash + 1 == file.size()) return;
-        FChangedFiles[file.substr(0, slash + 1)].insert(file.substr(slash + 1));
-      };
-      // A folder listed again has changed, so has its own entry in its parent.
-      for (const std::string& folder : changes->Folders) {
-        FRelist.insert(asFolder(folder));
-        fileChanged(asFolder(folder).substr(0, asFolder(folder).size() - 1));
-      }
-      for (const std::string& folder : changes->Subtrees) {
-        FLiveTrees.insert(asFolder(folder));
-        fileChanged(asFolder(folder).substr(0, asFolder(folder).size() - 1));
-      }
-      for (const std::string& file : changes->Files) fileChanged(file);
     }
   }
 
@@ -174,21 +176,6 @@ class TBuildEnumerator final : public IDirEnumerator {
   std::unique_ptr<IDirScan> OpenAt(const TDirRef& parent, const std::string& name, const std::string& directory,
                                    int32_t attrMask) {
     const uint32_t old = OldFolder(directory);
-    if (FMode == TMode::Refresh && old != kNoFolder && !RefreshLists(directory, old, parent, name)) {
-      // Kept as the previous index has it; a folder holding changed files
-      // is opened (not listed) so that their metadata is read again.
-      const TIndexFolder& folder = FPrevious->Folders[old];
-      TStamp stamp{folder.Device, folder.Inode, folder.ChangeNs, folder.ModifyNs, 0};
-      Record(directory, stamp);
-      const auto changed = FChangedFiles.find(directory);
-      TDirRef handle;
-      if (changed != FChangedFiles.end()) {
-        std::unique_ptr<IDirScan> scan = Inner(parent, name, directory, attrMask);
-        if (scan) handle = scan->Handle();
-      }
-      return std::make_unique<TServedScan>(*FPrevious, old, handle, false,
-                                           changed != FChangedFiles.end() ? &changed->second : nullptr, attrMask);
-    }
     errno = 0;
     std::unique_ptr<IDirScan> scan = Inner(parent, name, directory, attrMask);
     if (!scan) {
@@ -203,13 +190,8 @@ class TBuildEnumerator final : public IDirEnumerator {
     const TDirRef handle = scan->Handle();
     const TStamp stamp = handle && handle->Fd() >= 0 ? StampAt(handle->Fd(), "", AT_EMPTY_PATH) : TStamp{};
     Record(directory, stamp);
-    if (FMode == TMode::Refresh) {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FListed.insert(directory);
-    }
-    if (FMode == TMode::Update && old != kNoFolder && handle && FPrevious->Folders[old].Error == 0 &&
-        SameTimes(stamp, FPrevious->Folders[old])) {
-      return std::make_unique<TServedScan>(*FPrevious, old, handle, true, nullptr, attrMask);
+    if (old != kNoFolder && handle && FPrevious->Folders[old].Error == 0 && SameTimes(stamp, FPrevious->Folders[old])) {
+      return std::make_unique<TServedScan>(*FPrevious, old, handle, attrMask);
     }
     {
       // The walk may list a folder itself that a worker is still opening:
@@ -220,29 +202,6 @@ class TBuildEnumerator final : public IDirEnumerator {
     return scan;
   }
 
-  // For the keeper's step: whether directory is listed again rather than kept.
-  bool RefreshLists(const std::string& directory, uint32_t old, const TDirRef& parent, const std::string& name) {
-    const TIndexFolder& folder = FPrevious->Folders[old];
-    if (folder.Error != 0 || FRelist.count(directory) != 0) return true;
-    for (std::string up = directory; !up.empty(); up = ParentOf(up)) {
-      if (FLiveTrees.count(up) != 0) return true;
-    }
-    // Below a folder listed again it may be new or another folder now: then
-    // it is walked whole (so is one that changed and was not named).
-    bool parentListed;
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      parentListed = FListed.count(ParentOf(directory)) != 0;
-    }
-    if (!parentListed) return false;
-    // Inode numbers are used again: a folder made anew in the place of one
-    // deleted may carry its number, but not its times.
-    if (SameTimes(StampOf(parent, name, directory), folder)) return false;
-    std::lock_guard<std::mutex> lock(FMutex);
-    FLiveTrees.insert(directory);
-    return true;
-  }
-
   std::unique_ptr<IDirScan> Inner(const TDirRef& parent, const std::string& name, const std::string& directory,
                                   int32_t attrMask) {
     IDirEnumerator& direct = DirectDirEnumerator();
@@ -250,31 +209,7 @@ class TBuildEnumerator final : public IDirEnumerator {
     return direct.Open(directory, attrMask);
   }
 
-  // A folder's identity and times (dirFd and path as statx takes them). A
-  // change in the last moments before they were read (the file system's
-  // clock may not have moved on since) leaves the times unable to vouch for
-  // a listing made after.
-  TStamp StampAt(int dirFd, const char* path, int flags) const {
-    TStamp stamp;
-    const int64_t now = NowNs();
-    struct statx stx {};
-    if (::statx(dirFd, path, flags | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_CTIME | STATX_MTIME, &stx) != 0) {
-      return stamp;
-    }
-    stamp.Device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-    stamp.Inode = stx.stx_ino;
-    if ((stx.stx_mask & (STATX_CTIME | STATX_MTIME)) == (STATX_CTIME | STATX_MTIME) &&
-        Ns(stx.stx_ctime) <= now - FSettleNs) {
-      stamp.ChangeNs = Ns(stx.stx_ctime);
-      stamp.ModifyNs = Ns(stx.stx_mtime);
-    }
-    return stamp;
-  }
-  // The same for the folder directory, by its name in parent.
-  TStamp StampOf(const TDirRef& parent, const std::string& name, const std::string& directory) const {
-    const bool relative = parent && parent->Fd() >= 0 && !name.empty();
-    return StampAt(relative ? parent->Fd() : AT_FDCWD, relative ? name.c_str() : directory.c_str(), 0);
-  }
+  TStamp StampAt(int dirFd, const char* path, int flags) const { return ReadStamp(dirFd, path, flags, FSettleNs); }
 
   uint32_t OldFolder(const std::string& directory) const {
     if (FPrevious == nullptr) return kNoFolder;
@@ -287,15 +222,10 @@ class TBuildEnumerator final : public IDirEnumerator {
     FStamps[directory] = stamp;
   }
 
-  TMode FMode;
   const TIndexImage* FPrevious;
   int64_t FSettleNs;
   std::unordered_map<std::string, uint32_t> FOldFolders;
-  std::unordered_set<std::string> FRelist;
-  std::unordered_map<std::string, std::unordered_set<std::string>> FChangedFiles;
   std::mutex FMutex;
-  std::unordered_set<std::string> FLiveTrees;
-  std::unordered_set<std::string> FListed;
   std::unordered_set<std::string> FLiveListed;
   std::unordered_map<std::string, TStamp> FStamps;
 };
@@ -334,16 +264,9 @@ class TIndexCollector {
       FRange = &FRanges[directory];
     }
     TIndexEntry& e = FData.Entries.emplace_back();
-    e.Size = static_cast<uint64_t>(rec.Size);
-    e.WriteTime = rec.FindData.ftLastWriteTime.Value();
-    e.AccessTime = rec.FindData.ftLastAccessTime.Value();
-    e.CreationTime = rec.FindData.ftCreationTime.Value();
-    e.Inode = rec.FindData.Inode;
+    FillEntry(e, rec, listed);
     e.NameOffset = static_cast<uint32_t>(FData.Names.size());
-    e.NameLength = static_cast<uint16_t>(rec.Name.size());
-    e.Attr = static_cast<uint16_t>(rec.Attr);
-    e.ListedAttr = static_cast<uint16_t>(listed);
-    e.DeviceIndex = DeviceIndex(rec.FindData.Device);
+    e.DeviceIndex = DeviceSlot(FData.Devices, rec.FindData.Device, FLastDevice);
     FData.Names.append(rec.Name);
     ++FRange->second;
     if (FProgress.OnProgress && FData.Entries.size() % 4096 == 0) {
@@ -414,16 +337,6 @@ class TIndexCollector {
   }
 
  private:
-  uint16_t DeviceIndex(uint64_t device) {
-    if (FLastDevice < FData.Devices.size() && FData.Devices[FLastDevice] == device) return FLastDevice;
-    for (size_t i = 0; i < FData.Devices.size(); ++i) {
-      if (FData.Devices[i] == device) return FLastDevice = static_cast<uint16_t>(i);
-    }
-    if (FData.Devices.size() >= 0xffff) return 0;  // refused by Add
-    FData.Devices.push_back(device);
-    return FLastDevice = static_cast<uint16_t>(FData.Devices.size() - 1);
-  }
-
   TIndexData& FData;
   const TIndexProgress& FProgress;
   bool FTooLarge = false;
@@ -435,8 +348,234 @@ class TIndexCollector {
   uint16_t FLastDevice = 0xffff;
 };
 
-bool Walk(TBuildEnumerator& stamping, bool readAhead, const std::string& root, const TIndexProgress& progress,
-          TIndexData& data, std::string& error) {
+// The keeper's step: the previous index's tables copied folder by folder,
+// with the named folders listed again (a subfolder of theirs that is new,
+// replaced or changed walked whole), the named subtrees walked whole and the
+// named files' metadata read again. Nothing else is looked at.
+class TIndexSplice {
+ public:
+  TIndexSplice(const TIndexImage& previous, const TIndexChanges& changes, TIndexData& data)
+      : FOld(previous), FData(data), FBounds(previous.Root, false), FSettleNs(IndexSettleNs()) {
+    auto asFolder = [](std::string path) {
+      if (path.empty() || path.back() != '/') path.push_back('/');
+      return path;
+    };
+    // A named path the previous index lacks stands for the nearest folder
+    // above it that it has: that one is listed again.
+    auto nearest = [this](std::string path) {
+      for (; !path.empty(); path = ParentOf(path)) {
+        const uint32_t folder = FOld.FindFolder(path);
+        if (folder != kNoFolder) return folder;
+      }
+      return kNoFolder;
+    };
+    auto fileChanged = [&](const std::string& file) {
+      const size_t slash = file.rfind('/', file.size() - 1);
+      if (slash == std::string::npos || slash + 1 == file.size()) return;
+      const uint32_t folder = FOld.FindFolder(file.substr(0, slash + 1));
+      if (folder != kNoFolder) FFiles[folder].insert(file.substr(slash + 1));
+    };
+    for (const std::string& named : changes.Folders) {
+      const std::string folder = asFolder(named);
+      const uint32_t old = FOld.FindFolder(folder);
+      FRelist.insert(old != kNoFolder ? old : nearest(ParentOf(folder)));
+      // Its own entry in its parent has changed with it.
+      fileChanged(folder.substr(0, folder.size() - 1));
+    }
+    for (const std::string& named : changes.Subtrees) {
+      const std::string folder = asFolder(named);
+      const uint32_t old = FOld.FindFolder(folder);
+      if (old != kNoFolder) {
+        FLive.insert(old);
+      } else {
+        FRelist.insert(nearest(ParentOf(folder)));
+      }
+      fileChanged(folder.substr(0, folder.size() - 1));
+    }
+    for (const std::string& file : changes.Files) fileChanged(file);
+    FRelist.erase(kNoFolder);
+  }
+
+  bool Run(std::string& error) {
+    FData.Root = FOld.Root;
+    FData.BuiltUnixNs = NowNs();
+    if (FOld.Folders.empty()) {
+      error = FOld.Root + ": the index holds no folder";
+      return false;
+    }
+    Visit(0, kNoEntry, FOld.Root);
+    if (FTooLarge) {
+      error = FOld.Root + ": the folder holds too many entries for one index";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // The previous index's folder old, whose own entry is self in the new tables.
+  void Visit(uint32_t old, uint32_t self, const std::string& path) {
+    if (FLive.count(old) != 0) {
+      List(path, self, kNoFolder);
+    } else if (FRelist.count(old) != 0 || FOld.Folders[old].Error != 0) {
+      List(path, self, old);
+    } else {
+      Keep(old, self, path);
+    }
+  }
+
+  // Copies the folder old as the previous index has it, reading again the
+  // metadata of the entries named as changed.
+  void Keep(uint32_t old, uint32_t self, const std::string& path) {
+    const TIndexFolder& from = FOld.Folders[old];
+    const uint32_t f = static_cast<uint32_t>(FData.Folders.size());
+    TIndexFolder folder = from;
+    folder.Entry = self;
+    folder.FirstEntry = static_cast<uint32_t>(FData.Entries.size());
+    const auto changed = FFiles.find(old);
+    std::unique_ptr<IDirScan> opened;  // the folder, opened (not listed) for the changed entries
+    std::vector<uint32_t> placed(from.EntryCount, kNoEntry);
+    for (uint32_t i = 0; i < from.EntryCount; ++i) {
+      const uint32_t j = from.FirstEntry + i;
+      const std::string_view name = FOld.EntryName(j);
+      TIndexEntry e = FOld.Entries[j];
+      uint64_t device = e.DeviceIndex < FOld.Devices.size() ? FOld.Devices[e.DeviceIndex] : 0;
+      if (changed != FFiles.end() && changed->second.count(std::string(name)) != 0) {
+        if (!opened) opened = DirectDirEnumerator().Open(path, kAllAttrMask);
+        if (opened && opened->Handle()) {
+          TSearchRec rec;
+          rec.Name.assign(name);
+          rec.Attr = e.ListedAttr;
+          rec.SetDirectory(opened->Handle(), true);
+          const int readError = rec.Complete();
+          if (readError == ENOENT) continue;  // gone
+          if (readError == 0) {
+            FillEntry(e, rec, e.ListedAttr);
+            device = rec.FindData.Device;
+          }
+        }
+      }
+      if (!Room(name.size(), device)) return;
+      e.NameOffset = static_cast<uint32_t>(FData.Names.size());
+      e.Folder = f;
+      e.DeviceIndex = DeviceSlot(FData.Devices, device, FLastDevice);
+      FData.Names.append(name);
+      placed[i] = static_cast<uint32_t>(FData.Entries.size());
+      FData.Entries.push_back(e);
+    }
+    folder.EntryCount = static_cast<uint32_t>(FData.Entries.size()) - folder.FirstEntry;
+    FData.Folders.push_back(folder);
+    opened.reset();
+    for (uint32_t child = old + 1; child < from.SubtreeEnd && child < FOld.Folders.size();
+         child = FOld.Folders[child].SubtreeEnd) {
+      const uint32_t entry = FOld.Folders[child].Entry;
+      if (entry < from.FirstEntry || entry >= from.FirstEntry + from.EntryCount) break;  // not this folder's
+      const uint32_t self = placed[entry - from.FirstEntry];
+      if (self == kNoEntry) continue;  // its entry is gone
+      std::string sub = path;
+      sub.append(FOld.EntryName(entry)).push_back('/');
+      Visit(child, self, sub);
+      if (FOld.Folders[child].SubtreeEnd <= child) break;
+    }
+    FData.Folders[f].SubtreeEnd = static_cast<uint32_t>(FData.Folders.size());
+  }
+
+  // Lists the folder at path live. old: what the previous index has there,
+  // so that an unchanged subfolder is kept; kNoFolder: everything below is
+  // walked.
+  void List(const std::string& path, uint32_t self, uint32_t old) {
+    const uint32_t f = static_cast<uint32_t>(FData.Folders.size());
+    {
+      TIndexFolder& folder = FData.Folders.emplace_back();
+      folder.Entry = self;
+      folder.FirstEntry = static_cast<uint32_t>(FData.Entries.size());
+      folder.ChangeNs = folder.ModifyNs = kUnvouchedTime;
+    }
+    errno = 0;
+    std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(path, kAllAttrMask);
+    if (!scan) {
+      FData.Folders[f].Error = errno != 0 ? errno : EIO;
+      FData.Folders[f].SubtreeEnd = f + 1;
+      return;
+    }
+    const TDirRef handle = scan->Handle();
+    const TStamp stamp = handle && handle->Fd() >= 0 ? ReadStamp(handle->Fd(), "", AT_EMPTY_PATH, FSettleNs) : TStamp{};
+    TSearchRec rec;
+    while (scan->Next(rec)) {
+      if (IsDotName(rec.Name)) continue;
+      const uint32_t listed = static_cast<uint32_t>(rec.Attr & kListedBits);
+      if (rec.Complete() == ENOENT) continue;
+      if (!Room(rec.Name.size(), rec.FindData.Device)) return;
+      TIndexEntry& e = FData.Entries.emplace_back();
+      FillEntry(e, rec, listed);
+      e.NameOffset = static_cast<uint32_t>(FData.Names.size());
+      e.Folder = f;
+      e.DeviceIndex = DeviceSlot(FData.Devices, rec.FindData.Device, FLastDevice);
+      FData.Names.append(rec.Name);
+    }
+    TIndexFolder& folder = FData.Folders[f];
+    folder.Device = stamp.Device;
+    folder.Inode = stamp.Inode;
+    folder.Error = scan->Error();
+    if (folder.Error == 0) {
+      folder.ChangeNs = stamp.ChangeNs;
+      folder.ModifyNs = stamp.ModifyNs;
+    }
+    folder.EntryCount = static_cast<uint32_t>(FData.Entries.size()) - folder.FirstEntry;
+    scan.reset();
+    const uint32_t first = folder.FirstEntry, end = first + folder.EntryCount;
+    // The previous index's subfolders of old, by name.
+    std::unordered_map<std::string_view, uint32_t> before;
+    if (old != kNoFolder) {
+      for (uint32_t child = old + 1; child < FOld.Folders[old].SubtreeEnd && child < FOld.Folders.size();
+           child = FOld.Folders[child].SubtreeEnd) {
+        if (FOld.Folders[child].Entry < FOld.Entries.size())
+          before.emplace(FOld.EntryName(FOld.Folders[child].Entry), child);
+        if (FOld.Folders[child].SubtreeEnd <= child) break;
+      }
+    }
+    for (uint32_t j = first; j < end && !FTooLarge; ++j) {
+      if ((FData.Entries[j].Attr & faDirectory) == 0) continue;
+      const std::string_view name(FData.Names.data() + FData.Entries[j].NameOffset, FData.Entries[j].NameLength);
+      std::string sub = path;
+      sub.append(name).push_back('/');
+      if (FBounds.Active() && !FBounds.MayEnter(sub)) continue;
+      // A subfolder the previous index has is visited as the changes say if
+      // they name it, and kept if it is the very folder, as it was; any
+      // other is walked whole.
+      if (const auto known = before.find(name); known != before.end()) {
+        const uint32_t child = known->second;
+        if (FRelist.count(child) != 0 || FLive.count(child) != 0 ||
+            SameTimes(ReadStamp(AT_FDCWD, sub.c_str(), 0, FSettleNs), FOld.Folders[child])) {
+          Visit(child, j, sub);
+          continue;
+        }
+      }
+      List(sub, j, kNoFolder);
+    }
+    FData.Folders[f].SubtreeEnd = static_cast<uint32_t>(FData.Folders.size());
+  }
+
+  // Whether the tables have room for one more entry of that name and device.
+  bool Room(size_t nameLength, uint64_t device) {
+    if (FData.Entries.size() >= kNoEntry - 1 || FData.Names.size() + nameLength > 0xffffffffu ||
+        (FData.Devices.size() >= 0xffff && device != FData.Devices.back())) {
+      FTooLarge = true;
+    }
+    return !FTooLarge;
+  }
+
+  const TIndexImage& FOld;
+  TIndexData& FData;
+  const TFileSystemBounds FBounds;
+  const int64_t FSettleNs;
+  std::unordered_set<uint32_t> FRelist, FLive;
+  std::unordered_map<uint32_t, std::unordered_set<std::string>> FFiles;
+  uint16_t FLastDevice = 0xffff;
+  bool FTooLarge = false;
+};
+
+bool Walk(TBuildEnumerator& stamping, const std::string& root, const TIndexProgress& progress, TIndexData& data,
+          std::string& error) {
   data.Root = root;
   data.BuiltUnixNs = NowNs();
   TIndexCollector collector(data, progress);
@@ -446,7 +585,7 @@ bool Walk(TBuildEnumerator& stamping, bool readAhead, const std::string& root, c
   // waits for it: on two cores a worker pays for its hand-over, as it does
   // for a search that reads the files.
   const unsigned workers = cores >= 2 ? std::max(DefaultReadAheadWorkers(cores), 1u) : 0;
-  if (readAhead && workers > 0) {
+  if (workers > 0) {
     ahead = std::make_unique<TReadAheadDirEnumerator>(
         stamping, workers, TReadAheadDirEnumerator::kDefaultMaxAhead, TReadAheadDirEnumerator::kDefaultBudgetBytes,
         TReadAheadDirEnumerator::kDefaultChunkEntries, DiskReadAheadWorkers(cores));
@@ -461,7 +600,7 @@ bool Walk(TBuildEnumerator& stamping, bool readAhead, const std::string& root, c
     walker.OnEnterFolder = [&bounds](const std::string& path, const std::string&) { return bounds.MayEnter(path); };
   }
   const TMetadataCheck check;
-  if (readAhead) walker.SetEntryCheck(&check);
+  walker.SetEntryCheck(&check);
   bool stopped = false;
   walker.OnFileFound = [&](TTrawler&, const std::string& directory, TSearchRec& rec, bool& stop) {
     if (!collector.Add(directory, rec)) stop = stopped = true;
@@ -499,8 +638,8 @@ int64_t IndexSettleNs() {
 
 bool BuildIndex(const std::string& root, const TIndexImage* previous, const TIndexProgress& progress, TIndexData& data,
                 std::string& error) {
-  TBuildEnumerator stamping(TBuildEnumerator::TMode::Update, previous, nullptr);
-  return Walk(stamping, true, root, progress, data, error);
+  TBuildEnumerator stamping(previous);
+  return Walk(stamping, root, progress, data, error);
 }
 
 bool RefreshIndexData(const TIndexImage& previous, const TIndexChanges& changes, TIndexData& data, std::string& error) {
@@ -511,8 +650,8 @@ bool RefreshIndexData(const TIndexImage& previous, const TIndexChanges& changes,
     if (subtree.empty() || subtree.back() != '/') subtree.push_back('/');
     if (subtree == previous.Root) return BuildIndex(previous.Root, nullptr, none, data, error);
   }
-  TBuildEnumerator stamping(TBuildEnumerator::TMode::Refresh, &previous, &changes);
-  return Walk(stamping, false, previous.Root, none, data, error);
+  TIndexSplice splice(previous, changes, data);
+  return splice.Run(error);
 }
 
 }  // namespace trawler
