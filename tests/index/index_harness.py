@@ -286,7 +286,7 @@ class Tree:
                (self.delete_subtree, 2), (self.rename_within, 4), (self.rename_across, 4), (self.move_folder, 3),
                (self.replace_folder, 1), (self.replace_file, 2), (self.resize, 5), (self.retime, 5),
                (self.remode, 3), (self.hide, 2), (self.swap_folders, 1), (self.hard_link, 1),
-               (self.move_out, 1), (self.move_in, 2)]
+               (self.move_out, 1), (self.move_in, 2), (self.folder_to_link, 1), (self.trade_kind, 1)]
         op = self.rng.choices([o for o, _ in ops], [w for _, w in ops])[0]
         what = op()
         if what:
@@ -435,6 +435,28 @@ class Tree:
         if not os.path.lexists(new):
             os.rename(path, new)
             return self.rel(new)
+
+    def folder_to_link(self):
+        """A folder replaced by a link to another folder (never entered)."""
+        path = self.pick_subfolder()
+        if path:
+            shutil.rmtree(path)
+            os.symlink(os.path.relpath(self.pick_folder(), os.path.dirname(path)), path)
+            return self.rel(path)
+
+    def trade_kind(self):
+        """A file replaced by a folder of its name, or a folder by a file."""
+        path = self.pick_file() if self.rng.random() < 0.5 else self.pick_subfolder()
+        if path:
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+                with open(path, "wb") as f:
+                    f.truncate(self.size())
+            else:
+                os.unlink(path)
+                os.mkdir(path)
+                self.make_file(path)
+            return self.rel(path)
 
     def hard_link(self):
         path = self.pick_file()

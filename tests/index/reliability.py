@@ -473,9 +473,7 @@ while time.monotonic() < end:
 def case_one_keeper(home, args):
     """One keeper per user: a second exits at once with a message; a keeper
     killed outright never keeps the next one from starting."""
-    if "--keep-index" not in h.options_of(home.find):
-        print("skipped: trawler-find has no --keep-index")
-        sys.exit(h.SKIPPED)
+    needs_keeper(home)
     small_tree(home, args.seed, entries=200)
     update(home, home.tree, "the build")
     first = home.start("--keep-index")
@@ -499,6 +497,103 @@ def case_one_keeper(home, args):
     exact(home, home.tree, "with the new keeper")
 
 
+def needs_keeper(home):
+    if "--keep-index" not in h.options_of(home.find):
+        print("skipped: trawler-find has no --keep-index")
+        sys.exit(h.SKIPPED)
+
+
+# The keeper's two ways of watching: whole file systems (fanotify, where it is
+# privileged) and each folder (inotify).
+WATCHES = [("file system marks", None), ("folder watches", {"TRAWLER_KEEPER_WATCH": "folders"})]
+
+
+def case_keeper_overflow(home, args):
+    """More changes at once than the kernel queues for the keeper (16,384
+    events by default): what the lost events said is read again, and the
+    answers are exact once the keeper has written the index."""
+    needs_keeper(home)
+    with open("/proc/sys/fs/inotify/max_queued_events") as f:
+        queued = int(f.read())
+    tree = small_tree(home, args.seed, entries=300)
+    update(home, home.tree, "the build")
+    for name, env in WATCHES:
+        keeper = home.start("--keep-index", env=env)
+        home.settle(time.time_ns(), limit=2.0)
+        storm = tree.make_folder(home.tree, 0, 0)
+        changed = time.time_ns()
+        for i in range(queued + 4000):
+            with open(os.path.join(storm, b"s%d" % i), "wb"):
+                pass
+        for i in range(0, queued + 4000, 7):
+            os.rename(os.path.join(storm, b"s%d" % i), os.path.join(storm, b"r%d.h" % i))
+        for _ in range(20):
+            tree.change()
+        expect(home.settle(changed, limit=20.0), f"{name}: the keeper wrote no index within 20 s")
+        expect(keeper.poll() is None, f"{name}: the keeper exited: {h.stop(keeper) if keeper.poll() is not None else ''}")
+        exact(home, home.tree, f"{name}: after {queued + 4000} files were made at once")
+        h.stop(keeper)
+
+
+def case_keeper_root_replaced(home, args):
+    """While a keeper runs, the indexed folder is renamed away and another
+    made in its place, or deleted: once the keeper has had its second to see
+    it, --index refuses or answers exactly."""
+    needs_keeper(home)
+    root = os.path.join(home.tree, b"kept")
+    os.mkdir(root)
+    for name, env in WATCHES:
+        small_tree(home, args.seed, entries=400, root=root)
+        update(home, root, f"{name}: the build")
+        keeper = home.start("--keep-index", env=env)
+        home.settle(time.time_ns(), limit=2.0)
+        exact(home, root, f"{name}: kept")
+        os.rename(root, root + b"-old")
+        os.mkdir(root)
+        small_tree(home, args.seed + 1, entries=300, root=root)
+        time.sleep(1.2)
+        exact_or_refused(home, root, f"{name}: another folder in place")
+        h.shutil.rmtree(root)
+        time.sleep(1.2)
+        exact_or_refused(home, root, f"{name}: the folder deleted")
+        if keeper.poll() is not None:
+            raise Failed(f"{name}: the keeper exited: {h.stop(keeper)}")
+        h.stop(keeper)
+        h.shutil.rmtree(root + b"-old")
+        os.mkdir(root)
+
+
+def case_keeper_window(home, args):
+    """(Not in the suite: it fails today.) A search made at once after a
+    change, while a keeper runs that has not yet written the change into the
+    index: a new file, and the indexed folder replaced by another. Without a
+    keeper the folder's times show the change and the search lists the
+    folder; a keeper that vouches for the index before it holds the change
+    leaves the new file out, and answers for the new folder from the old
+    one's listing."""
+    needs_keeper(home)
+    tree = small_tree(home, args.seed, entries=400)
+    update(home, home.tree, "the build")
+    for name, env in WATCHES:
+        keeper = home.start("--keep-index", env=env)
+        home.settle(time.time_ns(), limit=2.0)
+        for i in range(5):
+            path = os.path.join(tree.pick_folder(), b"fresh%d.h" % i)
+            open(path, "wb").close()
+            status, out, _ = home.run("--index", "--format", "paths", "--mask", "fresh*", h.text(home.tree))
+            expect(path in out.split(b"\n"), f"{name}: a file made at once before the search is not listed: "
+                   f"{h.text(path)} (status {status})")
+            time.sleep(1.2)
+        root = tree.pick_subfolder()
+        moved = root + b"-old"
+        os.rename(root, moved)
+        os.mkdir(root)
+        open(os.path.join(root, b"other.h"), "wb").close()
+        problem = h.compare(home, ["--format", "paths"], root)
+        expect(problem is None, f"{name}: a folder made at once in place of a renamed one:\n{problem}")
+        h.stop(keeper)
+
+
 CASES = {name[5:]: case for name, case in globals().items() if name.startswith("case_")}
 
 
@@ -517,6 +612,13 @@ def main():
         CASES[args.case](home, args)
     except Failed as failure:
         print(f"FAIL: {args.case} (seed {args.seed}): {failure}")
+        # What the store and a keeper said then, for whoever reads the failure.
+        print("--index-status:\n" + home.run("--index-status")[1].decode(errors="replace"))
+        try:
+            with open(os.path.join(home.index_dir, "keeper.state")) as f:
+                print("the keeper's state:\n" + f.read())
+        except OSError:
+            pass
         return 1
     finally:
         home.close()
