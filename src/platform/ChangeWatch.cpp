@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -23,35 +24,44 @@ constexpr uint32_t kFolderWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN
                                       IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
                                       IN_EXCL_UNLINK;
 
-uint32_t FromInotify(uint32_t mask) {
+// Each interface's bits and what they stand for here.
+struct TBits {
+  uint64_t Kernel;
+  uint32_t Change;
+};
+
+constexpr TBits kInotifyBits[] = {
+    {IN_CREATE, chCreated},
+    {IN_DELETE, chDeleted},
+    {IN_MOVED_FROM, chMovedFrom},
+    {IN_MOVED_TO, chMovedTo},
+    {IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE, chMetadata},
+    {IN_DELETE_SELF | IN_MOVE_SELF, chFolderGone},
+    {IN_IGNORED, chWatchEnded},
+    {IN_Q_OVERFLOW, chOverflow},
+    {IN_ISDIR, chIsFolder},
+    {IN_UNMOUNT, chUnmounted},
+};
+
+constexpr TBits kFanotifyBits[] = {
+    {FAN_CREATE, chCreated},
+    {FAN_DELETE, chDeleted},
+    {FAN_MOVED_FROM, chMovedFrom},
+    {FAN_MOVED_TO, chMovedTo},
+    {FAN_ATTRIB | FAN_MODIFY | FAN_CLOSE_WRITE, chMetadata},
+    {FAN_Q_OVERFLOW, chOverflow},
+    {FAN_ONDIR, chIsFolder},
+};
+
+uint32_t ChangeOf(uint64_t mask, std::span<const TBits> bits) {
   uint32_t out = 0;
-  if (mask & IN_CREATE) out |= chCreated;
-  if (mask & IN_DELETE) out |= chDeleted;
-  if (mask & IN_MOVED_FROM) out |= chMovedFrom;
-  if (mask & IN_MOVED_TO) out |= chMovedTo;
-  if (mask & (IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE)) out |= chMetadata;
-  if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) out |= chFolderGone;
-  if (mask & IN_IGNORED) out |= chWatchEnded;
-  if (mask & IN_Q_OVERFLOW) out |= chOverflow;
-  if (mask & IN_ISDIR) out |= chIsFolder;
-  if (mask & IN_UNMOUNT) out |= chUnmounted;
+  for (const TBits& b : bits)
+    if (mask & b.Kernel) out |= b.Change;
   return out;
 }
 
 constexpr uint64_t kMarkMask =
     FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_ATTRIB | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_ONDIR;
-
-uint32_t FromFanotify(uint64_t mask) {
-  uint32_t out = 0;
-  if (mask & FAN_CREATE) out |= chCreated;
-  if (mask & FAN_DELETE) out |= chDeleted;
-  if (mask & FAN_MOVED_FROM) out |= chMovedFrom;
-  if (mask & FAN_MOVED_TO) out |= chMovedTo;
-  if (mask & (FAN_ATTRIB | FAN_MODIFY | FAN_CLOSE_WRITE)) out |= chMetadata;
-  if (mask & FAN_Q_OVERFLOW) out |= chOverflow;
-  if (mask & FAN_ONDIR) out |= chIsFolder;
-  return out;
-}
 
 uint64_t PackFsId(const int32_t val[2]) {
   return (uint64_t{static_cast<uint32_t>(val[0])} << 32) | static_cast<uint32_t>(val[1]);
@@ -88,7 +98,7 @@ bool TFolderWatches::Read(std::vector<TChangeEvent>& events) {
       const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
       TChangeEvent event;
       event.Watch = e->wd;
-      event.Mask = FromInotify(e->mask);
+      event.Mask = ChangeOf(e->mask, kInotifyBits);
       event.Cookie = e->cookie;
       if (e->len) event.Name.assign(e->name, strnlen(e->name, e->len));
       events.push_back(std::move(event));
@@ -185,7 +195,7 @@ bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
       if (meta->vers != FANOTIFY_METADATA_VERSION) return false;
       if (meta->fd >= 0) close(meta->fd);
       TChangeEvent event;
-      event.Mask = FromFanotify(meta->mask);
+      event.Mask = ChangeOf(meta->mask, kFanotifyBits);
       if (event.Mask & chOverflow) {
         events.push_back(std::move(event));
         continue;

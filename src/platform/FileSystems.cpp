@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <fstream>
 #include <sstream>
 
@@ -51,7 +53,13 @@ constexpr uint64_t kRemoteTypes[] = {
     0x7461636F /* ocfs2 */,
 };
 
-uint64_t TypeOf(const struct statfs& st) { return static_cast<uint64_t>(static_cast<uint32_t>(st.f_type)); }
+// Whether the file system holding path is of one of types.
+bool TypeAmong(const std::string& path, std::span<const uint64_t> types) {
+  struct statfs st {};
+  if (statfs(path.c_str(), &st) != 0) return false;
+  const auto type = static_cast<uint64_t>(static_cast<uint32_t>(st.f_type));
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 bool Device(const std::string& path, uint64_t& device) {
   struct statx st {};
@@ -82,25 +90,9 @@ std::string Unescape(const std::string& field) {
 
 bool FolderDevice(const std::string& path, uint64_t& device) { return Device(path, device); }
 
-bool IsPseudoFileSystem(const std::string& path) {
-  struct statfs st {};
-  if (statfs(path.c_str(), &st) != 0) return false;
-  const uint64_t type = TypeOf(st);
-  for (uint64_t pseudo : kPseudoTypes) {
-    if (type == pseudo) return true;
-  }
-  return false;
-}
+bool IsPseudoFileSystem(const std::string& path) { return TypeAmong(path, kPseudoTypes); }
 
-bool IsRemoteFileSystem(const std::string& path) {
-  struct statfs st {};
-  if (statfs(path.c_str(), &st) != 0) return false;
-  const uint64_t type = TypeOf(st);
-  for (uint64_t remote : kRemoteTypes) {
-    if (type == remote) return true;
-  }
-  return false;
-}
+bool IsRemoteFileSystem(const std::string& path) { return TypeAmong(path, kRemoteTypes); }
 
 bool MountPointsUnder(const std::string& root, std::unordered_set<std::string>& points) {
   points.clear();
