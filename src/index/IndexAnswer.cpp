@@ -43,10 +43,6 @@ void TIndexAnswer::Use(std::shared_ptr<const TIndexImage> image, const std::stri
   FIndexed->Skip = [](const TSearchRec& rec) { return TSearchEntryCheck::LeftAtOnce(rec); };
 }
 
-}  // namespace trawler
-
-namespace trawler {
-
 void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   FScannedNames = false;
   const TMatchFilter& filter = *session.Filter();
@@ -71,20 +67,14 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
     return;
   }
   FScannedNames = true;
-  // Each entry as the walk hands it on before its metadata is read: the name
-  // and the type bits.
   const std::optional<int64_t>& limit = query.MaxCount;
   session.ReserveRows(limit && *limit > 0 ? std::min<size_t>(scan.Count(), *limit) : scan.Count());
   TSearchRec rec;
   bool stop = false;
+  // Each entry as the walk hands it on before its metadata is read.
   scan.ForEachFolder([&](const TIndexNameScan::THits& hits) {
     for (const TIndexNameScan::THit& hit : hits.Hits) {
-      rec.Name.assign(hits.Name(hit));
-      rec.Attr = hit.Attr;
-      rec.Size = 0;
-      rec.FindData = TWin32FindData{};
-      rec.CheckMark = 0;
-      rec.SetDirectory(nullptr, false);
+      SetListedRecord(rec, hits.Name(hit), hit.Attr, nullptr);
       walker.OnFileFound(walker, hits.Path, rec, stop);
       if (stop) return false;
     }

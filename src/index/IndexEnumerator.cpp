@@ -125,12 +125,7 @@ class TIndexScan final : public IDirScan {
       const std::string_view name = image.EntryName(entry);
       const int32_t attr = image.Entries[entry].ListedAttr;
       if (ExcludedByAttrMask(attr, FAttrMask)) continue;
-      rec.Name.assign(name);
-      rec.Attr = attr;
-      rec.Size = 0;
-      rec.FindData = TWin32FindData{};
-      rec.CheckMark = 0;
-      rec.SetDirectory(FRef, true);
+      SetListedRecord(rec, name, attr, FRef);
       return true;
     }
     return false;
@@ -319,12 +314,7 @@ class TIndexEnumerator::TWalk {
       prepared.Entries.reserve(folder.EntryCount);
       for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
         const std::string_view name = FImage.EntryName(e);
-        rec.Name.assign(name);
-        rec.Attr = FImage.Entries[e].ListedAttr;
-        rec.Size = 0;
-        rec.FindData = TWin32FindData{};
-        rec.CheckMark = 0;
-        rec.SetDirectory(handle, true);
+        SetListedRecord(rec, name, FImage.Entries[e].ListedAttr, handle);
         if (!ExcludedByAttrMask(rec.Attr, FPlan.AttrMask)) FPlan.Check->Check(path, rec);
         const bool folderEntry = (rec.Attr & faDirectory) != 0;
         if (!folderEntry && FOwner.Skip && FOwner.Skip(rec)) continue;
@@ -419,10 +409,6 @@ std::unique_ptr<IDirScan> TIndexEnumerator::OpenSub(const TDirRef& parent, const
   ++FLiveCount;
   return FLive.OpenSub(parent, name, directory, attrMask);
 }
-
-}  // namespace trawler
-
-namespace trawler {
 
 namespace {
 

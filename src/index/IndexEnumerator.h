@@ -84,6 +84,18 @@ class TIndexEnumerator final : public IDirEnumerator {
   uint64_t FLiveCount = 0;
 };
 
+// Fills rec as a listing hands an entry on before its metadata is read: the
+// name and the listing's bits, the rest pending on directory (none: nothing
+// to read it from).
+inline void SetListedRecord(TSearchRec& rec, std::string_view name, int32_t attr, const TDirRef& directory) {
+  rec.Name.assign(name);
+  rec.Attr = attr;
+  rec.Size = 0;
+  rec.FindData = TWin32FindData{};
+  rec.CheckMark = 0;
+  rec.SetDirectory(directory, true);
+}
+
 // How many threads prepare an index's folders ahead of a walk on n cores.
 unsigned DefaultIndexWorkers(unsigned cores);
 
