@@ -579,6 +579,11 @@ bool ParseFindOptions(int argc, char** argv, TFindOptions& options, std::string&
   }
   if (parse.DateMode) q.Date = TDateTest{parse.DateField, *parse.DateMode};
 
+  if (options.KeepIndex && (!options.UpdateIndex.empty() || options.IndexStatus)) {
+    error = std::string("--keep-index and ") + (options.IndexStatus ? "--index-status" : "--update-index") +
+            " cannot be used together";
+    return false;
+  }
   if (options.KeepIndex) {
     if (optind < argc) {
       error = "--keep-index takes no FOLDER (" + Quoted(argv[optind]) + " is extra)";

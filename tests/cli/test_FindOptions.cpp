@@ -185,6 +185,8 @@ TEST(FindOptions, BadInputIsRefusedWithAMessage) {
       {{"--index-status", "d"}, "--index-status searches nothing"},
       {{"--update-index", "a", "--index-status"}, "cannot be used together"},
       {{"--update-index="}, "--update-index needs a FOLDER"},
+      {{"--keep-index", "--update-index", "a"}, "--keep-index and --update-index cannot be used together"},
+      {{"--index-status", "--keep-index"}, "--keep-index and --index-status cannot be used together"},
       {{"--index", "--no-index", "d"}, "--index and --no-index exclude each other"},
   };
   for (const Case& c : cases) {
