@@ -317,21 +317,25 @@ class Tree:
             shutil.rmtree(path)
             return self.rel(path)
 
+    def move(self, path, new):
+        """Renames path to new unless something is there already: what it
+        did, or None."""
+        if os.path.lexists(new):
+            return None
+        os.rename(path, new)
+        return f"{self.rel(path)} -> {self.rel(new)}"
+
     def rename_within(self):
         path = self.pick_file() if self.rng.random() < 0.7 else self.pick_subfolder()
         if path:
-            new = os.path.join(os.path.dirname(path), self.name(STEMS, EXTENSIONS))
-            os.rename(path, new)
-            return f"{self.rel(path)} -> {self.rel(new)}"
+            return self.move(path, os.path.join(os.path.dirname(path), self.name(STEMS, EXTENSIONS)))
 
     def rename_across(self):
         path = self.pick_file()
         if path:
             keep = self.rng.random() < 0.5
-            new = os.path.join(self.pick_folder(), os.path.basename(path) if keep else self.name(STEMS, EXTENSIONS))
-            if not os.path.lexists(new):
-                os.rename(path, new)
-                return f"{self.rel(path)} -> {self.rel(new)}"
+            return self.move(path, os.path.join(self.pick_folder(),
+                                                os.path.basename(path) if keep else self.name(STEMS, EXTENSIONS)))
 
     def move_folder(self):
         path = self.pick_subfolder()
@@ -339,10 +343,8 @@ class Tree:
             parent = self.pick_folder()
             if parent == path or parent.startswith(path + b"/"):
                 return None
-            new = os.path.join(parent, os.path.basename(path) if self.rng.random() < 0.5 else self.name(FOLDER_STEMS))
-            if not os.path.lexists(new):
-                os.rename(path, new)
-                return f"{self.rel(path)} -> {self.rel(new)}"
+            keep = self.rng.random() < 0.5
+            return self.move(path, os.path.join(parent, os.path.basename(path) if keep else self.name(FOLDER_STEMS)))
 
     def replace_folder(self):
         """A folder deleted and another made under its name."""
@@ -392,10 +394,9 @@ class Tree:
         path = self.pick_file() if self.rng.random() < 0.6 else self.pick_subfolder()
         if path:
             base = os.path.basename(path)
-            new = os.path.join(os.path.dirname(path), base[1:] if base.startswith(b".") else b"." + base)
-            if len(new) > len(os.path.dirname(path)) + 1 and not os.path.lexists(new):
-                os.rename(path, new)
-                return f"{self.rel(path)} -> {self.rel(new)}"
+            if base != b".":
+                return self.move(path, os.path.join(os.path.dirname(path),
+                                                    base[1:] if base.startswith(b".") else b"." + base))
 
     def swap_folders(self):
         """Two sibling folders trade names."""
