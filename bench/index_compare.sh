@@ -10,11 +10,10 @@
 # with updatedb -l 0 -U TREE. Each row: the median of PAIRS (default 7)
 # alternating runs of each side, each timed run right after an untimed one
 # (warm), first without a keeper, then with trawler-find --keep-index running
-# (the name queries then look only at the folders with hits). Then the same
-# rows on two cores (taskset -c 0,1), where the index is also held against a
-# live walk of the same query. Then a change seen by the next query, with the
-# keeper running: LOOPS (default 20) times a file is made and the query run
-# until it lists it. With COLD=1 (root only) the *.h row is run after
+# (it keeps running for the rest). Then the same rows on two cores (taskset
+# -c 0,1), where the index is also held against a live walk of the same
+# query. Then a change seen by the next query: LOOPS (default 20) times a file
+# is made and the query run until it lists it. With COLD=1 (root only) the *.h row is run after
 # `sync; echo 3 > /proc/sys/vm/drop_caches` as well (hold
 # flock /tmp/trawler-cold.lock around the script when others measure too).
 # trawler-find comes from the newest build*/ unless TRAWLER_FIND names it.
