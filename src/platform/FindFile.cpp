@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
+#include <linux/openat2.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -121,8 +122,15 @@ class PosixDirectory final : public IDirectory {
   // parent's file system keeps attributes as the parent does, which spares
   // asking the file system (statfs sums counters over every CPU) for each
   // one; the parent being open, its device cannot have gone and come back
-  // as another meanwhile.
-  PosixDirectory(int fd, const PosixDirectory* parent) : FFd(fd) {
+  // as another meanwhile. onParentsMount: the open is known not to have
+  // crossed a mount point, so not even the device needs reading.
+  PosixDirectory(int fd, const PosixDirectory* parent, bool onParentsMount) : FFd(fd) {
+    if (onParentsMount && parent != nullptr && parent->FKnown) {
+      FDevice = parent->FDevice;
+      FDos = parent->FDos;
+      FKnown = true;
+      return;
+    }
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     FDevice = known ? st.st_dev : 0;
@@ -197,8 +205,10 @@ class PosixDirectory final : public IDirectory {
 
 class PosixDirScan final : public IDirScan {
  public:
-  PosixDirScan(int fd, int32_t attrMask, const PosixDirectory* parent = nullptr)
-      : FDirectory(std::make_shared<PosixDirectory>(fd, parent)), FAttrMask(attrMask), FBuffer(tBuffers.Take()) {
+  PosixDirScan(int fd, int32_t attrMask, const PosixDirectory* parent = nullptr, bool onParentsMount = false)
+      : FDirectory(std::make_shared<PosixDirectory>(fd, parent, onParentsMount)),
+        FAttrMask(attrMask),
+        FBuffer(tBuffers.Take()) {
     // Hidden and system bits kept by the file system are unknown until the
     // entry is completed, so an exclusion on them has to complete every entry.
     FEager = FDirectory->Dos() != DosSource::None && (~attrMask & (faHidden | faSysFile)) != 0;
@@ -263,17 +273,48 @@ class PosixDirScan final : public IDirScan {
   size_t FEnd = 0;
 };
 
+// Whether openat2 may be asked not to cross a mount point (Linux 5.6 on);
+// cleared once the kernel, or a filter of system calls, says it may not.
+std::atomic<bool> gOpenWithinMount{true};
+
+// openat; with sameMount, first as an openat2 that crosses no mount point, so
+// that *sameMount tells whether the directory lies on dirFd's mount (false
+// also when that could not be told).
+int OpenOnce(int dirFd, const char* path, int flags, bool* sameMount) {
+  if (sameMount == nullptr) return ::openat(dirFd, path, flags);
+  *sameMount = false;
+  if (gOpenWithinMount.load(std::memory_order_relaxed)) {
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_NO_XDEV;
+    const long fd = ::syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+    if (fd >= 0) {
+      *sameMount = true;
+      return static_cast<int>(fd);
+    }
+    const int error = errno;
+    // Refused for O_NOATIME alone: openat would refuse it too.
+    if (error == EPERM && (flags & O_NOATIME) != 0) return -1;
+    const int plain = ::openat(dirFd, path, flags);
+    // A mount point (EXDEV) or what openat refuses as well; anything else
+    // that openat allows means openat2 is not to be had here.
+    if (plain >= 0 && error != EXDEV) gOpenWithinMount.store(false, std::memory_order_relaxed);
+    return plain;
+  }
+  return ::openat(dirFd, path, flags);
+}
+
 // A walk deep enough can hold more directories open than the soft limit
 // allows: the first time that happens the limit is raised to the hard one.
-int OpenDirectoryAt(int dirFd, const char* path, int flags) {
+int OpenDirectoryAt(int dirFd, const char* path, int flags, bool* sameMount = nullptr) {
   static std::atomic<bool> raised{false};
   for (;;) {
     // Listing a directory sets its access time, so a search by access date
     // with folders as hits would find what the last search touched. Only the
     // owner (or a process that may change any file's times) may ask for
     // O_NOATIME; anyone else lists as any reader would, since the walk must.
-    int fd = ::openat(dirFd, path, flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::openat(dirFd, path, flags);
+    int fd = OpenOnce(dirFd, path, flags | O_NOATIME, sameMount);
+    if (fd < 0 && errno == EPERM) fd = OpenOnce(dirFd, path, flags, sameMount);
     if (fd >= 0 || errno != EMFILE || raised.exchange(true)) return fd;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return fd;
@@ -293,9 +334,12 @@ class PosixDirEnumerator final : public IDirEnumerator {
   std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
                                     int32_t attrMask) override {
     if (!parent || parent->Fd() < 0) return Open(directory, attrMask);
-    const int fd = OpenDirectoryAt(parent->Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const auto* posixParent = dynamic_cast<const PosixDirectory*>(parent.get());
+    bool sameMount = false;
+    const int fd = OpenDirectoryAt(parent->Fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC,
+                                   posixParent != nullptr ? &sameMount : nullptr);
     if (fd < 0) return nullptr;
-    return std::make_unique<PosixDirScan>(fd, attrMask, dynamic_cast<const PosixDirectory*>(parent.get()));
+    return std::make_unique<PosixDirScan>(fd, attrMask, posixParent, sameMount);
   }
 };
 

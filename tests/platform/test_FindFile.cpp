@@ -1,6 +1,7 @@
 #include "platform/FindFile.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,41 @@ TEST(FindFileTest, DirectoryLargerThanOneReadComesWhole) {
     expected.insert(name);
   }
   EXPECT_EQ(Names(ListAll(tree.Root())), expected);
+}
+
+// Subfolders open from their parent's descriptor: one on the parent's mount,
+// one that is a mount point (its own file system's entries), never a link to
+// a folder, and a missing one tells why.
+TEST(FindFileTest, SubfoldersOpenFromTheParentAcrossAMountPointButNotALink) {
+  test::TempTree tree{{"same/inside", 5}, {"mounted/covered"}};
+  ASSERT_EQ(::symlink(tree.Path("same").c_str(), tree.Path("link").c_str()), 0);
+  // Taken away again however the test ends, before the tree is removed.
+  struct TMount {
+    std::string Path;
+    bool Made = ::mount("trawler-test", Path.c_str(), "tmpfs", 0, "size=1m") == 0;
+    ~TMount() {
+      if (Made) ::umount2(Path.c_str(), MNT_DETACH);
+    }
+  } mount{tree.Path("mounted")};
+  const bool mounted = mount.Made;
+  if (mounted) tree.Add({"mounted/onmount", 7});
+  std::unique_ptr<IDirScan> root = DirectDirEnumerator().Open(tree.Root(), 63);
+  ASSERT_NE(root, nullptr);
+  auto sub = [&](const std::string& name) {
+    std::map<std::string, int64_t> out;
+    std::unique_ptr<IDirScan> scan = DirectDirEnumerator().OpenSub(root->Handle(), name, tree.Path(name + "/"), 63);
+    if (!scan) return std::map<std::string, int64_t>{{"errno", errno}};
+    TSearchRec rec;
+    while (scan->Next(rec)) {
+      if (!IsDotName(rec.Name) && rec.Complete() == 0) out[rec.Name] = rec.Size;
+    }
+    return out;
+  };
+  EXPECT_EQ(sub("same"), (std::map<std::string, int64_t>{{"inside", 5}}));
+  EXPECT_EQ(sub("link"), (std::map<std::string, int64_t>{{"errno", ENOTDIR}}));
+  EXPECT_EQ(sub("missing"), (std::map<std::string, int64_t>{{"errno", ENOENT}}));
+  if (!mounted) GTEST_SKIP() << "no tmpfs could be mounted here (not privileged)";
+  EXPECT_EQ(sub("mounted"), (std::map<std::string, int64_t>{{"onmount", 7}}));
 }
 
 TEST(FindFileTest, OnlyADirectoryOpens) {
