@@ -83,6 +83,15 @@ bool Vouched(const std::string& root) {
   return image && ReadKeeperState(state) && StateVouches(state, root, image->Generation);
 }
 
+// Since when the keeper has watched root without a gap (0: not kept).
+int64_t WatchedSince(const std::string& root) {
+  TKeeperState state;
+  if (ReadKeeperState(state))
+    for (const TKeeperRoot& kept : state.Roots)
+      if (kept.Root == root) return kept.WatchedSinceNs;
+  return 0;
+}
+
 class KeeperProcess : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -137,17 +146,20 @@ TEST_P(KeeperProcess, WatchesAVolumeMountedInside) {
   const std::string volume = Root + "b/";
   TChild keeper = StartKeeper(FTree.Path("keeper.err"));
   ASSERT_TRUE(WaitFor([&] { return Vouched(Root); })) << test::Slurp(keeper.ErrorPath);
+  const int64_t before = WatchedSince(Root);
   if (std::system(("mount -t tmpfs -o size=1m trawler-test '" + volume + "' 2>/dev/null").c_str()) != 0) {
     kill(keeper.Pid, SIGTERM);
     WaitExit(keeper.Pid, 20s);
     GTEST_SKIP() << "cannot mount a tmpfs here";
   }
-  // Made only once the keeper has read the tree again: a file made at once
-  // would be found by that read whatever watched the volume.
-  EXPECT_TRUE(WaitFor([&] { return Vouched(Root) && IndexHolds(Root, Root, "b"); }));
+  // Made only once the keeper has seen the mount and read the tree again: a
+  // file made before would be found by that read whatever watched the volume.
+  EXPECT_TRUE(WaitFor([&] { return WatchedSince(Root) > before && Vouched(Root); }));
   test::Put(volume + "on-volume.txt", "x");
   EXPECT_TRUE(WaitFor([&] { return IndexHolds(Root, volume, "on-volume.txt") || !Vouched(Root); }));
-  EXPECT_EQ(std::system(("umount '" + volume + "'").c_str()), 0);
+  // A volume being read is busy, for the keeper as for any reader: the
+  // unmount is tried again, as a person would.
+  EXPECT_TRUE(WaitFor([&] { return std::system(("umount '" + volume + "' 2>/dev/null").c_str()) == 0; }));
   EXPECT_TRUE(WaitFor([&] { return Vouched(Root) && !IndexHolds(Root, volume, "on-volume.txt"); }));
   test::Put(volume + "under.txt", "x");
   EXPECT_TRUE(WaitFor([&] { return IndexHolds(Root, volume, "under.txt") || !Vouched(Root); }));
