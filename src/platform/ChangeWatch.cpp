@@ -179,7 +179,7 @@ std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) 
 }
 
 bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
-  alignas(fanotify_event_metadata) char buffer[64 * 1024];
+  char buffer[64 * 1024];
   struct TCloseMounts {
     std::vector<TMount>& Mounts;
     ~TCloseMounts() {
@@ -190,8 +190,15 @@ bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
   {  // one buffer a call, as above
     const ssize_t n = read(FFd, buffer, sizeof buffer);
     if (n < 0) return errno == EAGAIN || errno == EINTR;
-    auto* meta = reinterpret_cast<fanotify_event_metadata*>(buffer);
-    for (ssize_t left = n; FAN_EVENT_OK(meta, left); meta = FAN_EVENT_NEXT(meta, left)) {
+    // The kernel pads the events that carry names to four bytes only, so each
+    // header is copied out before its 64-bit mask is read.
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(fanotify_event_metadata)) <= n;) {
+      fanotify_event_metadata header{};
+      std::memcpy(&header, buffer + at, sizeof header);
+      if (header.event_len < sizeof header || header.event_len > static_cast<size_t>(n - at)) break;
+      const fanotify_event_metadata* meta = &header;
+      const char* start = buffer + at;
+      at += header.event_len;
       if (meta->vers != FANOTIFY_METADATA_VERSION) return false;
       if (meta->fd >= 0) close(meta->fd);
       TChangeEvent event;
@@ -200,8 +207,8 @@ bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
         events.push_back(std::move(event));
         continue;
       }
-      const char* info = reinterpret_cast<const char*>(meta) + meta->metadata_len;
-      const char* end = reinterpret_cast<const char*>(meta) + meta->event_len;
+      const char* info = start + meta->metadata_len;
+      const char* end = start + meta->event_len;
       bool found = false;
       while (info + sizeof(fanotify_event_info_header) <= end) {
         fanotify_event_info_header header{};
