@@ -41,6 +41,8 @@ QUERIES = [
     ["--format", "paths", "--max-count", "37", "--sort", "none", "--directories"],
     ["--format", "details", "--max-count", "5", "--sort", "size,desc"],
     ["--format", "paths", "-x", "--mask", "*.md|*.H", "--directories"],
+    ["--format", "paths", "--contains", "見積", "--sort", "none"],
+    ["--format", "json", "--directories", "--sort", "none", "--threads", "1"],
 ]
 
 

@@ -238,7 +238,11 @@ class Tree:
             return path
         else:
             with open(path, "wb") as f:
-                f.truncate(self.size())
+                if self.rng.random() < 0.15:  # text that a content search finds, in UTF-8 or CP932
+                    f.write(self.rng.choice(["memo 見積 {}\n", "概算 {}\n"]).format(self.serial)
+                            .encode(self.rng.choice(["utf-8", "cp932"])) * self.rng.randrange(1, 50))
+                else:
+                    f.truncate(self.size())
             if self.rng.random() < 0.1:
                 os.chmod(path, 0o444)
         self.stamp(path)
