@@ -435,6 +435,38 @@ def case_volume_inside(home, args):
         unmount(inside)
 
 
+def case_coarse_times(home, args):
+    """A file system whose times keep whole seconds (ext2 with small inodes,
+    a loop image): a change just before a build and another just after it
+    share their second and leave the folder's times as they were. The store's
+    own settle time (not this suite's few ticks) keeps such a folder from
+    vouching for its listing, so the answer is still exact."""
+    needs_mount()
+    image = os.path.join(home.work, "coarse.img")
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    made = subprocess.run(["mkfs.ext2", "-q", "-F", "-I", "128", image], capture_output=True)
+    root = os.path.join(home.tree, b"coarse")
+    os.mkdir(root)
+    if made.returncode != 0 or subprocess.run(["mount", "-o", "loop", image, root], capture_output=True).returncode:
+        print(f"skipped: no loop-mounted ext2 here ({made.stderr!r})")
+        sys.exit(h.SKIPPED)
+    try:
+        home.env.pop("TRAWLER_INDEX_SETTLE_MS")
+        busy = os.path.join(root, b"busy")
+        os.mkdir(busy)
+        for i in range(20):
+            open(os.path.join(busy, b"f%d" % i), "wb").close()
+        for round in range(6):
+            names = sorted(os.listdir(busy))
+            os.rename(os.path.join(busy, names[0]), os.path.join(busy, b"before%d" % round))
+            update(home, root, f"round {round}: the build")
+            os.rename(os.path.join(busy, names[1]), os.path.join(busy, b"after%d" % round))
+            exact(home, root, f"round {round}: renamed in the second of the build")
+    finally:
+        unmount(root)
+
+
 def case_changed_while_built(home, args):
     """Names changing in a folder while --update-index lists it, the last
     change perhaps in the same clock tick as the listing: the next answer is
