@@ -97,7 +97,7 @@ echo
 warm_rows() {  # warm_rows LABEL [PREFIX...]
   local label=$1
   shift
-  local name a b ta tb tc i
+  local name a b ta tb td i
   for name in details paths+dirs "*.h"; do
     ours "$name" "$@" >/dev/null 2>&1; peer "$name" "$@" >/dev/null 2>&1
     : >/tmp/walk-compare-a; : >/tmp/walk-compare-b; : >/tmp/walk-compare-d
@@ -111,9 +111,9 @@ warm_rows() {  # warm_rows LABEL [PREFIX...]
       fi
     done
     ta=$(median </tmp/walk-compare-a); tb=$(median </tmp/walk-compare-b)
-    [ -z "$BASE" ] || tc=$(median </tmp/walk-compare-d)
+    [ -z "$BASE" ] || td=$(median </tmp/walk-compare-d)
     printf '%-6s %-11s trawler %7s s   peer %7s s   ratio %5s%s   load %s\n' "$label" "$name" "$(secs "$ta")" \
-      "$(secs "$tb")" "$(ratio "$ta" "$tb")" "$(baseline_text "$ta" "$tb" "${tc:-}")" "$(cut -d' ' -f1 /proc/loadavg)"
+      "$(secs "$tb")" "$(ratio "$ta" "$tb")" "$(baseline_text "$ta" "$tb" "${td:-}")" "$(cut -d' ' -f1 /proc/loadavg)"
   done
 }
 
@@ -129,15 +129,15 @@ if $cold; then
       [ -z "$BASE" ] || cold_ns base "$name" >>/tmp/walk-compare-d
     done
     ta=$(median </tmp/walk-compare-a); tb=$(median </tmp/walk-compare-b)
-    tc=
-    [ -z "$BASE" ] || tc=$(median </tmp/walk-compare-d)
+    td=
+    [ -z "$BASE" ] || td=$(median </tmp/walk-compare-d)
     extra=
     if [ "$name" = details ]; then
       tc=$(median </tmp/walk-compare-c)
       extra="   fd -I . $(secs "$tc") s   ratio to fd $(ratio "$ta" "$tc")"
     fi
     printf '%-6s %-11s trawler %7s s   peer %7s s   ratio %5s%s%s   load %s\n' cold "$name" "$(secs "$ta")" \
-      "$(secs "$tb")" "$(ratio "$ta" "$tb")" "$extra" "$(baseline_text "$ta" "$tb" "$tc")" "$(cut -d' ' -f1 /proc/loadavg)"
+      "$(secs "$tb")" "$(ratio "$ta" "$tb")" "$extra" "$(baseline_text "$ta" "$tb" "$td")" "$(cut -d' ' -f1 /proc/loadavg)"
   done
 else
   echo "cold rows skipped (not root)"
