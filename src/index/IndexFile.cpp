@@ -133,12 +133,85 @@ struct TMapping {
   }
 };
 
-bool ReadHeader(int fd, TFileHeader& header, uint64_t& fileBytes) {
+// What identifies one version of a file's bytes: any write to it, a
+// truncation or a replacement changes at least one of these.
+struct TFileIdentity {
+  uint64_t Device = 0, Inode = 0, Size = 0;
+  int64_t ChangeNs = 0, ModifyNs = 0;
+};
+
+bool ReadHeader(int fd, TFileHeader& header, uint64_t& fileBytes, TFileIdentity* identity = nullptr) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   fileBytes = static_cast<uint64_t>(st.st_size);
+  if (identity) {
+    identity->Device = st.st_dev;
+    identity->Inode = st.st_ino;
+    identity->Size = fileBytes;
+    identity->ChangeNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    identity->ModifyNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  }
   if (fileBytes < sizeof header) return false;
   return ::pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+}
+
+// The verified stamp beside an index file: that the file of this identity,
+// with this checksum in its header, was read whole once and its checksum held,
+// so the next reader of the same identity need not read it all again. A stamp
+// that does not match in every field, or whose own check fails, is ignored.
+constexpr char kStampMagic[8] = {'T', 'R', 'W', 'L', 'V', 'R', 'F', 'Y'};
+struct TVerifiedStamp {
+  char Magic[8];
+  TFileIdentity Identity;
+  uint64_t Checksum;
+  uint64_t Check;  // of the bytes before it
+};
+
+// A file changed within this long before it was checked may be changed again
+// with the same times (file times advance by the kernel's clock tick): its
+// check is not remembered.
+constexpr int64_t kStampRacyNs = 100'000'000;
+
+uint64_t StampCheck(const TVerifiedStamp& stamp) {
+  TIndexChecksum sum;
+  sum.Add(&stamp, offsetof(TVerifiedStamp, Check));
+  return sum.Value();
+}
+
+TVerifiedStamp MakeStamp(const TFileIdentity& identity, uint64_t checksum) {
+  TVerifiedStamp stamp{};
+  std::memcpy(stamp.Magic, kStampMagic, sizeof kStampMagic);
+  stamp.Identity = identity;
+  stamp.Checksum = checksum;
+  stamp.Check = StampCheck(stamp);
+  return stamp;
+}
+
+bool StampVouches(const std::string& path, const TFileIdentity& identity, uint64_t checksum) {
+  const int fd = ::open(VerifiedStampPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  TVerifiedStamp stamp{};
+  const bool read = ::pread(fd, &stamp, sizeof stamp, 0) == static_cast<ssize_t>(sizeof stamp);
+  ::close(fd);
+  const TVerifiedStamp expected = MakeStamp(identity, checksum);
+  return read && std::memcmp(&stamp, &expected, sizeof stamp) == 0;
+}
+
+void RememberVerified(const std::string& path, const TFileIdentity& identity, uint64_t checksum) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t nowNs = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  if (nowNs - identity.ChangeNs < kStampRacyNs || nowNs - identity.ModifyNs < kStampRacyNs) return;
+  // Written in place: a reader that meets it half-written finds its check
+  // wrong and reads the index whole, as without it. No flush: a stamp lost
+  // costs one more whole read.
+  const std::string stampPath = VerifiedStampPath(path);
+  const int fd = ::open(stampPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  const TVerifiedStamp stamp = MakeStamp(identity, checksum);
+  const bool written = ::write(fd, &stamp, sizeof stamp) == static_cast<ssize_t>(sizeof stamp);
+  ::close(fd);
+  if (!written) ::unlink(stampPath.c_str());
 }
 
 // Whether a section [offset, offset + count * size) lies inside the file.
@@ -149,6 +222,8 @@ bool Inside(uint64_t offset, uint64_t count, uint64_t size, uint64_t fileBytes) 
 }
 
 }  // namespace
+
+std::string VerifiedStampPath(const std::string& indexPath) { return indexPath + ".verified"; }
 
 TIndexChecksum::TIndexChecksum() : FLanes{kPrime1 + kPrime2, kPrime2, 0, uint64_t{0} - kPrime1}, FStash{} {}
 
@@ -375,7 +450,8 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
   }
   TFileHeader header{};
   uint64_t fileBytes = 0;
-  const bool headerRead = ReadHeader(fd, header, fileBytes);
+  TFileIdentity identity;
+  const bool headerRead = ReadHeader(fd, header, fileBytes, &identity);
   if (!headerRead || std::memcmp(header.Magic, kMagic, sizeof kMagic) != 0) {
     ::close(fd);
     why = TIndexProblem::Corrupt;
@@ -405,12 +481,15 @@ std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const 
   mapping->Address = address;
   mapping->Size = fileBytes;
   const auto* base = static_cast<const char*>(address);
-  TIndexChecksum sum;
-  sum.Add(base + kChecksumEnd, fileBytes - kChecksumEnd);
-  if (sum.Value() != header.Checksum) {
-    why = TIndexProblem::Corrupt;
-    problem = "the index file is damaged (its checksum does not match)";
-    return nullptr;
+  if (!StampVouches(path, identity, header.Checksum)) {
+    TIndexChecksum sum;
+    sum.Add(base + kChecksumEnd, fileBytes - kChecksumEnd);
+    if (sum.Value() != header.Checksum) {
+      why = TIndexProblem::Corrupt;
+      problem = "the index file is damaged (its checksum does not match)";
+      return nullptr;
+    }
+    RememberVerified(path, identity, header.Checksum);
   }
   // Past the checksum the file is as its writer made it; the bounds are
   // checked all the same, so a reader never looks outside the mapping.

@@ -65,8 +65,20 @@ bool WriteIndexFile(const std::string& path, const TIndexImage& image, std::stri
 // truncated, damaged (checksum), of another format version, made on another
 // machine, or of another root than root (when root is not empty); kind, when
 // given, gets the kind of problem (None when there is none or no file).
+//
+// The whole file's checksum is computed once per file identity (device,
+// inode, size, change and modification times): a file that held it is
+// remembered in a stamp beside it (VerifiedStampPath), and a later read of
+// the same identity checks the header and the bounds only. Anything that
+// writes to the file, truncates or replaces it changes its identity, so it is
+// read whole again; damage that changes no file time (the medium's own, or
+// writes to the device beneath the file system) is not seen after the first
+// read.
 std::shared_ptr<const TIndexImage> ReadIndexFile(const std::string& path, const std::string& root, std::string& problem,
                                                  TIndexProblem* kind = nullptr);
+
+// Where the stamp of an index file that was checked whole lives.
+std::string VerifiedStampPath(const std::string& indexPath);
 
 // What a file's header says, without checking the rest (for listings of
 // files that may be unusable).

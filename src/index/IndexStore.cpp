@@ -321,6 +321,7 @@ bool RemoveIndex(const std::string& root, std::string& error) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
+  ::unlink(VerifiedStampPath(path).c_str());
   return true;
 }
 

@@ -247,6 +247,39 @@ TEST_F(IndexStoreTest, AFileThatCannotBeUsedIsRefusedAndRebuilt) {
   }
 }
 
+TEST_F(IndexStoreTest, AFileCheckedOnceIsCheckedAgainWhenItChanges) {
+  Update(FTree.Root());
+  const std::string path = IndexFilePath(FTree.Root());
+  const std::string good = Slurp(path);
+  std::string flipped = good;
+  flipped[good.size() - 3] ^= 0x20;  // a name's byte: only the checksum sees it
+  struct TCase {
+    const char* Name;
+    bool Rename;
+  };
+  for (const TCase c : {TCase{"written in place", false}, TCase{"replaced by another file", true}}) {
+    SCOPED_TRACE(c.Name);
+    // A file that has just changed is not remembered as checked.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(Load(FTree.Root()));
+    ASSERT_TRUE(std::filesystem::exists(VerifiedStampPath(path)));
+    ASSERT_TRUE(Load(FTree.Root()));  // through the stamp
+    if (c.Rename) {
+      Put(path + ".new", flipped);
+      std::filesystem::rename(path + ".new", path);
+    } else {
+      Put(path, flipped);
+    }
+    std::string problem;
+    EXPECT_FALSE(LoadIndex(FTree.Root(), &problem));
+    EXPECT_THAT(problem, HasSubstr("damaged"));
+    Put(path, good);
+  }
+  std::string error;
+  ASSERT_TRUE(RemoveIndex(FTree.Root(), error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(VerifiedStampPath(path)));
+}
+
 TEST_F(IndexStoreTest, AFullDiskKeepsThePreviousIndex) {
   Update(FTree.Root());
   const std::string path = IndexFilePath(FTree.Root());
