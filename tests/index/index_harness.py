@@ -72,11 +72,11 @@ class Home:
     def index_files(self):
         """(name, inode, size, mtime_ns) of each index file in the index
         folder, and of each file a writer of one leaves beside it (NAME.idx
-        and NAME.idx.*; the locks, the list of folders and the keeper's state
-        left out)."""
+        and NAME.idx.*; the locks, the stamps readers leave of a file checked
+        whole, the list of folders and the keeper's state left out)."""
         try:
             names = sorted(n for n in os.listdir(self.index_dir)
-                           if (n.endswith(".idx") or ".idx." in n) and not n.endswith(".lock"))
+                           if (n.endswith(".idx") or ".idx." in n) and not n.endswith((".lock", ".verified")))
         except FileNotFoundError:
             return []
         files = []
