@@ -541,9 +541,10 @@ WATCHES = [("file system marks", None), ("folder watches", {"TRAWLER_KEEPER_WATC
 
 
 def case_keeper_overflow(home, args):
-    """More changes at once than the kernel queues for the keeper (16,384
-    events by default): what the lost events said is read again, and the
-    answers are exact once the keeper has written the index."""
+    """More changes at once than the kernel queues for folder watches (16,384
+    events by default; file-system marks may ask for no limit, and then it is
+    a burst): what lost events said is read again, and the answers are exact
+    once the keeper has written the index."""
     needs_keeper(home)
     with open("/proc/sys/fs/inotify/max_queued_events") as f:
         queued = int(f.read())
