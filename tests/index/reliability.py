@@ -597,13 +597,12 @@ def case_keeper_root_replaced(home, args):
 
 
 def case_keeper_window(home, args):
-    """(Not in the suite: it fails today.) A search made at once after a
-    change, while a keeper runs that has not yet written the change into the
-    index: a new file, and the indexed folder replaced by another. Without a
-    keeper the folder's times show the change and the search lists the
-    folder; a keeper that vouches for the index before it holds the change
-    leaves the new file out, and answers for the new folder from the old
-    one's listing."""
+    """A search made at once after a change, while a keeper runs that has
+    not yet written the change into the index: a new file, and a folder
+    replaced by another. The folder's times show the change as they do
+    without a keeper; an answer that took the keeper's word for the index
+    before it held the change would leave the new file out, and answer for
+    the new folder from the old one's listing."""
     needs_keeper(home)
     tree = small_tree(home, args.seed, entries=400)
     update(home, home.tree, "the build")
