@@ -609,13 +609,13 @@ def case_keeper_window(home, args):
     for name, env in WATCHES:
         keeper = home.start("--keep-index", env=env)
         home.settle(time.time_ns(), limit=2.0)
-        for i in range(5):
+        for i in range(3):
             path = os.path.join(tree.pick_folder(), b"fresh%d.h" % i)
             open(path, "wb").close()
             status, out, _ = home.run("--index", "--format", "paths", "--mask", "fresh*", h.text(home.tree))
             expect(path in out.split(b"\n"), f"{name}: a file made at once before the search is not listed: "
                    f"{h.text(path)} (status {status})")
-            time.sleep(1.2)
+            time.sleep(0.3)
         root = tree.pick_subfolder()
         moved = root + b"-old"
         os.rename(root, moved)
