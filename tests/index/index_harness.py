@@ -3,6 +3,7 @@
 own index), trawler-find run in it, a seeded tree of names of every kind, the
 seeded changes made to that tree, and the comparison of an answer from the
 index with a live walk's."""
+import ctypes
 import difflib
 import os
 import random
@@ -63,9 +64,10 @@ class Home:
         return done.returncode, done.stdout, done.stderr
 
     def start(self, *args, env=None):
-        """trawler-find ARGS in the background, stopped by close()."""
+        """trawler-find ARGS in the background, stopped by close(), or by the
+        kernel when this script ends without closing (killed at a timeout)."""
         child = subprocess.Popen([*self.prefix, self.find, *args], env={**self.env, **(env or {})},
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=end_with_parent)
         self.children.append(child)
         return child
 
@@ -103,6 +105,12 @@ class Home:
                 return True
             time.sleep(0.05)
         return False
+
+
+def end_with_parent():
+    """In a child before it runs its program: SIGTERM when its parent dies."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def stop(child, timeout=5):
