@@ -395,7 +395,11 @@ bool TReadAheadDirEnumerator::List(const std::shared_ptr<TListing>& listing, con
   TListings subdirectories;
   uint32_t index = 0;
   TSearchRec rec;
+  uint32_t sincePump = 0;
   while (scan->Next(rec)) {
+    // The walk listing ahead keeps its windows alive within a piece too: on a
+    // cold disk each entry's check may wait for a read.
+    if (byWalk && (++sincePump & 7) == 0 && !PumpWhileListing()) return false;
     if (check) {
       check->Check(listing->Path, rec);
       if (rec.CompleteError() == ENOENT) continue;  // gone since it was listed

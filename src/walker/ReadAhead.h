@@ -116,8 +116,9 @@ namespace trawler {
 //     budget holds back. Both end early when the plan's Waiting says stop.
 //   The walk, for the mutex: held only for bookkeeping; spins and pumps.
 //   The walk listing ahead (lone worker): waits for nothing but the file
-//     system, calls the plan's Waiting every few milliseconds, lists no
-//     further once that said stop, and lists nothing while the budget is spent.
+//     system, calls the plan's Waiting every few milliseconds (looking every
+//     eight entries), lists no further once that said stop, and lists nothing
+//     while the budget is spent.
 //   A worker: as above, on its condition variable; or for the mutex.
 //   EndWalk: by every running worker's current piece, then by the closing
 //     thread closing what it was handed.
