@@ -152,6 +152,13 @@ TEST_P(KeeperProcess, WatchesAVolumeMountedInside) {
     WaitExit(keeper.Pid, 20s);
     GTEST_SKIP() << "cannot mount a tmpfs here";
   }
+  // A failed check must not leave the volume mounted on the machine.
+  struct TUnmountAtEnd {
+    std::string Path;
+    ~TUnmountAtEnd() {
+      [[maybe_unused]] const int status = std::system(("umount -l '" + Path + "' 2>/dev/null").c_str());
+    }
+  } unmountAtEnd{volume};
   // Made only once the keeper has seen the mount and read the tree again: a
   // file made before would be found by that read whatever watched the volume.
   EXPECT_TRUE(WaitFor([&] { return WatchedSince(Root) > before && Vouched(Root); }));
