@@ -39,6 +39,12 @@ void TIndexAnswer::Use(std::shared_ptr<const TIndexImage> image, const std::stri
   FWorkers = threads != 0 ? threads - 1 : DefaultIndexWorkers(UsableCores());
   FImage = image;
   FFolder = folder;
+  // A walk that reads every entry's metadata reads it from the file system
+  // either way; with at most one worker beside the walking thread, looking at
+  // each folder costs the index more than the listings it saves (on two cores
+  // the live walk, which lists ahead beside its own worker, is faster), so
+  // such a walk goes live and only the scan of names uses the index.
+  if (FWorkers <= 1) return;
   FIndexed = std::make_unique<TIndexEnumerator>(std::move(image), folder, DirectDirEnumerator(), FWorkers);
   FIndexed->Skip = [](const TSearchRec& rec) { return TSearchEntryCheck::LeftAtOnce(rec); };
 }

@@ -31,7 +31,9 @@ class TIndexAnswer final : public IDirEnumerator {
   bool Choose(const std::string& folder, TIndexUse use, unsigned threads, std::string& problem);
   // The same with this index of folder or of a folder above it.
   void Use(std::shared_ptr<const TIndexImage> image, const std::string& folder, unsigned threads);
-  // The index's enumeration of the chosen walk; null when it walks live.
+  // The index's enumeration of the chosen walk; null when it walks live
+  // (also with an index, where the walk has at most one worker beside it:
+  // then only a search of names alone answers from the index).
   const TIndexEnumerator* Indexed() const { return FIndexed.get(); }
 
   // Runs the chosen walk of walker, whose handlers are bound to session's

@@ -266,11 +266,23 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
              {"names excluded", Query("*", [](TSearchQuery& q) { q.ExcludeFolders = "su?"; })},
              {"names limited", Query("*", [](TSearchQuery& q) { q.MaxCount = 3; })}}) {
       SCOPED_TRACE(what);
+      for (unsigned threads : {3u, 2u}) {
+        TIndexAnswer answer(DirectDirEnumerator());
+        answer.Use(image, tree.Root(), threads);
+        EXPECT_EQ(Search(answer, tree.Root(), query, false, &answer).Rows,
+                  Search(DirectDirEnumerator(), tree.Root(), query, false).Rows);
+        EXPECT_EQ(answer.ScannedNames(), c.Scanned) << "threads " << threads;
+      }
+    }
+    // With one worker at most, a walk that reads metadata goes live (it would
+    // read every entry's metadata anyway) and gives the same rows.
+    for (unsigned threads : {4u, 2u, 1u}) {
       TIndexAnswer answer(DirectDirEnumerator());
-      answer.Use(image, tree.Root(), 3);
-      EXPECT_EQ(Search(answer, tree.Root(), query, false, &answer).Rows,
-                Search(DirectDirEnumerator(), tree.Root(), query, false).Rows);
-      EXPECT_EQ(answer.ScannedNames(), c.Scanned);
+      answer.Use(image, tree.Root(), threads);
+      EXPECT_EQ(answer.Indexed() != nullptr, threads > 2) << "threads " << threads;
+      EXPECT_EQ(Search(answer, tree.Root(), Query("*"), true, &answer).Rows,
+                Search(DirectDirEnumerator(), tree.Root(), Query("*")).Rows)
+          << "threads " << threads;
     }
   }
 }
