@@ -29,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (options.Help || options.Version) return 0;
+  // The index's own commands search nothing, so they have no folder; the
+  // keeper goes with neither of the others, nor they with each other.
+  const bool update = !options.UpdateIndex.empty();
+  if (options.KeepIndex + options.IndexStatus + update > 1) __builtin_trap();
+  if (options.KeepIndex || options.IndexStatus || update) return 0;
   if (options.Folder.empty() || options.Folder.back() != '/') __builtin_trap();
   if (options.Print0 && (options.Csv || options.Format == trawler::TLineForm::Details)) __builtin_trap();
   return 0;
