@@ -71,11 +71,11 @@ TFault FaultFromEnvironment() {
   TFault fault;
   const char* text = std::getenv("TRAWLER_INDEX_FAULT");
   if (text == nullptr || *text == '\0') return fault;
-  const std::string_view spec(text);
-  const size_t colon = spec.find(':');
+  const std::string_view setting(text);
+  const size_t colon = setting.find(':');
   if (colon == std::string_view::npos) return fault;
-  const std::string_view kind = spec.substr(0, colon);
-  const std::string value(spec.substr(colon + 1));
+  const std::string_view kind = setting.substr(0, colon);
+  const std::string value(setting.substr(colon + 1));
   int number = 0;
   if (value == "ENOSPC")
     number = ENOSPC;

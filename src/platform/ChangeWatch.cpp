@@ -191,24 +191,23 @@ bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
     const ssize_t n = read(FFd, buffer, sizeof buffer);
     if (n < 0) return errno == EAGAIN || errno == EINTR;
     // The kernel pads the events that carry names to four bytes only, so each
-    // header is copied out before its 64-bit mask is read.
+    // event's metadata is copied out before its 64-bit mask is read.
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(fanotify_event_metadata)) <= n;) {
-      fanotify_event_metadata header{};
-      std::memcpy(&header, buffer + at, sizeof header);
-      if (header.event_len < sizeof header || header.event_len > static_cast<size_t>(n - at)) break;
-      const fanotify_event_metadata* meta = &header;
+      fanotify_event_metadata metadata{};
+      std::memcpy(&metadata, buffer + at, sizeof metadata);
+      if (metadata.event_len < sizeof metadata || metadata.event_len > static_cast<size_t>(n - at)) break;
       const char* start = buffer + at;
-      at += header.event_len;
-      if (meta->vers != FANOTIFY_METADATA_VERSION) return false;
-      if (meta->fd >= 0) close(meta->fd);
+      at += metadata.event_len;
+      if (metadata.vers != FANOTIFY_METADATA_VERSION) return false;
+      if (metadata.fd >= 0) close(metadata.fd);
       TChangeEvent event;
-      event.Mask = ChangeOf(meta->mask, kFanotifyBits);
+      event.Mask = ChangeOf(metadata.mask, kFanotifyBits);
       if (event.Mask & chOverflow) {
         events.push_back(std::move(event));
         continue;
       }
-      const char* info = start + meta->metadata_len;
-      const char* end = start + meta->event_len;
+      const char* info = start + metadata.metadata_len;
+      const char* end = start + metadata.event_len;
       bool found = false;
       while (info + sizeof(fanotify_event_info_header) <= end) {
         fanotify_event_info_header header{};
