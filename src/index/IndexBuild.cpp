@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -102,8 +103,12 @@ uint16_t DeviceSlot(std::vector<uint64_t>& devices, uint64_t device, uint16_t& l
   return last = static_cast<uint16_t>(devices.size() - 1);
 }
 
-// A listing served from an index: the entries that folder had, pending on
-// the open folder, so that their metadata is read again.
+// A listing served from an index: the entries that folder had, with the
+// metadata the index holds of them. A folder whose times vouch for its
+// listing says nothing of its files' sizes, times or modes, but no answer
+// takes those from the index: each hit's metadata is read from the file
+// system when it is shown or tested, so reading them all again here would
+// cost as much as a walk and change no answer.
 class TServedScan final : public IDirScan {
  public:
   TServedScan(const TIndexImage& image, uint32_t folder, TDirRef handle, int32_t attrMask)
@@ -118,11 +123,15 @@ class TServedScan final : public IDirScan {
       const TIndexEntry& e = FImage.Entries[FNext];
       rec.Name.assign(FImage.EntryName(FNext++));
       rec.CheckMark = kListedMark | e.ListedAttr;
-      rec.Attr = e.ListedAttr;
-      rec.Size = 0;
-      rec.FindData = TWin32FindData{};
-      rec.SetDirectory(FHandle, true);
-      if (ExcludedByAttrMask(rec.Attr, FAttrMask)) continue;
+      if (ExcludedByAttrMask(e.ListedAttr, FAttrMask)) continue;
+      rec.Attr = e.Attr;
+      rec.Size = static_cast<int64_t>(e.Size);
+      rec.FindData.ftCreationTime = FILETIME::FromValue(e.CreationTime);
+      rec.FindData.ftLastAccessTime = FILETIME::FromValue(e.AccessTime);
+      rec.FindData.ftLastWriteTime = FILETIME::FromValue(e.WriteTime);
+      rec.FindData.Device = e.DeviceIndex < FImage.Devices.size() ? FImage.Devices[e.DeviceIndex] : 0;
+      rec.FindData.Inode = e.Inode;
+      rec.SetDirectory(FHandle, false);
       return true;
     }
     return false;
@@ -396,6 +405,17 @@ class TIndexSplice {
     FRelist.erase(kNoFolder);
   }
 
+  // The successor of previous after a look at every folder: relist holds
+  // the previous index's folders that are not as it recorded them.
+  TIndexSplice(const TIndexImage& previous, std::unordered_set<uint32_t> relist, const TIndexProgress& progress,
+               TIndexData& data)
+      : FOld(previous),
+        FData(data),
+        FBounds(previous.Root, false),
+        FSettleNs(IndexSettleNs()),
+        FRelist(std::move(relist)),
+        FProgress(&progress) {}
+
   bool Run(std::string& error) {
     FData.Root = FOld.Root;
     FData.BuiltUnixNs = NowNs();
@@ -408,12 +428,17 @@ class TIndexSplice {
       error = FOld.Root + ": the folder holds too many entries for one index";
       return false;
     }
+    if (FStopped) {
+      error = FOld.Root + ": the index was not made (stopped)";
+      return false;
+    }
     return true;
   }
 
  private:
   // The previous index's folder old, whose own entry is self in the new tables.
   void Visit(uint32_t old, uint32_t self, const std::string& path) {
+    if (FStopped || !Report(path)) return;
     if (FLive.count(old) != 0) {
       List(path, self, kNoFolder);
     } else if (FRelist.count(old) != 0 || FOld.Folders[old].Error != 0) {
@@ -473,7 +498,8 @@ class TIndexSplice {
       if (self == kNoEntry) continue;  // its entry is gone
       std::string sub = path;
       sub.append(FOld.EntryName(entry)).push_back('/');
-      Visit(child, self, sub);
+      // A file system mounted there since, that the walk does not enter.
+      if (!FBounds.Active() || FBounds.MayEnter(sub)) Visit(child, self, sub);
       if (FOld.Folders[child].SubtreeEnd <= child) break;
     }
     FData.Folders[f].SubtreeEnd = static_cast<uint32_t>(FData.Folders.size());
@@ -491,6 +517,7 @@ class TIndexSplice {
       folder.ChangeNs = folder.ModifyNs = kUnvouchedTime;
     }
     errno = 0;
+    gListingsRead.fetch_add(1, std::memory_order_relaxed);
     std::unique_ptr<IDirScan> scan = DirectDirEnumerator().Open(path, kAllAttrMask);
     if (!scan) {
       FData.Folders[f].Error = errno != 0 ? errno : EIO;
@@ -555,6 +582,16 @@ class TIndexSplice {
     FData.Folders[f].SubtreeEnd = static_cast<uint32_t>(FData.Folders.size());
   }
 
+  // Tells the progress of the folder begun; false (and the splice stops)
+  // when it asks to stop.
+  bool Report(const std::string& path) {
+    if (FProgress == nullptr || !FProgress->OnProgress) return true;
+    if (FData.Entries.size() < FReportAt) return true;
+    FReportAt = FData.Entries.size() + 4096;
+    if (!FProgress->OnProgress(FData.Entries.size(), path)) FStopped = true;
+    return !FStopped;
+  }
+
   // Whether the tables have room for one more entry of that name and device.
   bool Room(size_t nameLength, uint64_t device) {
     if (FData.Entries.size() >= kNoEntry - 1 || FData.Names.size() + nameLength > 0xffffffffu ||
@@ -572,7 +609,61 @@ class TIndexSplice {
   std::unordered_map<uint32_t, std::unordered_set<std::string>> FFiles;
   uint16_t FLastDevice = 0xffff;
   bool FTooLarge = false;
+  const TIndexProgress* FProgress = nullptr;
+  size_t FReportAt = 0;
+  bool FStopped = false;
 };
+
+// The previous index's folders that are not as it recorded them (another
+// folder there, changed, gone, unreadable when indexed, or changed too
+// recently for its times to vouch): one statx of each, on a few threads.
+std::unordered_set<uint32_t> FoldersToList(const TIndexImage& previous) {
+  const uint32_t count = static_cast<uint32_t>(previous.Folders.size());
+  // Paths parent first (a folder's entry lies in its parent, listed before it).
+  std::vector<std::string> paths(count);
+  std::vector<uint8_t> stale(count, 0);
+  for (uint32_t f = 0; f < count; ++f) {
+    const TIndexFolder& folder = previous.Folders[f];
+    if (f == 0) {
+      paths[f] = previous.Root;
+      continue;
+    }
+    const uint32_t parent = folder.Entry < previous.Entries.size() ? previous.Entries[folder.Entry].Folder : kNoFolder;
+    if (parent >= f) {
+      stale[f] = 1;  // not parent first: listed again rather than trusted
+      continue;
+    }
+    paths[f].append(paths[parent]).append(previous.EntryName(folder.Entry)).push_back('/');
+  }
+  const int64_t settleNs = IndexSettleNs();
+  std::atomic<uint32_t> next{0};
+  constexpr uint32_t kChunk = 256;
+  auto look = [&] {
+    for (;;) {
+      const uint32_t first = next.fetch_add(kChunk, std::memory_order_relaxed);
+      if (first >= count) return;
+      for (uint32_t f = first; f < std::min(count, first + kChunk); ++f) {
+        if (stale[f] != 0) continue;
+        const TIndexFolder& folder = previous.Folders[f];
+        if (folder.Error != 0 || !SameTimes(ReadStamp(AT_FDCWD, paths[f].c_str(), 0, settleNs), folder)) stale[f] = 1;
+      }
+    }
+  };
+  // The looks are short system calls that scale with the cores up to a few;
+  // one core looks alone.
+  const unsigned cores = UsableCores();
+  const unsigned helpers = std::min(cores > 1 ? cores - 1 : 0u, std::min(7u, count / (4 * kChunk)));
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (unsigned i = 0; i < helpers; ++i) threads.emplace_back(look);
+  look();
+  for (std::thread& thread : threads) thread.join();
+  std::unordered_set<uint32_t> relist;
+  for (uint32_t f = 0; f < count; ++f) {
+    if (stale[f] != 0) relist.insert(f);
+  }
+  return relist;
+}
 
 bool Walk(TBuildEnumerator& stamping, const std::string& root, const TIndexProgress& progress, TIndexData& data,
           std::string& error) {
@@ -638,6 +729,20 @@ int64_t IndexSettleNs() {
 
 bool BuildIndex(const std::string& root, const TIndexImage* previous, const TIndexProgress& progress, TIndexData& data,
                 std::string& error) {
+  if (previous != nullptr && previous->Root == root && !previous->Folders.empty()) {
+    // Each folder looked at, and only those not as the index has them
+    // listed again: the rest is copied as it stands.
+    std::unordered_set<uint32_t> relist = FoldersToList(*previous);
+    // The root itself gone, replaced or changed: a walk, which says what
+    // is wrong with it when it cannot be read.
+    if (relist.count(0) == 0 || ReadStamp(AT_FDCWD, root.c_str(), 0, 0).Inode != 0) {
+      TIndexSplice splice(*previous, std::move(relist), progress, data);
+      if (!splice.Run(error)) return false;
+      if (data.Folders.empty() || data.Folders[0].Error == 0) return true;
+      error = root + ": " + std::strerror(data.Folders[0].Error);
+      return false;
+    }
+  }
   TBuildEnumerator stamping(previous);
   return Walk(stamping, root, progress, data, error);
 }

@@ -8,11 +8,13 @@
 
 namespace trawler {
 
-// Walks root (absolute, ending with "/") with the walker and makes its index.
-// With previous (an index of the same root), a folder whose device, inode,
-// ctime and mtime are those previous recorded keeps its listing without being
-// listed again; its entries' metadata is read again all the same. False with
-// a message when the root cannot be listed or progress stopped the walk.
+// Makes the index of root (absolute, ending with "/"): a walk with the
+// walker. With previous (an index of the same root), each of its folders is
+// looked at instead (one statx), and only those that are not as it recorded
+// them (another folder there, changed, gone) are listed again; the rest is
+// copied as previous has it, its entries' metadata with it (answers read
+// each hit's metadata from the file system). False with a message when the
+// root cannot be listed or progress stopped the build.
 bool BuildIndex(const std::string& root, const TIndexImage* previous, const TIndexProgress& progress, TIndexData& data,
                 std::string& error);
 

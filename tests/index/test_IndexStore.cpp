@@ -132,23 +132,38 @@ TEST_F(IndexStoreTest, HoldsEveryEntryOfTheWalkInWalkOrder) {
   EXPECT_EQ(folders[0].Problem, "");
 }
 
-TEST_F(IndexStoreTest, AnUnchangedFolderKeepsItsListingAndItsFilesAreReadAgain) {
+TEST_F(IndexStoreTest, AnUnchangedFolderKeepsItsListingAndItsEntriesAsIndexed) {
   Update(FTree.Root());
   const uint64_t before = IndexListingsRead();
   Update(FTree.Root());
   EXPECT_EQ(IndexListingsRead() - before, 0u);
-  // A file grown in place changes no folder: its size is read again all the same.
-  Put(FTree.Path("b/d/e.cpp"), "0123456789");
-  // A file made in b/d changes that folder alone.
+  // A file grown in place changes no folder: b is not listed again, nor its
+  // files read (an answer reads each hit's metadata itself).
+  Put(FTree.Path("b/c.h"), "0123456789abcdef");
+  // A file made in b/d changes that folder alone: it is listed again and
+  // its files read, the one grown in place with them.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Put(FTree.Path("b/d/e.cpp"), "0123456789");
   Put(FTree.Path("b/d/new.h"), "x");
   const uint64_t middle = IndexListingsRead();
   Update(FTree.Root());
   EXPECT_EQ(IndexListingsRead() - middle, 1u);
   const auto image = Load(FTree.Root());
   ASSERT_TRUE(image);
-  EXPECT_EQ(Rows(*image), LiveRows(FTree.Root()));
   EXPECT_EQ(image->Generation, 3u);
+  const std::vector<std::string> rows = Rows(*image), live = LiveRows(FTree.Root());
+  auto pathOf = [](const std::string& row) { return row.substr(0, row.find(' ')); };
+  ASSERT_EQ(rows.size(), live.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(pathOf(rows[i]), pathOf(live[i]));
+    const std::string path = pathOf(rows[i]);
+    if (path == FTree.Path("b/d/e.cpp") || path == FTree.Path("b/d/new.h")) {
+      EXPECT_EQ(rows[i], live[i]);
+    }
+    if (path == FTree.Path("b/c.h")) {
+      EXPECT_THAT(rows[i], HasSubstr(" 12 128 "));
+    }
+  }
 }
 
 TEST_F(IndexStoreTest, AFolderChangedJustBeforeItWasListedIsNotVouchedFor) {
