@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "index/IndexStore.h"
+#include "index/KeeperState.h"
 #include "search/EntryCheck.h"
 #include "search/MatchFilter.h"
 #include "search/SearchSession.h"
@@ -20,25 +21,34 @@ bool TIndexAnswer::Choose(const std::string& folder, TIndexUse use, unsigned thr
   FImage.reset();
   problem.clear();
   if (use == TIndexUse::Never) return true;
+  // Asked first, so that a running keeper answers while the index is read.
+  TKeeperQuestion question;
   std::shared_ptr<const TIndexImage> image = LoadCoveringIndex(folder, &problem);
   if (!image) {
     if (use != TIndexUse::Only) return true;
     if (problem.empty()) problem = "no index covers this folder";
     return false;
   }
-  Use(std::move(image), folder, threads);
+  const std::optional<TKeeperWord> word = question.Word(image->Root);
+  Use(std::move(image), folder, threads, word ? &*word : nullptr);
   return true;
 }
 
-void TIndexAnswer::Use(std::shared_ptr<const TIndexImage> image, const std::string& folder, unsigned threads) {
+void TIndexAnswer::Use(std::shared_ptr<const TIndexImage> image, const std::string& folder, unsigned threads,
+                       const TKeeperWord* word) {
   FIndexed.reset();
   FImage.reset();
+  FVouched.reset();
   // A folder made since the index was written: every folder of the walk is
   // new to the index, and the live enumeration lists them best.
   if (!image || image->FindFolder(folder) == kNoFolder) return;
   FWorkers = threads != 0 ? threads - 1 : DefaultIndexWorkers(UsableCores());
   FImage = image;
   FFolder = folder;
+  if (word) {
+    auto vouched = std::make_shared<std::vector<uint8_t>>(KeeperVouchedFolders(*image, folder, *word));
+    if (!vouched->empty()) FVouched = std::move(vouched);
+  }
   // A walk that reads every entry's metadata reads it from the file system
   // either way; with at most one worker beside the walking thread, looking at
   // each folder costs the index more than the listings it saves (on two cores
@@ -47,6 +57,7 @@ void TIndexAnswer::Use(std::shared_ptr<const TIndexImage> image, const std::stri
   if (FWorkers <= 1) return;
   FIndexed = std::make_unique<TIndexEnumerator>(std::move(image), folder, DirectDirEnumerator(), FWorkers);
   FIndexed->Skip = [](const TSearchRec& rec) { return TSearchEntryCheck::LeftAtOnce(rec); };
+  FIndexed->Vouched = FVouched;
 }
 
 void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
@@ -67,7 +78,7 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   const bool scanned = scan.Run(
       *FImage, FFolder,
       [&](const std::string& name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
-      walker.OnEnterFolder, FWorkers);
+      walker.OnEnterFolder, FWorkers, FVouched.get());
   if (!scanned) {
     walker.Execute();
     return;

@@ -29,8 +29,13 @@ class TIndexAnswer final : public IDirEnumerator {
   // threads: the walk's threads in all (0: from the usable cores). False when
   // use is Only and no usable index covers folder: problem then says why.
   bool Choose(const std::string& folder, TIndexUse use, unsigned threads, std::string& problem);
-  // The same with this index of folder or of a folder above it.
-  void Use(std::shared_ptr<const TIndexImage> image, const std::string& folder, unsigned threads);
+  // The same with this index of folder or of a folder above it, and a
+  // running keeper's word on it (null: none).
+  void Use(std::shared_ptr<const TIndexImage> image, const std::string& folder, unsigned threads,
+           const TKeeperWord* word = nullptr);
+  // The folders of the index a keeper's word vouches for in the chosen walk
+  // (KeeperVouchedFolders); null when no word was taken.
+  const std::vector<uint8_t>* Vouched() const { return FVouched.get(); }
   // The index's enumeration of the chosen walk; null when it walks live
   // (also with an index, where the walk has at most one worker beside it:
   // then only a search of names alone answers from the index).
@@ -61,6 +66,7 @@ class TIndexAnswer final : public IDirEnumerator {
   IDirEnumerator& FLive;
   std::unique_ptr<TIndexEnumerator> FIndexed;
   std::shared_ptr<const TIndexImage> FImage;
+  std::shared_ptr<const std::vector<uint8_t>> FVouched;
   std::string FFolder;
   unsigned FWorkers = 0;
   bool FScannedNames = false;

@@ -182,6 +182,66 @@ bool IndexVouchesFor(const TIndexImage& image, const TIndexFolder& folder, const
   return folder.ChangeNs < image.BuiltUnixNs - kRacyNs;
 }
 
+std::vector<uint8_t> KeeperVouchedFolders(const TIndexImage& image, const std::string& root, const TKeeperWord& word) {
+  // Why a folder so marked needs no look of its own. The keeper, once asked,
+  // read every change event the kernel had queued before it answered, and a
+  // change any program made before this search began was queued inside the
+  // call that made it, so it is among them. The keeper vouches only while it
+  // has watched the whole tree without a gap since it last read it whole,
+  // with nothing lost (no overflow, no mount or unmount below it), so every
+  // such change is either in the index file it wrote last (this very file: the
+  // same generation, written at the same time) or in a folder it names as
+  // pending. A folder F of the index, at path P, is then listed in the index
+  // as it is now when
+  // - F is not pending: nothing was made, deleted or renamed in it since;
+  // - F's parent is not pending: its listing still names F itself, not a
+  //   folder renamed or made in F's place (a pending parent's subfolder gets
+  //   its statx, which tells a swapped folder by its inode);
+  // - no pending subtree holds P: a folder moved or made there since brings a
+  //   tree of its own, which the index knows nothing of;
+  // - the folders above it are the index's too: the walk's root gets its
+  //   statx, nothing from the indexed root down to it is pending, and below it
+  //   the walk reaches F only through listings that are served or read live
+  //   (the scan of names gives up where a live listing's subfolders differ).
+  // The word tells nothing of a file's metadata, which the answers never take
+  // from the index. A listing that failed is listed again, so that the walk
+  // meets the failure as a live walk does.
+  std::vector<uint8_t> vouched;
+  if (image.Folders.empty() || word.Root != image.Root || word.Generation != image.Generation ||
+      word.WrittenUnixNs != image.WrittenUnixNs)
+    return vouched;
+  const uint32_t top = image.FindFolder(root);
+  if (top == kNoFolder) return vouched;
+  for (const std::string& folder : word.Folders)
+    if (folder != root && root.starts_with(folder)) return vouched;
+  for (const std::string& subtree : word.Subtrees)
+    if (root.starts_with(subtree)) return vouched;
+  const uint32_t count = static_cast<uint32_t>(image.Folders.size());
+  const uint32_t end = std::min(image.Folders[top].SubtreeEnd, count);
+  vouched.assign(count, 0);
+  for (uint32_t f = top + 1; f < end; ++f) vouched[f] = image.Folders[f].Error == 0;
+  const auto below = [&](const std::string& path) {
+    const uint32_t f = image.FindFolder(path);
+    return f >= top && f < end ? f : kNoFolder;
+  };
+  for (const std::string& folder : word.Folders) {
+    const uint32_t f = below(folder);
+    if (f == kNoFolder) continue;
+    vouched[f] = 0;
+    const uint32_t childrenEnd = std::min(image.Folders[f].SubtreeEnd, end);
+    for (uint32_t child = f + 1; child < childrenEnd; child = image.Folders[child].SubtreeEnd) {
+      vouched[child] = 0;
+      if (image.Folders[child].SubtreeEnd <= child) break;
+    }
+  }
+  for (const std::string& subtree : word.Subtrees) {
+    const uint32_t f = below(subtree);
+    if (f == kNoFolder) continue;
+    std::fill(vouched.begin() + f, vouched.begin() + std::min(image.Folders[f].SubtreeEnd, end), 0);
+  }
+  return vouched;
+}
+
 unsigned DefaultIndexWorkers(unsigned cores) {
   // The checks are short system calls: on two cores one worker keeps ahead
   // of the walking thread, which builds the rows meanwhile.
@@ -192,7 +252,9 @@ unsigned DefaultIndexWorkers(unsigned cores) {
 // One walk's chunks and the workers preparing them.
 class TIndexEnumerator::TWalk {
  public:
-  TWalk(TIndexEnumerator& owner, const TWalkPlan& plan) : FOwner(owner), FImage(*owner.FImage), FPlan(plan) {
+  TWalk(TIndexEnumerator& owner, const TWalkPlan& plan)
+      : FOwner(owner), FImage(*owner.FImage), FPlan(plan), FVouched(owner.Vouched.get()) {
+    if (FVouched && FVouched->size() != FImage.Folders.size()) FVouched = nullptr;
     const std::vector<std::pair<uint32_t, uint32_t>> bounds = ChunkBounds(FImage, owner.FRootFolder);
     FChunks = std::vector<TChunk>(bounds.size());
     for (size_t i = 0; i < bounds.size(); ++i) {
@@ -305,7 +367,7 @@ class TIndexEnumerator::TWalk {
         }
       }
       TPreparedFolder& prepared = chunk.Folders[f - chunk.First];
-      prepared.Vouched = IndexVouchesFor(FImage, folder, path);
+      prepared.Vouched = (FVouched && (*FVouched)[f]) || IndexVouchesFor(FImage, folder, path);
       if (!prepared.Vouched) continue;
       prepared.Handle = std::make_shared<TIndexDirectory>(path, f);
       if (FPlan.Check == nullptr) continue;
@@ -333,6 +395,7 @@ class TIndexEnumerator::TWalk {
   TIndexEnumerator& FOwner;
   const TIndexImage& FImage;
   TWalkPlan FPlan;
+  const std::vector<uint8_t>* FVouched;
   std::vector<TChunk> FChunks;
   std::vector<std::thread> FThreads;
   std::mutex FMutex;
@@ -456,9 +519,10 @@ bool ListLive(const TIndexImage& image, uint32_t folder, const std::string& path
 }  // namespace
 
 bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, const TNameTest& test,
-                         const TEnterTest& enter, unsigned workers) {
+                         const TEnterTest& enter, unsigned workers, const std::vector<uint8_t>* vouched) {
   FChunks.clear();
   FCount = 0;
+  if (vouched && vouched->size() != image.Folders.size()) vouched = nullptr;
   const uint32_t rootFolder = image.Folders.empty() ? kNoFolder : image.FindFolder(root);
   if (rootFolder == kNoFolder) return false;
   const std::vector<std::pair<uint32_t, uint32_t>> bounds = ChunkBounds(image, rootFolder);
@@ -497,7 +561,7 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
           found->Names.append(entryName);
           ++count;
         };
-        if (IndexVouchesFor(image, folder, path)) {
+        if ((vouched && (*vouched)[f]) || IndexVouchesFor(image, folder, path)) {
           for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
             hit(image.EntryName(e), image.Entries[e].ListedAttr);
           }

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "index/IndexStore.h"
+#include "index/KeeperState.h"
 #include "platform/FindFile.h"
 #include "walker/WalkPlan.h"
 
 namespace trawler {
 
 // A walk's enumeration answered from an index. A folder whose listing the
-// index can vouch for is served from the index: its device, inode, change and
-// modification times are those recorded (one statx of the folder), and the
-// listing was made long enough after its last change. (A running keeper
-// alone vouches for nothing: what it has seen may be up to a second away
-// from the index, and the statx costs far less.) Every
+// index can vouch for is served from the index: a running keeper's word taken
+// at the start of the search vouches for it (Vouched), or its device, inode,
+// change and modification times are those recorded (one statx of the folder)
+// and the listing was made long enough after its last change. Every
 // other folder of the walk (new, changed, replaced, unreadable when indexed,
 // outside the index) is listed live by the live enumeration in the same walk.
 // A served record is what a live listing gives: the name and the type bits,
@@ -57,6 +57,9 @@ class TIndexEnumerator final : public IDirEnumerator {
   // subtree the walk needs) is not handed to the walk at all. Called on the
   // workers; set before the walk. Unset: every entry is handed on.
   std::function<bool(const TSearchRec&)> Skip;
+  // The folders a keeper vouches for (KeeperVouchedFolders), served without
+  // a look of their own; set before the walk. Unset: every folder is looked at.
+  std::shared_ptr<const std::vector<uint8_t>> Vouched;
 
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override;
   std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
@@ -104,6 +107,13 @@ unsigned DefaultIndexWorkers(unsigned cores);
 // enough after its last change for its times to show a later one. One statx.
 bool IndexVouchesFor(const TIndexImage& image, const TIndexFolder& folder, const std::string& path);
 
+// The folders of image that a running keeper's word vouches for, each to be
+// served without a look of its own: one byte a folder of the image, 1 for a
+// folder below the walk's root (ending with "/") whose listing the word says
+// is the index's. All 0 (or empty) when the word is not of this very index
+// file, or the walk's root lies where the keeper saw something change.
+std::vector<uint8_t> KeeperVouchedFolders(const TIndexImage& image, const std::string& root, const TKeeperWord& word);
+
 // The answer to a search that tests names alone, from an index without a
 // walk: the entries below root whose names pass a test, in the order a walk
 // would report them. The folders are taken a chunk at a time by workers and
@@ -138,9 +148,10 @@ class TIndexNameScan {
     }
   };
 
-  // False when the walk must answer instead.
+  // False when the walk must answer instead. vouched: the folders a keeper
+  // vouches for (KeeperVouchedFolders), looked at no further; null: none.
   bool Run(const TIndexImage& image, const std::string& root, const TNameTest& test, const TEnterTest& enter,
-           unsigned workers);
+           unsigned workers, const std::vector<uint8_t>* vouched = nullptr);
   // After Run: how many entries passed, and the hits in walk order, folder by
   // folder (f returns false to end the sweep).
   size_t Count() const { return FCount; }

@@ -428,6 +428,7 @@ bool ReadIndexFileSummary(const std::string& path, TIndexFileSummary& summary) {
          static_cast<ssize_t>(header.RootBytes);
     summary.Entries = header.EntryCount;
     summary.WrittenUnixNs = header.WrittenUnixNs;
+    summary.Generation = header.Generation;
   }
   ::close(fd);
   return ok;

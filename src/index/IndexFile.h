@@ -86,6 +86,7 @@ struct TIndexFileSummary {
   std::string Root;
   uint64_t Entries = 0;
   int64_t WrittenUnixNs = 0;
+  uint64_t Generation = 0;
 };
 bool ReadIndexFileSummary(const std::string& path, TIndexFileSummary& summary);
 

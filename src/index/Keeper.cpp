@@ -10,9 +10,11 @@
 #include <span>
 #include <unordered_set>
 
+#include "index/IndexFile.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystems.h"
 #include "platform/FindFile.h"
+#include "platform/LocalSocket.h"
 #include "platform/ProcessResources.h"
 #include "platform/StopSignals.h"
 
@@ -50,9 +52,10 @@ class TIndexKeeperStore final : public IKeeperStore {
     return RefreshIndex(root, changes, error);
   }
   bool Update(const std::string& root, std::string& error) override { return UpdateIndex(root, {}, error); }
-  uint64_t Generation(const std::string& root) override {
-    const std::shared_ptr<const TIndexImage> image = LoadIndex(root, nullptr);
-    return image ? image->Generation : 0;
+  TKeptFile File(const std::string& root) override {
+    TIndexFileSummary summary;
+    if (!ReadIndexFileSummary(IndexFilePath(root), summary) || summary.Root != root) return {};
+    return {summary.Generation, summary.WrittenUnixNs};
   }
 };
 
@@ -84,6 +87,7 @@ TKeeper::TKeeper(IKeeperStore& store, const TKeeperSettings& settings, std::FILE
     if (FMarks->Fd() < 0) FMarks.reset();  // not privileged: per-folder watches
   }
   FState.Pid = getpid();
+  FMountNamespace = MountNamespace();
 }
 
 TKeeper::~TKeeper() = default;
@@ -125,6 +129,7 @@ void TKeeper::AddRoot(const std::string& root, int64_t nowNs) {
 void TKeeper::DropRoot(size_t index) {
   const std::string root = FRoots[index].Root;
   FRoots.erase(FRoots.begin() + static_cast<std::ptrdiff_t>(index));
+  FMarkedRoots.erase(root);
   // The watches under root that no other kept root needs.
   std::vector<std::string> drop;
   for (auto it = FWatchOfPath.lower_bound(root); it != FWatchOfPath.end() && StartsWith(it->first, root); ++it)
@@ -135,6 +140,11 @@ void TKeeper::DropRoot(size_t index) {
     FWatchOfPath.erase(path);
   }
   FStateChanged = true;
+}
+
+bool TKeeper::AllMarked(const std::string& folder) const {
+  return std::all_of(FRoots.begin(), FRoots.end(),
+                     [&](const TKept& k) { return !StartsWith(folder, k.Root) || FMarkedRoots.count(k.Root) != 0; });
 }
 
 bool TKeeper::IsKeptFolder(const std::string& folder) const {
@@ -158,7 +168,12 @@ bool TKeeper::WatchTree(const std::string& top) {
     return false;
   };
 
+  // Marks report folders by their real paths: a root reached through a link
+  // would never see its changes as its own.
+  if (FMarks && !IsRealPath(top)) return false;
+  FMarkedRoots.erase(top);
   if (FMarks && FMarks->Mark(top)) {
+    FMarkedRoots.insert(top);
     for (const std::string& point : mounts) {
       if (UnderDotName(point, top) || !enter(point + "/")) continue;
       if (!FMarks->Mark(point + "/")) whole = false;
@@ -178,7 +193,11 @@ bool TKeeper::WatchTree(const std::string& top) {
     const int watch = FFolders.Add(folder);
     if (watch < 0) {
       if (errno == ENOSPC) return false;
-      continue;  // gone, or no folder any more: its parent's listing tells
+      // Gone, or no folder any more: its parent's listing tells. Unreadable:
+      // the index holds no listing of it either (searches list it again).
+      // Anything else leaves a folder unwatched.
+      if (errno != ENOENT && errno != ENOTDIR && errno != EACCES) whole = false;
+      continue;
     }
     if (known != FWatchOfPath.end() && known->second != watch) {
       FFolders.Remove(known->second);  // the folder the volume hides
@@ -214,9 +233,11 @@ void TKeeper::Unwatch(const std::string& prefix) {
   }
 }
 
-void TKeeper::ReadEvents(std::vector<TChangeEvent>& events) {
-  if (FFolders.Fd() >= 0) FFolders.Read(events);
-  if (FMarks) FMarks->Read(events);
+bool TKeeper::ReadEvents(std::vector<TChangeEvent>& events) {
+  bool read = true;
+  if (FFolders.Fd() >= 0) read = FFolders.Read(events);
+  if (FMarks) read = FMarks->Read(events) && read;
+  return read;
 }
 
 void TKeeper::Take(const std::vector<TChangeEvent>& events, int64_t nowNs) {
@@ -273,7 +294,7 @@ void TKeeper::Note(const std::string& folder, uint32_t mask, const std::string& 
     for (TKept& kept : FRoots)
       if (StartsWith(kept.Root, path + "/")) LoseChanges(kept, nowNs);
     if (mask & (chMovedFrom | chDeleted)) Unwatch(path + "/");
-    if ((mask & (chCreated | chMovedTo)) && !FMarks && IsKeptFolder(folder)) {
+    if ((mask & (chCreated | chMovedTo)) && IsKeptFolder(folder) && !AllMarked(folder)) {
       // Watched before it is read, so nothing made in it meanwhile is missed.
       if (!WatchTree(path + "/"))
         for (TKept& kept : FRoots)
@@ -366,6 +387,7 @@ void TKeeper::Flush(TKept& kept, int64_t nowNs) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
   kept.RefreshedAtNs = nowNs + kept.RefreshCostNs;
   if (refreshed) {
+    kept.File = FStore.File(kept.Root);
     Report(kept, {});
     return;
   }
@@ -400,10 +422,11 @@ void TKeeper::Rescan(TKept& kept, int64_t nowNs) {
   // look at the folder times.
   if (!done) done = FStore.Update(kept.Root, error);
   if (done) {
+    kept.File = FStore.File(kept.Root);
     Report(kept, {});
     if (readWhole) {
       kept.ReadWhole = false;
-      kept.CurrentFrom = FStore.Generation(kept.Root);
+      kept.CurrentFrom = kept.File.Generation;
       FStateChanged = true;
     }
   } else {
@@ -428,12 +451,57 @@ void TKeeper::PublishState() {
     std::fprintf(FMessages, "trawler-find: %s: %s\n", KeeperStatePath().c_str(), std::strerror(errno));
 }
 
+TKeeperAnswer TKeeper::Answer(bool mountsChanged, int64_t nowNs) {
+  if (mountsChanged) MountsChanged(nowNs);
+  // Every event queued before the question, read to the end of the queue. A
+  // file system whose changes never pause could keep this going: after a
+  // bound, nothing is vouched for.
+  constexpr int kReads = 256;
+  bool drained = false;
+  std::vector<TChangeEvent> events;
+  for (int i = 0; i < kReads; ++i) {
+    events.clear();
+    if (!ReadEvents(events)) break;
+    if (events.empty()) {
+      drained = true;
+      break;
+    }
+    Take(events, nowNs);
+  }
+  TKeeperAnswer answer;
+  answer.MountNamespace = FMountNamespace;
+  for (const TKept& kept : FRoots) {
+    TKeeperWord& word = answer.Roots.emplace_back();
+    word.Root = kept.Root;
+    word.Generation = kept.File.Generation;
+    word.WrittenUnixNs = kept.File.WrittenUnixNs;
+    word.Vouches = drained && kept.Whole && !kept.ReadWhole && kept.CurrentFrom != 0 &&
+                   kept.File.Generation >= kept.CurrentFrom &&
+                   kept.Folders.size() + kept.Subtrees.size() <= kAnswerPending;
+    if (!word.Vouches) continue;
+    // Files are not told: a search reads every hit's metadata from the file
+    // system, and what it takes from the index (names and types) changes
+    // only with a listing.
+    word.Folders.assign(kept.Folders.begin(), kept.Folders.end());
+    word.Subtrees.assign(kept.Subtrees.begin(), kept.Subtrees.end());
+  }
+  return answer;
+}
+
 namespace {
 constexpr int kMarksGatherMs = 50;
 }  // namespace
 
 bool TKeeper::Run(TStopSignals& stop) {
   const TMountChanges mounts;
+  // Searches ask here what the keeper vouches for. Without it (a path too
+  // long for a socket's address) they look at every folder themselves.
+  // Nor when mounts cannot be followed: a volume mounted inside a kept
+  // folder hides what the index holds there.
+  TLocalListener questions;
+  if (mounts.Fd() >= 0 && !questions.Listen(KeeperSocketPath()) && FMessages)
+    std::fprintf(FMessages, "trawler-find: %s: %s (searches will not ask the keeper)\n", KeeperSocketPath().c_str(),
+                 std::strerror(errno));
   Start(NowNs());
   PublishState();
   std::vector<TChangeEvent> events;
@@ -447,17 +515,40 @@ bool TKeeper::Run(TStopSignals& stop) {
     const int64_t due = NextDueNs();
     int timeoutMs = -1;
     if (due >= 0) timeoutMs = static_cast<int>(std::clamp<int64_t>((due - NowNs() + 999'999) / 1'000'000, 0, 60'000));
-    const TWaited fds[] = {{stop.Fd()}, {FolderWatchFd()}, {MarksFd()}, {mounts.Fd(), true}};
-    bool ready[4] = {};
+    const TWaited fds[] = {{stop.Fd()}, {FolderWatchFd()}, {MarksFd()}, {mounts.Fd(), true}, {questions.Fd()}};
+    bool ready[5] = {};
     if (!WaitReadable(fds, timeoutMs, ready)) return false;
     if (ready[0] && stop.Take() != 0) return true;
+    if (ready[4]) {
+      // The questions taken now are answered together, after their
+      // connections were taken: the events and mounts read below are all
+      // that was queued before any of them was asked.
+      std::vector<int> asking;
+      for (int fd; (fd = questions.Accept()) >= 0;) asking.push_back(fd);
+      if (!asking.empty()) {
+        bool remounted[1] = {ready[3]};
+        if (!remounted[0]) WaitReadable(std::span(fds + 3, 1), 0, remounted);
+        ready[3] = false;
+        const std::string text = FormatKeeperAnswer(Answer(remounted[0], NowNs()));
+        // An asker that has gone or cannot take the answer at once gets none.
+        for (const int fd : asking) {
+          SendNow(fd, text);
+          close(fd);
+        }
+        PublishState();
+        continue;
+      }
+    }
     if (ready[3]) MountsChanged(NowNs());
     // Marks report every change on the file system, most of them outside
     // the indexed folders: a short wait lets a busy one's changes come (and
-    // the kernel merge them) in one read instead of a wake for each.
-    if (ready[2] && !ready[1] && WaitReadable(std::span(fds, 1), kMarksGatherMs, std::span(ready, 1)) && ready[0] &&
-        stop.Take() != 0)
-      return true;
+    // the kernel merge them) in one read instead of a wake for each. A
+    // question ends the wait.
+    if (ready[2] && !ready[1]) {
+      const TWaited gather[] = {fds[0], fds[4]};
+      bool woken[2] = {};
+      if (WaitReadable(gather, kMarksGatherMs, woken) && woken[0] && stop.Take() != 0) return true;
+    }
     events.clear();
     ReadEvents(events);
     Take(events, NowNs());

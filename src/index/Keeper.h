@@ -20,6 +20,12 @@ namespace trawler {
 
 class TStopSignals;
 
+// Which index file of a root there is: its Generation and WrittenUnixNs.
+struct TKeptFile {
+  uint64_t Generation = 0;
+  int64_t WrittenUnixNs = 0;
+};
+
 // What the keeper asks of the index store (a seam: the tests count it).
 class IKeeperStore {
  public:
@@ -30,8 +36,8 @@ class IKeeperStore {
   virtual bool Refresh(const std::string& root, const TIndexChanges& changes, std::string& error) = 0;
   // UpdateIndex: folder times first, so unchanged folders cost a look only.
   virtual bool Update(const std::string& root, std::string& error) = 0;
-  // The Generation of root's index file now; 0 when it has none.
-  virtual uint64_t Generation(const std::string& root) = 0;
+  // Which index file of root is there now; Generation 0 when it has none.
+  virtual TKeptFile File(const std::string& root) = 0;
 };
 // The store of the index folder (IndexStore.h).
 IKeeperStore& IndexKeeperStore();
@@ -98,12 +104,21 @@ class TKeeper {
   void MountsChanged(int64_t nowNs);
   // Writes the state file when what is vouched for changed.
   void PublishState();
+  // Takes every change the kernel has queued (events, and mounts when
+  // mountsChanged says there was a change of mounts), then answers: what it
+  // vouches for of each root now. Asked for each question, so that the
+  // answer holds for every change made before it was asked.
+  TKeeperAnswer Answer(bool mountsChanged, int64_t nowNs);
+  // A root with more folders pending than this is not vouched for in an
+  // answer (a search would look at nearly every folder anyway).
+  static constexpr size_t kAnswerPending = 2000;
 
   bool UsingMarks() const { return FMarks != nullptr; }
   size_t Watches() const { return FPathOfWatch.size() + (FIndexWatch >= 0 ? 1 : 0); }
   const TKeeperState& State() const { return FState; }
-  // Read the events waiting on the watch descriptors.
-  void ReadEvents(std::vector<TChangeEvent>& events);
+  // Reads the events waiting on the watch descriptors (never waits); false
+  // when a read failed.
+  bool ReadEvents(std::vector<TChangeEvent>& events);
   int FolderWatchFd() const { return FFolders.Fd(); }
   int MarksFd() const { return FMarks ? FMarks->Fd() : -1; }
 
@@ -125,6 +140,9 @@ class TKeeper {
     // refresh longer than on a quiet tree.
     int64_t RefreshedAtNs = 0, RefreshCostNs = 0;
     std::string LastProblem;
+    // The index file the keeper last wrote (or found, after a whole read):
+    // what Folders, Subtrees and Files are pending against.
+    TKeptFile File;
     // The root's device and the mount points below it when it was last
     // watched: a mount or unmount that changes them leaves a part of the
     // tree unwatched, or watched on a file system no longer there.
@@ -147,6 +165,10 @@ class TKeeper {
   void Rescan(TKept& kept, int64_t nowNs);
   void Report(TKept& kept, const std::string& problem);
   bool IsKeptFolder(const std::string& folder) const;
+  // Whether every kept root that holds folder is watched by marks (a root
+  // whose file system refused them has a watch on each folder instead, and
+  // its new folders need theirs).
+  bool AllMarked(const std::string& folder) const;
 
   IKeeperStore& FStore;
   TKeeperSettings FSettings;
@@ -158,12 +180,13 @@ class TKeeper {
   std::vector<TKept> FRoots;
   std::map<std::string, int> FWatchOfPath;
   std::unordered_map<int, std::string> FPathOfWatch;
-  // Devices whose file systems are marked, or are not watched (network, FUSE).
-  std::set<uint64_t> FMarkedDevices, FUnwatchedDevices;
+  // The roots whose file systems are marked.
+  std::set<std::string> FMarkedRoots;
   bool FRootsChanged = false;
   int64_t FRootsDueNs = 0;
   TKeeperState FState;
   bool FStateChanged = true;
+  uint64_t FMountNamespace = 0;
 };
 
 // `trawler-find --keep-index`: takes the user's keeper lock (a second keeper

@@ -1,6 +1,7 @@
 #include "index/KeeperState.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include "index/IndexStore.h"
 #include "platform/AtomicWrite.h"
 #include "platform/FileLock.h"
+#include "platform/FileSystems.h"
+#include "platform/LocalSocket.h"
 #include "platform/TextFile.h"
 
 namespace trawler {
@@ -16,6 +19,10 @@ namespace trawler {
 namespace {
 
 constexpr const char* kHeader = "trawler-keeper 1";
+constexpr const char* kAnswerHeader = "trawler-keeper-answer 1";
+// An answer longer than this is not read: the keeper leaves a root's pending
+// folders out (and does not vouch for it) well before.
+constexpr size_t kAnswerLimit = 1 << 20;
 
 // A path on one line: "%", line feeds and carriage returns as %XX.
 std::string Escape(const std::string& path) {
@@ -57,6 +64,7 @@ bool ProcessAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == 
 
 std::string KeeperLockPath() { return IndexDirectory() + "keeper.lock"; }
 std::string KeeperStatePath() { return IndexDirectory() + "keeper.state"; }
+std::string KeeperSocketPath() { return IndexDirectory() + "keeper.sock"; }
 
 std::string FormatKeeperState(const TKeeperState& state) {
   std::ostringstream out;
@@ -120,6 +128,76 @@ bool KeeperVouches(const TIndexImage& image) {
   TKeeperState state;
   if (!ReadKeeperState(state) || !ProcessAlive(state.Pid) || !IsFileLocked(KeeperLockPath())) return false;
   return StateVouches(state, image.Root, image.Generation);
+}
+
+std::string FormatKeeperAnswer(const TKeeperAnswer& answer) {
+  std::ostringstream out;
+  out << kAnswerHeader << "\nns " << answer.MountNamespace << "\n";
+  for (const TKeeperWord& word : answer.Roots) {
+    out << "root " << (word.Vouches ? 1 : 0) << ' ' << word.Generation << ' ' << word.WrittenUnixNs << ' '
+        << Escape(word.Root) << "\n";
+    for (const std::string& folder : word.Folders) out << "folder " << Escape(folder) << "\n";
+    for (const std::string& subtree : word.Subtrees) out << "subtree " << Escape(subtree) << "\n";
+  }
+  out << "end\n";
+  return out.str();
+}
+
+bool ParseKeeperAnswer(const std::string& text, TKeeperAnswer& answer) {
+  answer = TKeeperAnswer{};
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kAnswerHeader) return false;
+  bool ended = false;
+  while (!ended && std::getline(in, line)) {
+    if (in.eof()) return false;  // a line without its line feed: cut short
+    std::istringstream fields(line);
+    std::string key;
+    fields >> key;
+    std::string path;
+    const auto restAsPath = [&] {
+      std::string rest;
+      return fields.get() == ' ' && std::getline(fields, rest) && Unescape(rest, path) && !path.empty();
+    };
+    if (key == "end") {
+      ended = true;
+    } else if (key == "ns") {
+      if (!(fields >> answer.MountNamespace)) return false;
+    } else if (key == "root") {
+      TKeeperWord word;
+      int vouches = 0;
+      if (!(fields >> vouches >> word.Generation >> word.WrittenUnixNs) || !restAsPath()) return false;
+      word.Vouches = vouches == 1;
+      word.Root = std::move(path);
+      answer.Roots.push_back(std::move(word));
+    } else if (key == "folder" || key == "subtree") {
+      if (answer.Roots.empty() || !restAsPath()) return false;
+      TKeeperWord& word = answer.Roots.back();
+      (key == "folder" ? word.Folders : word.Subtrees).push_back(std::move(path));
+    }  // else a later version's line
+  }
+  return ended;
+}
+
+TKeeperQuestion::TKeeperQuestion() : FFd(ConnectLocal(KeeperSocketPath())), FAsked(std::chrono::steady_clock::now()) {}
+
+TKeeperQuestion::~TKeeperQuestion() {
+  if (FFd >= 0) close(FFd);
+}
+
+std::optional<TKeeperWord> TKeeperQuestion::Word(const std::string& root) {
+  if (FFd >= 0 && !FAnswered) {
+    FAnswered = true;
+    std::string text;
+    if (!ReceiveUntilClosed(FFd, text, kAnswerLimit, FAsked + kPatience) || !ParseKeeperAnswer(text, FAnswer))
+      FAnswer = TKeeperAnswer{};
+    close(FFd);
+    FFd = -1;
+  }
+  if (FAnswer.MountNamespace == 0 || FAnswer.MountNamespace != MountNamespace()) return std::nullopt;
+  for (const TKeeperWord& word : FAnswer.Roots)
+    if (word.Root == root && word.Vouches && word.Generation != 0) return word;
+  return std::nullopt;
 }
 
 }  // namespace trawler

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,5 +53,66 @@ bool ParseKeeperState(const std::string& text, TKeeperState& state);
 // watched whole without a gap since an index at or before that generation was
 // current.
 bool StateVouches(const TKeeperState& state, const std::string& root, uint64_t generation);
+
+// What a running keeper answers, at the moment it is asked, of one indexed
+// folder: whether it vouches for the folder's index file now, which file that
+// is, and the folders whose listings may differ from that file's (what it has
+// seen change and not yet written). The keeper reads every change event the
+// kernel has queued before it answers, and every change a program made before
+// the question was asked was queued then (inside the call that made it), so
+// the answer holds for every change made before the question.
+struct TKeeperWord {
+  std::string Root;  // ending with "/"
+  // Watched whole without a gap, read whole since, nothing lost, and the
+  // pending folders within the bound: the rest of the word holds.
+  bool Vouches = false;
+  // The index file the pending changes are relative to (its Generation and
+  // WrittenUnixNs): a search trusts the word only for that very file.
+  uint64_t Generation = 0;
+  int64_t WrittenUnixNs = 0;
+  // Folders (ending with "/") whose listing may have changed since that file,
+  // and folders made or moved in since, whose whole subtrees may differ.
+  std::vector<std::string> Folders;
+  std::vector<std::string> Subtrees;
+};
+
+struct TKeeperAnswer {
+  // The keeper's mount namespace: paths mean the same only within one.
+  uint64_t MountNamespace = 0;
+  std::vector<TKeeperWord> Roots;
+};
+
+// <index folder>/keeper.sock: the keeper listens there; a connection is the
+// question, the answer comes back and the keeper closes its end.
+std::string KeeperSocketPath();
+// The answer's text and back; parsing fails on anything cut short.
+std::string FormatKeeperAnswer(const TKeeperAnswer& answer);
+bool ParseKeeperAnswer(const std::string& text, TKeeperAnswer& answer);
+
+// A question to the running keeper, asked when the object is made (so that
+// the keeper works on it while the asker does something else), its answer
+// taken with Word. No keeper, a keeper of another user, or one that does not
+// answer by the deadline (stopped, busy applying changes): no word.
+class TKeeperQuestion {
+ public:
+  TKeeperQuestion();
+  ~TKeeperQuestion();
+  TKeeperQuestion(const TKeeperQuestion&) = delete;
+  TKeeperQuestion& operator=(const TKeeperQuestion&) = delete;
+
+  // How long a question may wait for its answer, from when it was asked.
+  static constexpr std::chrono::milliseconds kPatience{20};
+
+  // The keeper's word on root, waiting for the answer until kPatience after
+  // the question; none when there is no answer in time, it is of another
+  // mount namespace, or the keeper does not vouch for root.
+  std::optional<TKeeperWord> Word(const std::string& root);
+
+ private:
+  int FFd = -1;
+  std::chrono::steady_clock::time_point FAsked;
+  bool FAnswered = false;
+  TKeeperAnswer FAnswer;
+};
 
 }  // namespace trawler

@@ -143,12 +143,17 @@ bool TFileSystemMarks::Mark(const std::string& path) {
 }
 
 // The path of the folder a handle names, from a descriptor opened by the
-// handle: empty when the folder is gone (deleted, or on no marked file system).
-std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) {
+// handle: empty when the folder is gone (deleted, or on no marked file system)
+// or cannot be found.
+std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle, bool& gone) {
+  gone = false;
   TMount* mount = nullptr;
   for (TMount& m : FMounts)
     if (m.FsId == fsId) mount = &m;
-  if (!mount) return {};
+  if (!mount) {
+    gone = true;
+    return {};
+  }
   // The handle in the event is not aligned for file_handle: copy it out.
   file_handle header{};
   std::memcpy(&header, handle, sizeof header);
@@ -156,14 +161,20 @@ std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) 
   std::memcpy(copy.data(), handle, copy.size());
   std::string key(reinterpret_cast<const char*>(&fsId), sizeof fsId);
   key.append(copy.data(), copy.size());
-  if (const auto known = FFolderOfHandle.find(key); known != FFolderOfHandle.end()) return known->second;
+  if (const auto known = FFolderOfHandle.find(key); known != FFolderOfHandle.end()) {
+    gone = known->second.empty();
+    return known->second;
+  }
   if (FFolderOfHandle.size() >= 16384) FFolderOfHandle.clear();
   if (mount->Fd < 0) mount->Fd = open(mount->Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (mount->Fd < 0) return {};
   const int fd = open_by_handle_at(mount->Fd, reinterpret_cast<file_handle*>(copy.data()), O_PATH | O_CLOEXEC);
   // A folder that is gone stays gone (a handle is never given to another).
   if (fd < 0) {
-    if (errno == ESTALE || errno == ENOENT) FFolderOfHandle.emplace(std::move(key), std::string());
+    if (errno == ESTALE || errno == ENOENT) {
+      gone = true;
+      FFolderOfHandle.emplace(std::move(key), std::string());
+    }
     return {};
   }
   char link[4096];
@@ -172,7 +183,10 @@ std::string TFileSystemMarks::FolderOfHandle(uint64_t fsId, const void* handle) 
   close(fd);
   if (n <= 0 || n == static_cast<ssize_t>(sizeof link) || link[0] != '/') return {};
   std::string path(link, static_cast<size_t>(n));
-  if (path.ends_with(" (deleted)")) path.clear();
+  if (path.ends_with(" (deleted)")) {
+    gone = true;
+    return {};
+  }
   if (!path.empty() && path.back() != '/') path += '/';
   FFolderOfHandle.emplace(std::move(key), path);
   return path;
@@ -219,7 +233,11 @@ bool TFileSystemMarks::Read(std::vector<TChangeEvent>& events) {
           const char* handle = info + offsetof(fanotify_event_info_fid, handle);
           file_handle fh{};
           std::memcpy(&fh, handle, sizeof fh);
-          event.Folder = FolderOfHandle(PackFsId(fsid), handle);
+          bool gone = false;
+          event.Folder = FolderOfHandle(PackFsId(fsid), handle, gone);
+          // A change in a folder that exists but could not be found is a
+          // change lost, as much as one the queue had no room for.
+          if (event.Folder.empty() && !gone) event.Mask |= chOverflow;
           if (header.info_type == FAN_EVENT_INFO_TYPE_DFID_NAME) {
             const char* name = handle + sizeof(file_handle) + fh.handle_bytes;
             const std::string_view text(name, strnlen(name, static_cast<size_t>(info + header.len - name)));

@@ -83,7 +83,8 @@ class TFileSystemMarks {
     // reads would keep the volume from being unmounted.
     int Fd = -1;
   };
-  std::string FolderOfHandle(uint64_t fsId, const void* handle);
+  // gone: the folder no longer exists (its removal is reported in its parent).
+  std::string FolderOfHandle(uint64_t fsId, const void* handle, bool& gone);
 
   int FFd = -1;
   std::vector<TMount> FMounts;

@@ -90,6 +90,22 @@ std::string Unescape(const std::string& field) {
 
 bool FolderDevice(const std::string& path, uint64_t& device) { return Device(path, device); }
 
+uint64_t MountNamespace() {
+  struct stat st {};
+  return stat("/proc/self/ns/mnt", &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+bool IsRealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return false;
+  std::string spelled(real);
+  std::free(real);
+  if (spelled.back() != '/') spelled += '/';
+  std::string asked = path;
+  if (asked.empty() || asked.back() != '/') asked += '/';
+  return spelled == asked;
+}
+
 bool IsPseudoFileSystem(const std::string& path) { return TypeAmong(path, kPseudoTypes); }
 
 bool IsRemoteFileSystem(const std::string& path) { return TypeAmong(path, kRemoteTypes); }

@@ -19,6 +19,14 @@ bool IsRemoteFileSystem(const std::string& path);
 // cannot be looked at.
 bool FolderDevice(const std::string& path, uint64_t& device);
 
+// Which mount namespace this process is in (the same number for every
+// process that sees the same mounts); 0 when it cannot be told.
+uint64_t MountNamespace();
+
+// Whether path, followed through every link, is spelled path: a folder reached
+// through a link has another name in the kernel's reports of changes.
+bool IsRealPath(const std::string& path);
+
 // The mount points below root (ending with "/"), spelled from root and
 // without their final "/", from the mount table; false when the table cannot
 // be read.

@@ -49,7 +49,7 @@ struct TFakeStore final : IKeeperStore {
     ++Written;
     return true;
   }
-  uint64_t Generation(const std::string&) override { return Written; }
+  TKeptFile File(const std::string&) override { return {Written, static_cast<int64_t>(Written) * 1000}; }
 };
 
 // A keeper over a temporary tree, with its own index folder, driven step by
