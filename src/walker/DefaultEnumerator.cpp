@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "walker/ReadAhead.h"
 
@@ -37,9 +38,34 @@ unsigned DefaultContentReadAheadWorkers(unsigned cores) {
   return std::min(cores, 8u);
 }
 
-IDirEnumerator& DefaultDirEnumerator() {
-  // Never destroyed: a walk may still run on another thread while the process exits.
-  static IDirEnumerator* enumerator = []() -> IDirEnumerator* {
+namespace {
+
+// The read-ahead enumeration with its workers started by the first walk: a
+// search that walks nothing (an answer from an index, a folder that cannot
+// be read) starts no thread. Before that walk every folder is opened by the
+// direct enumeration, which lists the same entries.
+class TReadAheadOnFirstWalk final : public IDirEnumerator {
+ public:
+  std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {
+    IDirEnumerator* started = FStarted.load(std::memory_order_acquire);
+    return started ? started->Open(directory, attrMask) : DirectDirEnumerator().Open(directory, attrMask);
+  }
+  std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
+                                    int32_t attrMask) override {
+    IDirEnumerator* started = FStarted.load(std::memory_order_acquire);
+    return started ? started->OpenSub(parent, name, directory, attrMask)
+                   : DirectDirEnumerator().OpenSub(parent, name, directory, attrMask);
+  }
+  void BeginWalk(const TWalkPlan& plan) override {
+    std::call_once(FStart, [this] { FStarted.store(Start(), std::memory_order_release); });
+    FStarted.load(std::memory_order_acquire)->BeginWalk(plan);
+  }
+  void EndWalk() override {
+    if (IDirEnumerator* started = FStarted.load(std::memory_order_acquire)) started->EndWalk();
+  }
+
+ private:
+  static IDirEnumerator* Start() {
     const unsigned threads = gReadAheadThreads.load();
     const unsigned cores = UsableCores();
     const unsigned workers = threads != 0                   ? threads - 1
@@ -50,7 +76,17 @@ IDirEnumerator& DefaultDirEnumerator() {
     using TReadAhead = TReadAheadDirEnumerator;
     return new TReadAhead(DirectDirEnumerator(), workers, TReadAhead::kDefaultMaxAhead, TReadAhead::kDefaultBudgetBytes,
                           TReadAhead::kDefaultChunkEntries, diskWorkers);
-  }();
+  }
+
+  std::once_flag FStart;
+  std::atomic<IDirEnumerator*> FStarted{nullptr};
+};
+
+}  // namespace
+
+IDirEnumerator& DefaultDirEnumerator() {
+  // Never destroyed: a walk may still run on another thread while the process exits.
+  static IDirEnumerator* enumerator = new TReadAheadOnFirstWalk;
   return *enumerator;
 }
 
