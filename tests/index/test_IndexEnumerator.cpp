@@ -350,5 +350,102 @@ TEST(IndexEnumerator, AStoppedWalkEndsItsWorkersAndTheNextStartsAfresh) {
   }
 }
 
+// A keeper's word, for the very index file it is about, vouches for every
+// folder below the walk's root but those where it saw something change: a
+// pending folder and its subfolders (whose parent's listing changed), a
+// pending subtree whole, and the root itself (it gets its look). A pending
+// folder above the walk's root, or a subtree holding it, vouches for nothing.
+TEST(KeeperVouchedFolders, AllButWhatThePendingChangesTouch) {
+  test::TempTree tree({{"a/sub/deep/x.h"}, {"b/y/z.h"}, {"c/"}});
+  std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
+  image->Generation = 7;
+  image->WrittenUnixNs = 1234;
+  const std::string r = tree.Root();
+  struct TCase {
+    const char* Name;
+    std::string Root;
+    std::vector<std::string> Folders, Subtrees;
+    std::vector<std::string> Vouched;  // below r, without the final "/"
+  };
+  const std::vector<TCase> cases = {
+      {"nothing pending", r, {}, {}, {"a", "a/sub", "a/sub/deep", "b", "b/y", "c"}},
+      {"a folder pending", r, {r + "a/"}, {}, {"a/sub/deep", "b", "b/y", "c"}},
+      {"the root pending", r, {r}, {}, {"a/sub", "a/sub/deep", "b/y"}},
+      {"a subtree pending", r, {r + "a/"}, {r + "a/sub/"}, {"b", "b/y", "c"}},
+      {"pending outside the walk", r + "b/", {r + "a/", r + "c/"}, {r + "a/sub/"}, {"b/y"}},
+      {"the walk's root pending", r + "a/", {r + "a/"}, {}, {"a/sub/deep"}},
+      {"a folder above the walk pending", r + "a/sub/", {r + "a/"}, {}, {}},
+      {"a subtree holding the walk", r + "a/sub/deep/", {}, {r + "a/"}, {}},
+      {"new folders unknown to the index",
+       r,
+       {r + "new/"},
+       {r + "new/"},
+       {"a", "a/sub", "a/sub/deep", "b", "b/y", "c"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TKeeperWord word{r, true, 7, 1234, c.Folders, c.Subtrees};
+    const std::vector<uint8_t> vouched = KeeperVouchedFolders(*image, c.Root, word);
+    std::vector<std::string> paths;
+    for (uint32_t f = 0; f < vouched.size(); ++f)
+      if (vouched[f])
+        paths.push_back(image->FolderPath(f).substr(r.size(), image->FolderPath(f).size() - r.size() - 1));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, c.Vouched);
+  }
+  // A word of another file, or of another root, vouches for nothing; nor
+  // does it for a listing that failed.
+  for (const TKeeperWord& other : {TKeeperWord{r, true, 6, 1234, {}, {}}, TKeeperWord{r, true, 7, 1235, {}, {}},
+                                   TKeeperWord{r + "a/", true, 7, 1234, {}, {}}}) {
+    const std::vector<uint8_t> vouched = KeeperVouchedFolders(*image, r, other);
+    EXPECT_EQ(std::count(vouched.begin(), vouched.end(), 1), 0) << other.Generation << " " << other.Root;
+  }
+  const uint32_t b = image->FindFolder(r + "b/");
+  auto failed = WithFolderError(*image, b, EACCES);
+  const std::vector<uint8_t> vouched = KeeperVouchedFolders(*failed, r, TKeeperWord{r, true, 7, 1234, {}, {}});
+  ASSERT_EQ(vouched.size(), image->Folders.size());
+  EXPECT_EQ(vouched[b], 0);
+  EXPECT_EQ(std::count(vouched.begin(), vouched.end(), 1), 5);
+}
+
+// The answers take the word: a folder it vouches for is served as the index
+// has it without a look (a change the word leaves out is not seen, which is
+// why only a keeper that read every queued event may give it), and a
+// subfolder of a pending folder still gets its look, which finds a folder
+// swapped in under the same name.
+TEST(KeeperVouchedFolders, AnswersServeWhatTheWordVouchesForAndLookAtTheRest) {
+  test::TempTree tree({{"a/one.h"}, {"b/x/old.h"}, {"c/two.h"}});
+  std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
+  image->Generation = 3;
+  image->WrittenUnixNs = 99;
+  const std::string r = tree.Root();
+  std::rename(tree.Path("b/x").c_str(), tree.Path("b/x-old").c_str());
+  std::filesystem::create_directory(tree.Path("b/x"));
+  Write(tree.Path("b/x/swapped.h"), "x");
+  Write(tree.Path("c/unseen.h"), "x");  // c: vouched for, so served unlooked-at
+  const TKeeperWord word{r, true, 3, 99, {r + "b/"}, {}};
+  std::vector<std::string> expected = Search(DirectDirEnumerator(), r, Query("*.h"), false).Rows;
+  std::erase_if(expected, [](const std::string& row) { return row.find("unseen.h") != std::string::npos; });
+  ASSERT_EQ(expected.size(), 4u);  // one.h, old.h (in b/x-old), swapped.h, two.h
+
+  const auto vouched = std::make_shared<std::vector<uint8_t>>(KeeperVouchedFolders(*image, r, word));
+  TIndexEnumerator indexed(image, r, DirectDirEnumerator(), 2);
+  indexed.Vouched = vouched;
+  EXPECT_EQ(Search(indexed, r, Query("*.h"), false).Rows, expected);
+  EXPECT_EQ(indexed.LiveFolders(), 3u);  // b, b/x (another folder now) and b/x-old
+
+  TIndexAnswer answer(DirectDirEnumerator());
+  answer.Use(image, r, 3, &word);
+  ASSERT_NE(answer.Vouched(), nullptr);
+  // b's listing differs from the index (b/x-old is new), so the scan of
+  // names gives up and the walk answers, taking the word the same way.
+  EXPECT_EQ(Search(answer, r, Query("*.h"), false, &answer).Rows, expected);
+  EXPECT_FALSE(answer.ScannedNames());
+  std::filesystem::remove_all(tree.Path("b/x-old"));
+  std::erase_if(expected, [](const std::string& row) { return row.find("old.h") != std::string::npos; });
+  EXPECT_EQ(Search(answer, r, Query("*.h"), false, &answer).Rows, expected);
+  EXPECT_TRUE(answer.ScannedNames());
+}
+
 }  // namespace
 }  // namespace trawler

@@ -339,6 +339,62 @@ TEST_F(KeeperTest, RootGoneStopsVouching) {
   EXPECT_EQ(Keeper->NextDueNs(), Now + TKeeperSettings{}.RescanIntervalNs);
 }
 
+// An answer holds every change made before the question: the keeper reads
+// what the kernel has queued before it answers, so a file made just before
+// is pending in its folder though nothing has been gathered or applied yet.
+// It names the index file the pending changes are against, and vouches only
+// for a root read whole with nothing lost since.
+TEST_F(KeeperTest, AnAnswerHoldsEveryChangeMadeBeforeTheQuestion) {
+  for (const bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "marks" : "folder watches");
+    Keeper = Make(100, marks);
+    if (marks && !Keeper->UsingMarks()) GTEST_SKIP() << "file-system marks are not available here";
+    const auto word = [&] {
+      TKeeperAnswer answer = Keeper->Answer(false, Now);
+      EXPECT_EQ(answer.Roots.size(), 1u);
+      EXPECT_NE(answer.MountNamespace, 0u);
+      return answer.Roots.empty() ? TKeeperWord{} : answer.Roots[0];
+    };
+    EXPECT_FALSE(word().Vouches);  // not read whole yet
+    Keeper->RunDue(Now);
+    TKeeperWord now = word();
+    EXPECT_TRUE(now.Vouches);
+    EXPECT_EQ(now.Generation, Store.Written);
+    EXPECT_EQ(now.WrittenUnixNs, static_cast<int64_t>(Store.Written) * 1000);
+
+    // Marks report the rest of the file system too: what counts is that the
+    // tree's changes are there.
+    const auto has = [](const std::vector<std::string>& list, const std::string& path) {
+      return std::find(list.begin(), list.end(), path) != list.end();
+    };
+    test::Put(Root + "c/new.txt", "x");
+    ASSERT_EQ(::mkdir((Root + "a/made").c_str(), 0755), 0);
+    now = word();
+    EXPECT_TRUE(now.Vouches);
+    EXPECT_TRUE(has(now.Folders, Root + "c/"));
+    EXPECT_TRUE(has(now.Folders, Root + "a/"));
+    EXPECT_TRUE(has(now.Subtrees, Root + "a/made/"));
+    EXPECT_FALSE(has(now.Folders, Root + "a/b/"));
+
+    // Applied: nothing of it pending, and the answer is about the new file.
+    Now += kSecond;
+    Keeper->RunDue(Now);
+    now = word();
+    EXPECT_EQ(now.Generation, Store.Written);
+    EXPECT_FALSE(has(now.Folders, Root + "c/"));
+    EXPECT_FALSE(has(now.Subtrees, Root + "a/made/"));
+
+    TChangeEvent overflow;
+    overflow.Mask = chOverflow;
+    Keeper->Take({overflow}, Now);
+    EXPECT_FALSE(word().Vouches);
+    Keeper->RunDue(Now);
+    EXPECT_TRUE(word().Vouches);
+    ASSERT_EQ(::rmdir((Root + "a/made").c_str()), 0);
+    ASSERT_EQ(::unlink((Root + "c/new.txt").c_str()), 0);
+  }
+}
+
 // Privileged, file-system marks replace the per-folder watches and report the
 // same changes with their folders' paths.
 TEST_F(KeeperTest, FileSystemMarksWhenPrivileged) {

@@ -9,9 +9,12 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "index/IndexStore.h"
@@ -170,6 +173,98 @@ TEST_P(KeeperProcess, WatchesAVolumeMountedInside) {
   EXPECT_TRUE(WaitFor([&] { return Vouched(Root) && !IndexHolds(Root, volume, "on-volume.txt"); }));
   test::Put(volume + "under.txt", "x");
   EXPECT_TRUE(WaitFor([&] { return IndexHolds(Root, volume, "under.txt") || !Vouched(Root); }));
+  kill(keeper.Pid, SIGTERM);
+  EXPECT_EQ(WaitExit(keeper.Pid, 20s), 0) << test::Slurp(keeper.ErrorPath);
+}
+
+// trawler-find's output for a search of names under root.
+std::string FindNames(const std::string& mask, const std::string& root) {
+  const std::string command = std::string(kFind) + " --index --format paths --mask '" + mask + "' '" + root + "'";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Whether the running keeper's word vouches for root's index file as it is now.
+bool WordVouches(const std::string& root) {
+  TKeeperQuestion question;
+  const std::optional<TKeeperWord> word = question.Word(root);
+  const auto image = LoadIndex(root, nullptr);
+  return word && image && word->Generation == image->Generation && word->WrittenUnixNs == image->WrittenUnixNs;
+}
+
+// With a keeper running, a search takes its word for the folders it vouches
+// for, and still finds what was made just before it, every time: in an old
+// folder, in a folder made for it, and in a folder made in the place of one
+// renamed away.
+TEST_P(KeeperProcess, TheNextSearchFindsWhatWasMadeJustBefore) {
+  TChild keeper = StartKeeper(FTree.Path("keeper.err"));
+  ASSERT_TRUE(WaitFor([&] { return WordVouches(Root); })) << test::Slurp(keeper.ErrorPath);
+  int found = 0;
+  for (int i = 0; i < 10; ++i) {
+    std::string path;
+    if (i % 3 == 0) {
+      path = Root + "a/fresh" + std::to_string(i) + ".txt";
+    } else if (i % 3 == 1) {
+      ::mkdir((Root + "b/new" + std::to_string(i)).c_str(), 0755);
+      path = Root + "b/new" + std::to_string(i) + "/fresh" + std::to_string(i) + ".txt";
+    } else {
+      ::rename((Root + "a").c_str(), (Root + "a" + std::to_string(i)).c_str());
+      ::mkdir((Root + "a").c_str(), 0755);
+      path = Root + "a/fresh" + std::to_string(i) + ".txt";
+    }
+    test::Put(path, "x");
+    const std::string out = FindNames("fresh" + std::to_string(i) + ".txt", Root);
+    found += out == path + "\n";
+    EXPECT_EQ(out, path + "\n") << i;
+  }
+  EXPECT_EQ(found, 10);
+  EXPECT_TRUE(WaitFor([&] { return WordVouches(Root); }));
+  kill(keeper.Pid, SIGTERM);
+  EXPECT_EQ(WaitExit(keeper.Pid, 20s), 0) << test::Slurp(keeper.ErrorPath);
+  struct stat st {};
+  EXPECT_NE(::lstat(KeeperSocketPath().c_str(), &st), 0);  // gone with it
+}
+
+// A keeper that does not answer (stopped) costs a question its patience and
+// nothing more, and the search then looks at every folder itself; once going
+// again, a question asked before it could read a change is answered with it.
+TEST_P(KeeperProcess, AStoppedKeeperCostsTheQuestionItsPatienceOnly) {
+  TChild keeper = StartKeeper(FTree.Path("keeper.err"));
+  ASSERT_TRUE(WaitFor([&] { return WordVouches(Root); })) << test::Slurp(keeper.ErrorPath);
+  ASSERT_EQ(kill(keeper.Pid, SIGSTOP), 0);
+  test::Put(Root + "a/while-stopped.txt", "x");
+  const auto start = std::chrono::steady_clock::now();
+  TKeeperQuestion question;
+  EXPECT_FALSE(question.Word(Root).has_value());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, TKeeperQuestion::kPatience - 1ms);
+  EXPECT_LT(waited, TKeeperQuestion::kPatience + 2s);  // generous: the host may be loaded
+  EXPECT_EQ(FindNames("while-stopped.txt", Root), Root + "a/while-stopped.txt\n");
+  kill(keeper.Pid, SIGCONT);
+  EXPECT_TRUE(WaitFor([&] { return WordVouches(Root); }));
+
+  // Asked before it could read a change made just before: the keeper, woken
+  // with both waiting, reads the change before it answers.
+  bool answered = false;
+  for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+    ASSERT_TRUE(WaitFor([&] { return WordVouches(Root); }));
+    const std::string folder = Root + "b/asked" + std::to_string(attempt) + "/";
+    kill(keeper.Pid, SIGSTOP);
+    ::mkdir(folder.c_str(), 0755);
+    TKeeperQuestion asked;
+    kill(keeper.Pid, SIGCONT);
+    const std::optional<TKeeperWord> word = asked.Word(Root);
+    if (!word) continue;  // not answered in time on a loaded host: again
+    answered = true;
+    EXPECT_NE(std::find(word->Subtrees.begin(), word->Subtrees.end(), folder), word->Subtrees.end());
+    EXPECT_NE(std::find(word->Folders.begin(), word->Folders.end(), Root + "b/"), word->Folders.end());
+  }
+  EXPECT_TRUE(answered);
   kill(keeper.Pid, SIGTERM);
   EXPECT_EQ(WaitExit(keeper.Pid, 20s), 0) << test::Slurp(keeper.ErrorPath);
 }

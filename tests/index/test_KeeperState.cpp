@@ -79,6 +79,34 @@ TEST(KeeperState, TextRoundTripWithAwkwardPaths) {
     EXPECT_FALSE(ParseKeeperState(bad, back)) << bad;
 }
 
+// The keeper's answer as the asker reads it: every root with its pending
+// folders, the awkward paths intact; an answer cut anywhere short is none.
+TEST(KeeperAnswer, TextRoundTripAndNothingCutShort) {
+  TKeeperAnswer answer{.MountNamespace = 4026531841, .Roots = {}};
+  answer.Roots.push_back({"/home/u/資料/",
+                          true,
+                          12,
+                          1'700'000'000'500'000'000,
+                          {"/home/u/資料/a b/"},
+                          {"/home/u/資料/line\nbreak 100%/", "/home/u/資料/new/"}});
+  answer.Roots.push_back({"/tmp/other/", false, 3, 7, {}, {}});
+  const std::string text = FormatKeeperAnswer(answer);
+  TKeeperAnswer back;
+  ASSERT_TRUE(ParseKeeperAnswer(text, back));
+  EXPECT_EQ(back.MountNamespace, answer.MountNamespace);
+  ASSERT_EQ(back.Roots.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(back.Roots[i].Root, answer.Roots[i].Root);
+    EXPECT_EQ(back.Roots[i].Vouches, answer.Roots[i].Vouches);
+    EXPECT_EQ(back.Roots[i].Generation, answer.Roots[i].Generation);
+    EXPECT_EQ(back.Roots[i].WrittenUnixNs, answer.Roots[i].WrittenUnixNs);
+    EXPECT_EQ(back.Roots[i].Folders, answer.Roots[i].Folders);
+    EXPECT_EQ(back.Roots[i].Subtrees, answer.Roots[i].Subtrees);
+  }
+  for (size_t cut = 0; cut < text.size(); ++cut) EXPECT_FALSE(ParseKeeperAnswer(text.substr(0, cut), back)) << cut;
+  EXPECT_FALSE(ParseKeeperAnswer("trawler-keeper-answer 1\nfolder /a/\nend\n", back));  // a folder of no root
+}
+
 TEST(KeeperState, VouchesOnlyForRootsWatchedWholeFromACurrentWrite) {
   TKeeperState state{.Pid = 1, .StartedUnixNs = 0, .Roots = {}};
   state.Roots.push_back({"/a/", true, 10, 5});
