@@ -8,6 +8,8 @@
 #include <QString>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "platform/AsciiText.h"
@@ -170,10 +172,8 @@ bool CodePage::IsLeadByte(unsigned char byte) const {
   return byte >= 0xC2 && byte <= 0xF4;
 }
 
-size_t CodePage::CharLength(std::string_view s, size_t i) const {
-  const auto byte = static_cast<unsigned char>(s[i]);
-  if (byte < 0x80) return 1;
-  if (FKind == Kind::Cp932) return IsCp932Lead(byte) && i + 1 < s.size() ? 2 : 1;
+size_t CodePage::LengthAtHighByte(std::string_view s, size_t i) const {
+  if (FKind == Kind::Cp932) return IsCp932Lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
   return Utf8Length(s, i);
 }
 
@@ -189,10 +189,25 @@ std::string CodePage::UpperAscii(std::string_view s) const {
 
 size_t CodePage::DisplayWidth(std::string_view s) const {
   if (FKind == Kind::Cp932) return s.size();
-  size_t width = 0;
-  for (size_t i = 0; i < s.size();) {
-    const size_t length = CharLength(s, i);
-    width += length > 1 && IsWide(DecodeUtf8(s, i, length)) ? 2 : 1;
+  // Names are mostly ASCII: eight bytes at a time while no byte has its top
+  // bit set, each of them one column.
+  const size_t size = s.size();
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= size; i += 8) {
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  size_t width = i;
+  while (i < size) {
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (byte < 0x80) {
+      ++width;
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8Length(s, i);
+    // Below U+0800 (one or two bytes) nothing is wide.
+    width += length > 2 && IsWide(DecodeUtf8(s, i, length)) ? 2 : 1;
     i += length;
   }
   return width;

@@ -31,7 +31,9 @@ class CodePage {
   // Bytes taken by the character that starts at s[i]; at least 1 and never
   // past the end of s. In CP932 a lead byte takes the byte after it whatever
   // that is; in UTF-8 only a well-formed sequence counts, a stray byte is 1.
-  size_t CharLength(std::string_view s, size_t i) const;
+  size_t CharLength(std::string_view s, size_t i) const {
+    return static_cast<unsigned char>(s[i]) < 0x80 ? 1 : LengthAtHighByte(s, i);
+  }
   // a-z to A-Z outside multi-byte characters; every other byte unchanged.
   std::string UpperAscii(std::string_view s) const;
   // Display columns: CP932 the byte count; UTF-8 two for an East Asian wide
@@ -47,6 +49,9 @@ class CodePage {
   friend constexpr bool operator==(const CodePage& a, const CodePage& b) { return a.FKind == b.FKind; }
 
  private:
+  // CharLength of a character whose first byte is 0x80 or above.
+  size_t LengthAtHighByte(std::string_view s, size_t i) const;
+
   Kind FKind;
 };
 

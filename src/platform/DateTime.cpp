@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/CodePage.h"
 #include "platform/TimeZone.h"
@@ -187,6 +189,44 @@ void AppendTimeHM(std::string& out, const TLocalTime& t) {
   AppendNumber(out, t.Hour, 2);
   out += ':';
   AppendNumber(out, t.Minute, 2);
+}
+
+void AppendDateTimeText(std::string& out, int year, int month, int day, int hour, int minute) {
+  // The fields of a calendar date and a time of day are two digits each;
+  // only a year past four digits takes the general path.
+  if (year < 0 || year > 9999) {
+    TLocalTime t;
+    t.Year = year;
+    t.Month = month;
+    t.Day = day;
+    t.Hour = hour;
+    t.Minute = minute;
+    AppendDateYMD(out, t);
+    out += ' ';
+    AppendTimeHM(out, t);
+    return;
+  }
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  char text[16];
+  auto put = [&](size_t at, int value) { std::memcpy(text + at, &kPairs[2 * static_cast<size_t>(value)], 2); };
+  put(0, year / 100);
+  put(2, year % 100);
+  text[4] = '/';
+  put(5, month);
+  text[7] = '/';
+  put(8, day);
+  text[10] = ' ';
+  put(11, hour);
+  text[13] = ':';
+  put(14, minute);
+  out.append(text, sizeof text);
 }
 
 std::string FormatDateYMD(const TLocalTime& t) {

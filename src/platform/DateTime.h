@@ -51,6 +51,9 @@ std::string FormatTimeHM(const TLocalTime& t);
 // The same, appended to out.
 void AppendDateYMD(std::string& out, const TLocalTime& t);
 void AppendTimeHM(std::string& out, const TLocalTime& t);
+// "yyyy/MM/dd HH:mm" of the fields, as AppendDateYMD, a space and
+// AppendTimeHM would write them.
+void AppendDateTimeText(std::string& out, int year, int month, int day, int hour, int minute);
 // A date in a Qt-style short date picture (yyyy, yy, MM, M, dd, d and literals).
 std::string FormatDatePicture(const TLocalTime& t, const std::string& picture);
 

@@ -41,7 +41,7 @@ void SetFormatSettings(const TFormatSettings& settings) {
   store.Value = settings;
 }
 
-std::string FormatGrouped(int64_t value, const std::string& separator) {
+void AppendGrouped(std::string& out, int64_t value, std::string_view separator) {
   // Digits of the magnitude, computed unsigned so that INT64_MIN has one.
   uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char digits[20];
@@ -51,13 +51,22 @@ std::string FormatGrouped(int64_t value, const std::string& separator) {
     magnitude /= 10;
   } while (magnitude != 0);
 
-  std::string out;
-  out.reserve(static_cast<size_t>(count) + static_cast<size_t>(count / 3) * separator.size() + 1);
   if (value < 0) out += '-';
-  for (int i = count - 1; i >= 0; --i) {
-    out += digits[i];
-    if (i > 0 && i % 3 == 0) out += separator;
+  // The first group takes one to three digits, every later one three.
+  int i = count - 1;
+  for (int first = (count - 1) % 3 + 1; first > 0; --first) out += digits[i--];
+  while (i >= 0) {
+    out.append(separator);
+    const char group[3] = {digits[i], digits[i - 1], digits[i - 2]};
+    out.append(group, 3);
+    i -= 3;
   }
+}
+
+std::string FormatGrouped(int64_t value, const std::string& separator) {
+  std::string out;
+  out.reserve(21 + 6 * separator.size());
+  AppendGrouped(out, value, separator);
   return out;
 }
 

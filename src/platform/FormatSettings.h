@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace trawler {
 
@@ -21,5 +22,7 @@ void SetFormatSettings(const TFormatSettings& settings);
 // "#,##0" / "#,#0": groups of three digits joined by the separator, no
 // fraction, a leading minus sign.
 std::string FormatGrouped(int64_t value, const std::string& separator = FormatSettings().ThousandSeparator);
+// The same text appended to out.
+void AppendGrouped(std::string& out, int64_t value, std::string_view separator = FormatSettings().ThousandSeparator);
 
 }  // namespace trawler

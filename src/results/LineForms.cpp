@@ -22,19 +22,15 @@ void FillTo(std::string& line, size_t& columns, size_t width) {
   }
 }
 
-void AppendField(std::string& line, size_t& columns, const std::string& text, const CodePage& codePage) {
-  line.append(text);
-  columns += codePage.DisplayWidth(text);
-}
-
 // The details form of AppendLine.
 void AppendDetailLine(std::string& out, const TResultList& list, const TResultRow& row, const CodePage& codePage) {
   // Widths count from the start of this line, not of `out`.
-  size_t columns = 0;
-  AppendField(out, columns, row.Name, codePage);
+  out.append(row.Name);
+  size_t columns = codePage.DisplayWidth(row.Name);
   FillTo(out, columns, 25);
-  AppendField(out, columns, "  ", codePage);
-  AppendField(out, columns, list.TypeText(row), codePage);
+  const std::string& type = list.TypeText(row);
+  out.append("  ").append(type);
+  columns += 2 + codePage.DisplayWidth(type);
   FillTo(out, columns, 60);
 
   out.append("  ");

@@ -1,6 +1,8 @@
 #include "results/ResultRow.h"
 
 #include <QString>
+#include <algorithm>
+#include <cstring>
 
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -13,26 +15,83 @@ TLocalTime StampToLocalTime(TStamp stamp) {
 
 namespace {
 
-void PadFront(std::string& text, size_t width, size_t columns) {
-  if (columns < width) text.insert(0, width - columns, ' ');
-}
+// The texts of days, kept per thread and direct-mapped by day number: the
+// files of a tree share a few thousand days at most, and a row shows two or
+// three of them, so the calendar and the picture are worked out about once
+// per day rather than once per stamp. All zero at first and trivially
+// destructible, so that it costs a thread nothing until used and reaching it
+// costs no guard.
+struct TDayTexts {
+  static constexpr size_t kSlots = 2048;
+  struct TSlot {
+    int64_t Day;
+    bool Filled;
+    uint8_t Length;
+    char Text[22];
+  };
+  TSlot Slots[kSlots];
+
+  // The text of `day`, made by `make` when this slot holds another day; a
+  // text too long for a slot is made again every time.
+  template <typename TMake>
+  void Append(std::string& out, int64_t day, TMake&& make) {
+    TSlot& slot = Slots[static_cast<uint64_t>(day) % kSlots];
+    if (!slot.Filled || slot.Day != day) {
+      const std::string text = make();
+      if (text.size() > sizeof slot.Text) {
+        out.append(text);
+        return;
+      }
+      slot.Day = day;
+      slot.Filled = true;
+      slot.Length = static_cast<uint8_t>(text.size());
+      std::memcpy(slot.Text, text.data(), text.size());
+    }
+    out.append(slot.Text, slot.Length);
+  }
+  void Clear() {
+    for (TSlot& slot : Slots) slot.Filled = false;
+  }
+};
 
 // "yyyy/MM/dd HH:mm"
 void AppendStamp(std::string& out, TStamp stamp) {
-  const TLocalTime t = StampToLocalTime(stamp);
-  AppendDateYMD(out, t);
-  out += ' ';
-  AppendTimeHM(out, t);
+  const int64_t day = StampDay(stamp);
+  int year, month, date;
+  DecodeDayNumber(day, year, month, date);
+  const int64_t second = stamp - day * kStampSecondsPerDay;
+  AppendDateTimeText(out, year, month, date, static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60));
+}
+
+// The date alone in the user's short date picture.
+void AppendAccessDate(std::string& out, TStamp stamp) {
+  thread_local TDayTexts dates;
+  thread_local std::string picture;
+  const std::string& current = FormatSettings().ShortDateFormat;
+  if (current != picture) {
+    dates.Clear();
+    picture = current;
+  }
+  dates.Append(out, StampDay(stamp), [stamp] { return StampDateText(stamp, picture); });
 }
 
 void AppendLetters(std::string& out, uint8_t letters) {
+  char text[4] = {' ', ' ', ' ', ' '};
+  // Right-aligned: the letters set, in the order S, H, R, A, end the field.
+  int at = 4;
+  if (letters & letterA) text[--at] = 'A';
+  if (letters & letterR) text[--at] = 'R';
+  if (letters & letterH) text[--at] = 'H';
+  if (letters & letterS) text[--at] = 'S';
+  out.append(text, sizeof text);
+}
+
+// The size text, spaces in front up to 13 display columns.
+void AppendSize(std::string& out, int64_t size, const CodePage& codePage) {
   const size_t start = out.size();
-  if (letters & letterS) out += 'S';
-  if (letters & letterH) out += 'H';
-  if (letters & letterR) out += 'R';
-  if (letters & letterA) out += 'A';
-  const size_t count = out.size() - start;
-  if (count < 4) out.insert(start, 4 - count, ' ');
+  AppendGrouped(out, size);
+  const size_t columns = codePage.DisplayWidth(std::string_view(out).substr(start));
+  if (columns < 13) out.insert(start, 13 - columns, ' ');
 }
 
 }  // namespace
@@ -49,8 +108,8 @@ std::string StampDateText(TStamp stamp, const std::string& picture) {
 }
 
 std::string SizeText(int64_t size, const CodePage& codePage) {
-  std::string text = FormatGrouped(size);
-  PadFront(text, 13, codePage.DisplayWidth(text));
+  std::string text;
+  AppendSize(text, size, codePage);
   return text;
 }
 
@@ -90,7 +149,7 @@ void TResultList::AppendText(std::string& out, const TResultRow& row, int column
       if (row.IsDirectory)
         out += "<DIR>";
       else
-        out += SizeText(row.Size, FCodePage);
+        AppendSize(out, row.Size, FCodePage);
       return;
     case colModified:
     case colCreated: {
@@ -106,23 +165,7 @@ void TResultList::AppendText(std::string& out, const TResultRow& row, int column
         out += FUnknownDate;
         return;
       }
-      // The text of the last day formatted on this thread: rows of one search
-      // mostly share a handful of access days, and the short date picture is
-      // costly to apply. Per thread, so lines can be made on several at once.
-      struct TLastDay {
-        int64_t Day = kUnknownStamp;
-        std::string Picture;
-        std::string Text;
-      };
-      thread_local TLastDay last;
-      const int64_t day = StampDay(row.Accessed);
-      const std::string& picture = FormatSettings().ShortDateFormat;
-      if (day != last.Day || picture != last.Picture) {
-        last.Text = StampDateText(row.Accessed, picture);
-        last.Day = day;
-        last.Picture = picture;
-      }
-      out += last.Text;
+      AppendAccessDate(out, row.Accessed);
       return;
     }
     case colAttributes:

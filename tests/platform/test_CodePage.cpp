@@ -86,6 +86,11 @@ TEST(CodePage, DisplayWidth) {
       {"\xE2\x94\x80", 1},      // box drawing, ambiguous counts one
       {"\xED\x9E\xA3", 2},      // last Hangul syllable
       {"\xE3\x83", 2},          // stray bytes count one each
+      // Past a run of ASCII long enough to be read eight bytes at a time.
+      {"abcdefgh\xE6\xBC\xA2", 10},
+      {"abcdefghijklmnop\xE3\x83xyz", 21},
+      {"0123456789abcdef", 16},
+      {"abcdefg\xC3\xA9hijklmnop\xEF\xBC\xA1", 19},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.Text)));

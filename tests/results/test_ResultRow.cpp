@@ -76,11 +76,39 @@ TEST_F(ResultRowTest, StampsBeforeDayZeroCountBackwards) {
   EXPECT_EQ(List.Text(row, colModified), "1899/12/29 23:59");
 }
 
+TEST_F(ResultRowTest, StampTextsAtTheEdgesOfTheCalendar) {
+  struct {
+    TStamp Stamp;
+    const char* Text;
+  } cases[] = {
+      {Stamp(-109205, 0, 0), "1601/01/01 00:00"},    // the first FILETIME's year
+      {Stamp(25569, 0, 0) - 1, "1969/12/31 23:59"},  // a second before 1970
+      {Stamp(45351, 9, 5, 59), "2024/02/29 09:05"}, {Stamp(2958465, 23, 59, 59), "9999/12/31 23:59"},
+      {Stamp(2958466, 0, 0), "10000/01/01 00:00"},  // past four digits the year widens
+  };
+  for (const auto& c : cases) {
+    TResultRow row = File(0);
+    row.Modified = c.Stamp;
+    EXPECT_EQ(List.Text(row, colModified), c.Text) << c.Stamp;
+    EXPECT_EQ(StampDisplayText(c.Stamp), c.Text) << c.Stamp;
+  }
+}
+
 TEST_F(ResultRowTest, AccessDateFollowsTheShortDateFormat) {
   SetFormatSettings(TFormatSettings{",", "d/M/yyyy"});
   TResultRow row = File(0);
   row.Accessed = Stamp(36224, 14, 7);
   EXPECT_EQ(List.Text(row, colAccessed), "5/3/1999");
+  // The same day again after the format changed, and days far apart in
+  // turn: each shows its own date in the format of the moment.
+  SetFormatSettings(TFormatSettings{",", "yyyy-MM-dd"});
+  EXPECT_EQ(List.Text(row, colAccessed), "1999-03-05");
+  for (int round = 0; round < 2; ++round) {
+    for (int step = 0; step < 5; ++step) {
+      row.Accessed = Stamp(36224 + step * 2048, 0, 0);
+      EXPECT_EQ(List.Text(row, colAccessed), StampDateText(row.Accessed, "yyyy-MM-dd")) << step;
+    }
+  }
 }
 
 TEST_F(ResultRowTest, UnknownStampsShowTheirPlaceholders) {
