@@ -18,6 +18,8 @@ const char* const kDirText = "<DIR>";
 constexpr int64_t kWidestFixedSize = 9'999'999'999;
 // Any known stamp: every known text starts with its year's digits.
 constexpr TStamp kSampleStamp = 36526 * kStampSecondsPerDay;  // 2000-01-01 00:00
+// Texts to rank that make it worth a thread of its own.
+constexpr size_t kTextsPerThread = 1024;
 
 // Where "<DIR>" falls among the size texts: the smallest size whose text
 // sorts after it. Size texts are in value order up to kWidestFixedSize, so
@@ -62,25 +64,6 @@ struct TValueKey {
   int32_t Tier;
   uint32_t Row;
 };
-
-// Ranks of texts under the collator: equal texts (as the collator sees them)
-// share a rank, so the ranks order rows exactly as comparing their texts would.
-std::vector<uint32_t> RankTexts(const std::vector<const std::string*>& texts, const QCollator& collator,
-                                const CodePage& codePage) {
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(texts.size());
-  for (const std::string* text : texts) keys.push_back(collator.sortKey(codePage.ToQString(*text)));
-  std::vector<uint32_t> order(texts.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
-  std::vector<uint32_t> ranks(texts.size());
-  uint32_t rank = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0) ++rank;
-    ranks[order[i]] = rank;
-  }
-  return ranks;
-}
 
 std::vector<uint32_t> OrderByRank(const TResultList& list, const std::vector<uint32_t>& ranks,
                                   uint32_t (*idOf)(const TResultRow&), bool ascending) {
@@ -190,6 +173,42 @@ QCollator CopyCollator(const QCollator& collator) {
   copy.setNumericMode(collator.numericMode());
   copy.setIgnorePunctuation(collator.ignorePunctuation());
   return copy;
+}
+
+// Ranks of texts under the collator: equal texts (as the collator sees them)
+// share a rank, so the ranks order rows exactly as comparing their texts would.
+// A text's key is most of the cost (some microseconds for a long folder
+// path), so thousands of texts are keyed, and sorted, on several threads.
+std::vector<uint32_t> RankTexts(const std::vector<const std::string*>& texts, const QCollator& collator,
+                                const CodePage& codePage) {
+  const size_t n = texts.size();
+  const int parts = n < kTextsPerThread * 2
+                        ? 1
+                        : static_cast<int>(std::min<size_t>(std::clamp(UsableCores(), 1u, 8u), n / kTextsPerThread));
+  std::vector<std::vector<QCollatorSortKey>> sliceKeys(parts);
+  std::vector<const QCollatorSortKey*> keys(n);
+  RunParts(parts, [&](int part) {
+    const size_t lo = n * part / parts, hi = n * (part + 1) / parts;
+    const QCollator own = parts == 1 ? collator : CopyCollator(collator);
+    std::vector<QCollatorSortKey>& slice = sliceKeys[part];
+    slice.reserve(hi - lo);
+    for (size_t i = lo; i < hi; ++i) slice.push_back(own.sortKey(codePage.ToQString(*texts[i])));
+    for (size_t i = lo; i < hi; ++i) keys[i] = &slice[i - lo];
+  });
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  auto less = [&](uint32_t a, uint32_t b) { return keys[a]->compare(*keys[b]) < 0; };
+  if (parts == 1)
+    std::sort(order.begin(), order.end(), less);
+  else
+    ParallelSort(order, parts, less);
+  std::vector<uint32_t> ranks(n);
+  uint32_t rank = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && keys[order[i - 1]]->compare(*keys[order[i]]) != 0) ++rank;
+    ranks[order[i]] = rank;
+  }
+  return ranks;
 }
 
 std::vector<uint32_t> OrderByName(const TResultList& list, bool ascending, const QCollator& collator) {

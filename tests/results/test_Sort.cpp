@@ -166,5 +166,30 @@ TEST_F(SortTest, ALongListIsOrderedCompletely) {
   }
 }
 
+// Thousands of folder texts are ranked on several threads; rows of one
+// folder keep their order.
+TEST_F(SortTest, ManyFoldersAreRankedCompletely) {
+  std::mt19937 random(13);
+  const char* stems[] = {"/a", "/B", "/b", "/Ä", "/a b", "/a/b", "/_", "/x-"};
+  for (int i = 0; i < 12'000; ++i) {
+    TResultRow row;
+    row.Name = std::to_string(i);
+    row.Folder = List.AddFolder(stems[random() % 8] + std::to_string(random() % 800));
+    List.Rows.push_back(row);
+  }
+  ASSERT_GT(List.FolderCount(), 4000u);
+  for (bool ascending : {true, false}) {
+    const std::vector<uint32_t> order = SortOrder(List, colFolder, ascending, Collator);
+    ASSERT_EQ(order.size(), List.Rows.size());
+    for (size_t i = 1; i < order.size(); ++i) {
+      const int c = test::CompareByTexts(List, List.Rows[order[i - 1]], List.Rows[order[i]], colFolder, Collator);
+      ASSERT_TRUE(ascending ? c <= 0 : c >= 0) << i;
+      if (List.Rows[order[i - 1]].Folder == List.Rows[order[i]].Folder) {
+        ASSERT_LT(order[i - 1], order[i]) << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trawler
