@@ -1,5 +1,7 @@
 #include "search/SearchSession.h"
 
+#include "platform/ProcessResources.h"
+
 namespace trawler {
 
 int TSearchSession::TIconAnswers::AddIcon(const SHFILEINFO& icon) {
@@ -40,6 +42,15 @@ TSearchResults TSearchSession::TakeResults() {
   FResults.List.SetCodePage(FCodePage);
   FWalkErrors = 0;
   return results;
+}
+
+void TSearchSession::ReserveRows(size_t count) {
+  std::vector<TResultRow>& rows = FResults.List.Rows;
+  const size_t before = rows.capacity();
+  rows.reserve(rows.size() + count);
+  // Filled by the walk from the front: a large new buffer is faulted in a
+  // huge page at a time.
+  if (rows.capacity() != before) PreferHugePages(rows.data(), rows.capacity() * sizeof(TResultRow));
 }
 
 void TSearchSession::Discard() { TakeResults(); }

@@ -73,7 +73,7 @@ class TSearchSession {
   void CountWalkError() { ++FWalkErrors; }
 
   // Room for count more rows, when the walk knows how many hits may come.
-  void ReserveRows(size_t count) { FResults.List.Rows.reserve(FResults.List.Rows.size() + count); }
+  void ReserveRows(size_t count);
 
   bool Running() const { return FRun != nullptr; }
   const TResultList& Results() const { return FResults.List; }
