@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/FileOps.h"
+#include "platform/LargeBlocks.h"
 
 namespace trawler {
 
@@ -69,10 +70,15 @@ struct TResultRow {
   TFileIdentity Identity;
 };
 
+// Rows in large blocks: a search of a large tree adds hundreds of thousands
+// of them on the walk's thread, and every 4 KiB page of the growing array
+// would cost a page fault.
+using TResultRows = std::vector<TResultRow, TLargeBlockAllocator<TResultRow>>;
+
 // The rows of one search with their shared texts and totals.
 class TResultList {
  public:
-  std::vector<TResultRow> Rows;
+  TResultRows Rows;
   int64_t FileCount = 0;
   int64_t TotalBytes = 0;
 

@@ -299,7 +299,7 @@ std::vector<uint32_t> SortOrder(const TResultList& list, int column, bool ascend
 }
 
 void ApplyOrder(TResultList& list, const std::vector<uint32_t>& order) {
-  std::vector<TResultRow> rows;
+  TResultRows rows;
   rows.reserve(order.size());
   for (uint32_t index : order) rows.push_back(std::move(list.Rows[index]));
   list.Rows.swap(rows);

@@ -1,0 +1,43 @@
+#include "platform/LargeBlocks.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace trawler {
+
+namespace {
+
+size_t Rounded(size_t bytes) { return (bytes + kLargeBlockBytes - 1) & ~(kLargeBlockBytes - 1); }
+
+}  // namespace
+
+void* AllocateLargeBlock(size_t bytes) {
+  if (bytes < kLargeBlockBytes) return ::operator new(bytes);
+  const size_t size = Rounded(bytes);
+  if (size < bytes || size + kLargeBlockBytes < size) throw std::bad_alloc();
+  // Huge pages need a block aligned to their size: map one page more and
+  // give back what lies before and after the aligned part.
+  void* mapped = mmap(nullptr, size + kLargeBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kLargeBlockBytes - 1) & ~(uintptr_t{kLargeBlockBytes} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  const uintptr_t end = start + size + kLargeBlockBytes;
+  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  void* block = reinterpret_cast<void*>(aligned);
+  // Advice only: without it the block is ordinary pages.
+  madvise(block, size, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeLargeBlock(void* block, size_t bytes) noexcept {
+  if (block == nullptr) return;
+  if (bytes < kLargeBlockBytes) {
+    ::operator delete(block);
+    return;
+  }
+  munmap(block, Rounded(bytes));
+}
+
+}  // namespace trawler
