@@ -21,13 +21,6 @@ void ReserveDescriptors(size_t count);
 // sits idle for hours (the keeper) gives it back instead.
 void ReturnFreeMemory();
 
-// Asks for [data, data + bytes) to be backed by huge pages where the kernel
-// can: a large buffer about to be filled front to back then takes a fault
-// per huge page instead of one per page (9 MB of rows: some 2,300 faults and
-// 5 ms, or 5 faults). Only the huge pages wholly inside the range are asked
-// for; a kernel that does not do this changes nothing.
-void PreferHugePages(void* data, size_t bytes);
-
 // The blocks the calling thread has read from the disk so far; -1 when that
 // cannot be read.
 long ThreadBlocksRead();

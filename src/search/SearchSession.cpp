@@ -1,7 +1,5 @@
 #include "search/SearchSession.h"
 
-#include "platform/ProcessResources.h"
-
 namespace trawler {
 
 int TSearchSession::TIconAnswers::AddIcon(const SHFILEINFO& icon) {
@@ -45,12 +43,9 @@ TSearchResults TSearchSession::TakeResults() {
 }
 
 void TSearchSession::ReserveRows(size_t count) {
-  std::vector<TResultRow>& rows = FResults.List.Rows;
-  const size_t before = rows.capacity();
-  rows.reserve(rows.size() + count);
-  // Filled by the walk from the front: a large new buffer is faulted in a
-  // huge page at a time.
-  if (rows.capacity() != before) PreferHugePages(rows.data(), rows.capacity() * sizeof(TResultRow));
+  // A large buffer of rows asks for huge pages itself (TResultRows): the walk
+  // fills it from the front a huge page at a time.
+  FResults.List.Rows.reserve(FResults.List.Rows.size() + count);
 }
 
 void TSearchSession::Discard() { TakeResults(); }
