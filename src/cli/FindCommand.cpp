@@ -176,12 +176,14 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   }
   if (options.Json) {
     // Control characters are escaped and other bytes are base64: nothing to escape for a terminal.
-    for (uint32_t index : order) {
-      line.clear();
-      AppendJsonRow(line, results, results.Rows[index]);
-      output.Append(line);
-      if (output.Failed()) break;
-    }
+    // The rows are made on the walk's idle threads, as the lines below.
+    FormatRows(
+        results, order, [&](std::string& text, const TResultRow& row) { AppendJsonRow(text, results, row); },
+        std::min(UsableCores(), 8u),
+        [&](std::string_view piece) {
+          output.Append(piece);
+          return !output.Failed();
+        });
     line.clear();
     AppendJsonTotals(line, results);
     output.Append(line);

@@ -1,5 +1,9 @@
 #include "cli/JsonLines.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/CodePage.h"
 #include "results/TableExport.h"
 
@@ -9,7 +13,13 @@ namespace {
 
 bool IsUtf8(std::string_view text) {
   const CodePage utf8(CodePage::Kind::Utf8);
-  for (size_t i = 0; i < text.size();) {
+  size_t i = 0;
+  // ASCII, the common case, eight bytes at a time.
+  for (uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (i < text.size()) {
     const size_t length = utf8.CharLength(text, i);
     if (length == 1 && static_cast<unsigned char>(text[i]) >= 0x80) return false;
     i += length;
@@ -52,18 +62,16 @@ void AppendStamp(std::string& out, TStamp stamp, int32_t utcOffset) {
   out += '"';
 }
 
-}  // namespace
-
-void AppendJsonText(std::string& out, std::string_view text) {
-  if (!IsUtf8(text)) {
-    out += "{\"bytes\":\"";
-    AppendBase64(out, text);
-    out += "\"}";
-    return;
-  }
+// The characters of a JSON string of valid UTF-8 `text`, without the quotes;
+// runs of characters that need no escape go out whole.
+void AppendEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -81,30 +89,60 @@ void AppendJsonText(std::string& out, std::string_view text) {
         out += "\\t";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out += kHex[(c >> 4) & 15];
-          out += kHex[c & 15];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[(c >> 4) & 15];
+        out += kHex[c & 15];
     }
   }
+  out.append(text.data() + run, text.size() - run);
+}
+
+// A text of the list's code page as a JSON value: UTF-8 as it is, another
+// code page converted.
+void AppendListText(std::string& out, std::string_view text, const CodePage& codePage) {
+  if (codePage.GetKind() == CodePage::Kind::Utf8)
+    AppendJsonText(out, text);
+  else
+    AppendJsonText(out, ToUtf8(text, codePage));
+}
+
+}  // namespace
+
+void AppendJsonText(std::string& out, std::string_view text) {
+  if (!IsUtf8(text)) {
+    out += "{\"bytes\":\"";
+    AppendBase64(out, text);
+    out += "\"}";
+    return;
+  }
+  out += '"';
+  AppendEscaped(out, text);
   out += '"';
 }
 
 void AppendJsonRow(std::string& out, const TResultList& list, const TResultRow& row) {
   const CodePage& codePage = list.GetCodePage();
   AppendKey(out.append("{"), "name", true);
-  AppendJsonText(out, ToUtf8(row.Name, codePage));
+  AppendListText(out, row.Name, codePage);
   AppendKey(out, "folder");
-  AppendJsonText(out, ToUtf8(list.FolderPath(row), codePage));
+  AppendListText(out, list.FolderPath(row), codePage);
   AppendKey(out, "path");
-  AppendJsonText(out, ToUtf8(list.FullPath(row), codePage));
+  if (codePage.GetKind() == CodePage::Kind::Utf8 && IsUtf8(list.FolderText(row)) && IsUtf8(row.Name)) {
+    // Folder, "/" and name, each valid UTF-8, make a valid whole.
+    out += '"';
+    AppendEscaped(out, list.FolderText(row));
+    out += '/';
+    AppendEscaped(out, row.Name);
+    out += '"';
+  } else {
+    AppendListText(out, list.FullPath(row), codePage);
+  }
   AppendKey(out, "type");
-  AppendJsonText(out, ToUtf8(list.TypeText(row), codePage));
+  AppendListText(out, list.TypeText(row), codePage);
   AppendKey(out, "size");
-  out += std::to_string(row.Size);
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, row.Size);
+  out.append(digits, static_cast<size_t>(end - digits));
   AppendKey(out, "modified");
   AppendStamp(out, row.Modified, row.ModifiedOffset);
   AppendKey(out, "created");
@@ -112,9 +150,13 @@ void AppendJsonRow(std::string& out, const TResultList& list, const TResultRow& 
   AppendKey(out, "accessed");
   AppendStamp(out, row.Accessed, row.AccessedOffset);
   AppendKey(out, "attributes");
-  std::string letters = LettersText(row.Letters);
-  letters.erase(0, letters.find_first_not_of(' '));  // the column aligns them with spaces in front
-  out += '"' + letters + "\"}\n";
+  // The column aligns the letters with spaces in front; here they stand alone.
+  out += '"';
+  if (row.Letters & letterS) out += 'S';
+  if (row.Letters & letterH) out += 'H';
+  if (row.Letters & letterR) out += 'R';
+  if (row.Letters & letterA) out += 'A';
+  out += "\"}\n";
 }
 
 void AppendJsonTotals(std::string& out, const TResultList& list) {

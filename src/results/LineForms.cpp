@@ -86,26 +86,36 @@ std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, cons
 
 namespace {
 
+using TAppendRow = std::function<void(std::string&, const TResultRow&)>;
+
 void AppendPiece(std::string& text, const TResultList& list, const std::vector<uint32_t>& order, size_t piece,
-                 TLineForm form, char end, const CodePage& codePage) {
+                 const TAppendRow& appendRow) {
   const size_t last = std::min(order.size(), (piece + 1) * kPieceRows);
-  for (size_t i = piece * kPieceRows; i < last; ++i) {
-    AppendLine(text, list, list.Rows[order[i]], form, codePage);
-    text.push_back(end);
-  }
+  for (size_t i = piece * kPieceRows; i < last; ++i) appendRow(text, list.Rows[order[i]]);
 }
 
 }  // namespace
 
 void FormatLines(const TResultList& list, const std::vector<uint32_t>& order, TLineForm form, char end,
                  const CodePage& codePage, unsigned threads, const std::function<bool(std::string_view)>& sink) {
+  FormatRows(
+      list, order,
+      [&](std::string& text, const TResultRow& row) {
+        AppendLine(text, list, row, form, codePage);
+        text.push_back(end);
+      },
+      threads, sink);
+}
+
+void FormatRows(const TResultList& list, const std::vector<uint32_t>& order, const TAppendRow& appendRow,
+                unsigned threads, const std::function<bool(std::string_view)>& sink) {
   const size_t pieces = (order.size() + kPieceRows - 1) / kPieceRows;
   threads = static_cast<unsigned>(std::min<size_t>(threads, pieces));
   if (threads <= 1) {
     std::string text;
     for (size_t piece = 0; piece < pieces; ++piece) {
       text.clear();
-      AppendPiece(text, list, order, piece, form, end, codePage);
+      AppendPiece(text, list, order, piece, appendRow);
       if (!sink(text)) return;
     }
     return;
@@ -133,7 +143,7 @@ void FormatLines(const TResultList& list, const std::vector<uint32_t>& order, TL
       const size_t piece = next++;
       lock.unlock();
       text.clear();
-      AppendPiece(text, list, order, piece, form, end, codePage);
+      AppendPiece(text, list, order, piece, appendRow);
       lock.lock();
       TSlot& into = slot[piece % slots];
       into.Text.swap(text);

@@ -35,5 +35,10 @@ std::string ListText(const TResultList& list, TLineForm form, TLineEnd end, cons
 // the same either way.
 void FormatLines(const TResultList& list, const std::vector<uint32_t>& order, TLineForm form, char end,
                  const CodePage& codePage, unsigned threads, const std::function<bool(std::string_view)>& sink);
+// The same for any text of a row: `appendRow` appends the whole text of one
+// row (its line end included) and may be called on several threads at once.
+void FormatRows(const TResultList& list, const std::vector<uint32_t>& order,
+                const std::function<void(std::string&, const TResultRow&)>& appendRow, unsigned threads,
+                const std::function<bool(std::string_view)>& sink);
 
 }  // namespace trawler
