@@ -106,6 +106,9 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   // --sort none: each row goes out as it is found, in walk order.
   const bool streaming = options.Unsorted && !options.Csv;
   const bool showProgress = options.Progress;
+  // Nothing to do per entry but the session's own handling: an answer of
+  // names from an index may hand the session its rows in bulk.
+  enumeration.RowsInBulk = !streaming && !showProgress;
   size_t rowsOut = 0;
   walker.OnFileFound = [&](TTrawler& sender, const std::string& directory, TSearchRec& rec, bool& stop) {
     walk.FileFound(sender, directory, rec, stop);

@@ -1,6 +1,7 @@
 #include "index/IndexAnswer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "index/IndexStore.h"
@@ -75,10 +76,41 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   }
   TIndexNameScan scan;
   const bool folders = query.Directories;
+  // In bulk, the workers make each chunk's rows as they finish scanning it:
+  // the chunk's rows, and where the rows of each of its folders end.
+  struct TChunkRows {
+    std::vector<TResultRow> Rows;
+    std::vector<size_t> Ends;
+  };
+  std::vector<TChunkRows> made;
+  std::atomic<bool> bulk{RowsInBulk};
+  TIndexNameScan::TChunkSink sink;
+  sink.Begin = [&](size_t chunks) { made.resize(chunks); };
+  sink.Done = [&](size_t chunk, const std::vector<TIndexNameScan::THits>& hits) {
+    if (!bulk.load(std::memory_order_relaxed)) return;
+    TChunkRows& out = made[chunk];
+    size_t count = 0;
+    for (const TIndexNameScan::THits& folder : hits) count += folder.Hits.size();
+    out.Rows.reserve(count);
+    out.Ends.reserve(hits.size());
+    TSearchRec rec;
+    try {
+      for (const TIndexNameScan::THits& folder : hits) {
+        for (const TIndexNameScan::THit& hit : folder.Hits) {
+          SetListedRecord(rec, folder.Name(hit), hit.Attr, nullptr);
+          if (!session.NameRow(rec, out.Rows.emplace_back())) out.Rows.pop_back();
+        }
+        out.Ends.push_back(out.Rows.size());
+      }
+    } catch (...) {
+      // A mask that fails where it is tried: the entry handler meets it in walk order.
+      bulk = false;
+    }
+  };
   const bool scanned = scan.Run(
       *FImage, FFolder,
       [&](const std::string& name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
-      walker.OnEnterFolder, FWorkers, FVouched.get());
+      walker.OnEnterFolder, FWorkers, FVouched.get(), RowsInBulk ? &sink : nullptr);
   if (!scanned) {
     walker.Execute();
     return;
@@ -86,17 +118,29 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   FScannedNames = true;
   const std::optional<int64_t>& limit = query.MaxCount;
   session.ReserveRows(limit && *limit > 0 ? std::min<size_t>(scan.Count(), *limit) : scan.Count());
-  TSearchRec rec;
   bool stop = false;
-  // Each entry as the walk hands it on before its metadata is read.
-  scan.ForEachFolder([&](const TIndexNameScan::THits& hits) {
-    for (const TIndexNameScan::THit& hit : hits.Hits) {
-      SetListedRecord(rec, hits.Name(hit), hit.Attr, nullptr);
-      walker.OnFileFound(walker, hits.Path, rec, stop);
-      if (stop) return false;
-    }
-    return true;
-  });
+  if (bulk) {
+    scan.ForEachChunk([&](size_t chunk, const std::vector<TIndexNameScan::THits>& hits) {
+      TChunkRows& rows = made[chunk];
+      size_t begin = 0;
+      for (size_t i = 0; i < hits.size() && !stop; ++i) {
+        session.AddNameRows(hits[i].Path, rows.Rows.data() + begin, rows.Ends[i] - begin, stop);
+        begin = rows.Ends[i];
+      }
+      return !stop;
+    });
+  } else {
+    TSearchRec rec;
+    // Each entry as the walk hands it on before its metadata is read.
+    scan.ForEachFolder([&](const TIndexNameScan::THits& hits) {
+      for (const TIndexNameScan::THit& hit : hits.Hits) {
+        SetListedRecord(rec, hits.Name(hit), hit.Attr, nullptr);
+        walker.OnFileFound(walker, hits.Path, rec, stop);
+        if (stop) return false;
+      }
+      return true;
+    });
+  }
   if (walker.OnStop) walker.OnStop(walker);
 }
 

@@ -48,6 +48,12 @@ class TIndexAnswer final : public IDirEnumerator {
   // names may pass, in walk order, as its walk would give them, and its stop
   // event is raised at the end. Whether the scan answered: ScannedNames().
   void Execute(TTrawler& walker, TSearchSession& session);
+  // Whether the walker's entry handler is the session's own and nothing
+  // else (TSearchWalk's, with no row printed or progress shown as entries
+  // come): the scan of names then has the session's rows made on its workers
+  // (TSearchSession::NameRow) and hands them over folder by folder in walk
+  // order, without calling the handler. Set before Execute.
+  bool RowsInBulk = false;
   bool ScannedNames() const { return FScannedNames; }
 
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {

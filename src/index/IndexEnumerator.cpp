@@ -519,7 +519,8 @@ bool ListLive(const TIndexImage& image, uint32_t folder, const std::string& path
 }  // namespace
 
 bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, const TNameTest& test,
-                         const TEnterTest& enter, unsigned workers, const std::vector<uint8_t>* vouched) {
+                         const TEnterTest& enter, unsigned workers, const std::vector<uint8_t>* vouched,
+                         const TChunkSink* sink) {
   FChunks.clear();
   FCount = 0;
   if (vouched && vouched->size() != image.Folders.size()) vouched = nullptr;
@@ -527,6 +528,7 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
   if (rootFolder == kNoFolder) return false;
   const std::vector<std::pair<uint32_t, uint32_t>> bounds = ChunkBounds(image, rootFolder);
   FChunks.resize(bounds.size());
+  if (sink && sink->Begin) sink->Begin(bounds.size());
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   std::atomic<size_t> total{0};
@@ -570,6 +572,7 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
           return;
         }
       }
+      if (sink && sink->Done) sink->Done(c, hits);
     }
   };
   std::vector<std::thread> threads;

@@ -148,13 +148,29 @@ class TIndexNameScan {
     }
   };
 
+  // What the scan tells of its chunks as it goes: Begin, before any worker
+  // starts, how many chunks the folders are cut into; Done, on the thread
+  // that scanned it, a chunk's hits once they are all in (in no order from
+  // one chunk to the next; not for the chunks a failed scan left).
+  struct TChunkSink {
+    std::function<void(size_t chunks)> Begin;
+    std::function<void(size_t chunk, const std::vector<THits>& hits)> Done;
+  };
+
   // False when the walk must answer instead. vouched: the folders a keeper
   // vouches for (KeeperVouchedFolders), looked at no further; null: none.
   bool Run(const TIndexImage& image, const std::string& root, const TNameTest& test, const TEnterTest& enter,
-           unsigned workers, const std::vector<uint8_t>* vouched = nullptr);
+           unsigned workers, const std::vector<uint8_t>* vouched = nullptr, const TChunkSink* sink = nullptr);
   // After Run: how many entries passed, and the hits in walk order, folder by
   // folder (f returns false to end the sweep).
   size_t Count() const { return FCount; }
+  // The hits chunk by chunk in walk order, with each chunk's number.
+  template <typename F>
+  void ForEachChunk(F&& f) const {
+    for (size_t c = 0; c < FChunks.size(); ++c) {
+      if (!f(c, FChunks[c])) return;
+    }
+  }
   template <typename F>
   void ForEachFolder(F&& f) const {
     for (const std::vector<THits>& chunk : FChunks) {

@@ -85,15 +85,7 @@ uint32_t TSearchRun::TypeIndex(const std::string& typeName) {
   return FLastType;
 }
 
-void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
-  // Turned down by the filter on the worker that listed it.
-  if (SearchRec.CheckMark == TSearchEntryCheck::kRejected) return;
-  if (IsDotName(SearchRec.Name)) return;
-  TMatchHit hit;
-  if (!FFilter.Matches(SearchRec, hit)) return;
-  // After every other test: only the files that pass them are read.
-  if (FContent.Active() && (hit.IsDirectory || !MatchesContent(Directory, SearchRec, Stop))) return;
-
+TResultRow TSearchRun::RowOf(const TSearchRec& SearchRec, const TMatchHit& hit) {
   TResultRow row;
   row.Name = SearchRec.Name;
   row.Size = hit.Size;
@@ -106,6 +98,28 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
   row.Letters = hit.Letters;
   row.IsDirectory = hit.IsDirectory;
   row.Identity = {SearchRec.FindData.Device, SearchRec.FindData.Inode};
+  return row;
+}
+
+void TSearchRun::Append(TResultRow&& row, bool& Stop) {
+  const int64_t size = row.Size;
+  FResults.Rows.push_back(std::move(row));
+  FResults.TotalBytes += size;
+  ++FResults.FileCount;
+  const std::optional<int64_t>& limit = FFilter.Query().MaxCount;
+  if (limit && FResults.FileCount >= *limit) Stop = true;
+}
+
+void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop) {
+  // Turned down by the filter on the worker that listed it.
+  if (SearchRec.CheckMark == TSearchEntryCheck::kRejected) return;
+  if (IsDotName(SearchRec.Name)) return;
+  TMatchHit hit;
+  if (!FFilter.Matches(SearchRec, hit)) return;
+  // After every other test: only the files that pass them are read.
+  if (FContent.Active() && (hit.IsDirectory || !MatchesContent(Directory, SearchRec, Stop))) return;
+
+  TResultRow row = RowOf(SearchRec, hit);
   row.Folder = FolderIndex(Directory);
   if (hit.IsDirectory) {
     row.ImageIndex = 0;
@@ -113,7 +127,7 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
   } else if (!FFilter.RowMetadata() || !FFilter.HasExtension(SearchRec.Name) || FTypeCache == nullptr) {
     // No extension (or no type wanted): the unknown-type image and no cache query.
     row.ImageIndex = 1;
-    row.Type = TypeIndex(std::string());
+    row.Type = TypeIndex(FNoTypeName);
   } else if (const auto known = FTypeOfExtension.find(FExtension.assign(ExtensionOf(SearchRec.Name)));
              known != FTypeOfExtension.end()) {
     // An ordinary extension met before in this run: its image and type stay.
@@ -139,12 +153,28 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
       FTypeOfExtension.emplace(FExtension, std::make_pair(row.ImageIndex, row.Type));
     }
   }
-  FResults.Rows.push_back(std::move(row));
+  Append(std::move(row), Stop);
+}
 
-  FResults.TotalBytes += hit.Size;
-  ++FResults.FileCount;
-  const std::optional<int64_t>& limit = FFilter.Query().MaxCount;
-  if (limit && FResults.FileCount >= *limit) Stop = true;
+bool TSearchRun::NameRow(TSearchRec& SearchRec, TResultRow& row) const {
+  // FileFound's tests and row for a run that reads no content and shows no
+  // metadata, up to the folder and type, which only the list can number.
+  if (SearchRec.CheckMark == TSearchEntryCheck::kRejected) return false;
+  if (IsDotName(SearchRec.Name)) return false;
+  TMatchHit hit;
+  if (!FFilter.Matches(SearchRec, hit)) return false;
+  row = RowOf(SearchRec, hit);
+  row.ImageIndex = hit.IsDirectory ? 0 : 1;
+  return true;
+}
+
+void TSearchRun::AddNameRows(const std::string& Directory, TResultRow* rows, size_t count, bool& Stop) {
+  for (size_t i = 0; i < count && !Stop; ++i) {
+    TResultRow& row = rows[i];
+    row.Folder = FolderIndex(Directory);
+    row.Type = TypeIndex(row.IsDirectory ? FFolderTypeName : FNoTypeName);
+    Append(std::move(row), Stop);
+  }
 }
 
 }  // namespace trawler

@@ -35,6 +35,17 @@ class TSearchRun {
   // Stop on the hit that reaches the hit limit. EMaskError passes out.
   void FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop);
 
+  // For a run that reads no content and whose rows show no metadata (an
+  // answer of names alone, from an index): FileFound in two steps. NameRow
+  // makes the row FileFound would append for an entry, but for its folder
+  // and type, or tells that the entry is no hit; it changes nothing of the
+  // run, so the walk's workers call it at once. AddNameRows then appends, in
+  // walk order, count such rows (moved from) of the entries of Directory, as
+  // FileFound would have appended them: folder and type, totals, hit limit
+  // (Stop set on the row that reaches it, and no row after it).
+  bool NameRow(TSearchRec& SearchRec, TResultRow& row) const;
+  void AddNameRows(const std::string& Directory, TResultRow* rows, size_t count, bool& Stop);
+
   const TMatchFilter& Filter() const { return FFilter; }
   // See TMatchFilter::SetRowMetadata. Rows without metadata go without their
   // type too (the type column's text and the icon): nothing that shows only
@@ -55,6 +66,10 @@ class TSearchRun {
   TResultList& Results() { return FResults; }
 
  private:
+  // A hit's row but for its folder, type and image.
+  static TResultRow RowOf(const TSearchRec& SearchRec, const TMatchHit& hit);
+  // Appends a hit's row, counts it and applies the hit limit.
+  void Append(TResultRow&& row, bool& Stop);
   uint32_t FolderIndex(const std::string& Directory);
   uint32_t TypeIndex(const std::string& typeName);
 
@@ -66,7 +81,8 @@ class TSearchRun {
   TSearchEntryCheck FEntryCheck{FFilter, FContent};
   TTypeIconCache* FTypeCache;
   TResultList& FResults;
-  std::string FFolderTypeName;  // "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" in the code page
+  std::string FFolderTypeName;    // "ﾌｧｲﾙ ﾌｫﾙﾀﾞ" in the code page
+  const std::string FNoTypeName;  // a file's without one
   // Rows of one folder share its folder text; hits arrive folder by folder.
   std::string FLastDirectory;
   uint32_t FLastFolder = 0;

@@ -44,6 +44,13 @@ class TSearchSession {
     FRun->FileFound(Directory, SearchRec, Stop);
   }
 
+  // See TSearchRun::NameRow and AddNameRows: a row made on any thread for a
+  // search of names alone, and such rows appended in walk order.
+  bool NameRow(TSearchRec& SearchRec, TResultRow& row) const { return FRun->NameRow(SearchRec, row); }
+  void AddNameRows(const std::string& Directory, TResultRow* rows, size_t count, bool& Stop) {
+    FRun->AddNameRows(Directory, rows, count, Stop);
+  }
+
   // The walk's entry check of the run (metadata and content read ahead of
   // the walk); null between runs.
   const IEntryCheck* EntryCheck() const { return FRun ? &FRun->EntryCheck() : nullptr; }

@@ -120,6 +120,7 @@ std::shared_ptr<TIndexImage> WithFolderError(const TIndexImage& image, uint32_t 
 // its rows in walk order, one line each with every value a row shows.
 struct TSearchOutcome {
   std::vector<std::string> Rows;
+  std::string Totals;
   int64_t WalkErrors = 0;
 };
 
@@ -146,8 +147,11 @@ TSearchOutcome Search(IDirEnumerator& enumerator, const std::string& root, const
   for (const TResultRow& row : results.List.Rows) {
     outcome.Rows.push_back(results.List.FolderText(row) + "/" + row.Name + " size=" + std::to_string(row.Size) +
                            " m=" + std::to_string(row.Modified) + " a=" + std::to_string(row.Accessed) +
-                           " letters=" + std::to_string(row.Letters) + (row.IsDirectory ? " dir" : ""));
+                           " letters=" + std::to_string(row.Letters) + (row.IsDirectory ? " dir" : "") +
+                           " type=" + results.List.TypeText(row) + " image=" + std::to_string(row.ImageIndex));
   }
+  outcome.Totals =
+      std::to_string(results.List.FileCount) + " files, " + std::to_string(results.List.TotalBytes) + " bytes";
   return outcome;
 }
 
@@ -267,11 +271,17 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
              {"names limited", Query("*", [](TSearchQuery& q) { q.MaxCount = 3; })}}) {
       SCOPED_TRACE(what);
       for (unsigned threads : {3u, 2u}) {
-        TIndexAnswer answer(DirectDirEnumerator());
-        answer.Use(image, tree.Root(), threads);
-        EXPECT_EQ(Search(answer, tree.Root(), query, false, &answer).Rows,
-                  Search(DirectDirEnumerator(), tree.Root(), query, false).Rows);
-        EXPECT_EQ(answer.ScannedNames(), c.Scanned) << "threads " << threads;
+        // The rows made on the workers and handed over in bulk are the handler's.
+        for (bool bulk : {false, true}) {
+          TIndexAnswer answer(DirectDirEnumerator());
+          answer.Use(image, tree.Root(), threads);
+          answer.RowsInBulk = bulk;
+          const TSearchOutcome indexed = Search(answer, tree.Root(), query, false, &answer);
+          const TSearchOutcome live = Search(DirectDirEnumerator(), tree.Root(), query, false);
+          EXPECT_EQ(indexed.Rows, live.Rows) << "threads " << threads << (bulk ? ", in bulk" : "");
+          EXPECT_EQ(indexed.Totals, live.Totals);
+          EXPECT_EQ(answer.ScannedNames(), c.Scanned) << "threads " << threads;
+        }
       }
     }
     // With one worker at most, a walk that reads metadata goes live (it would
