@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 #include "cli/JsonLines.h"
@@ -36,6 +37,17 @@ namespace {
 std::string Local(const char* utf8, const CodePage& codePage) {
   if (codePage.GetKind() == CodePage::Kind::Utf8) return utf8;
   return codePage.FromQString(QString::fromUtf8(utf8));
+}
+
+// The results of the last search, held until the process ends (or the next
+// search replaces them), never freed on the way out.
+void KeepUntilExit(std::unique_ptr<TSearchResults> results) {
+  static std::unique_ptr<TSearchResults>* kept = new std::unique_ptr<TSearchResults>;
+  static std::mutex mutex;
+  std::unique_ptr<TSearchResults> previous;
+  std::lock_guard lock(mutex);
+  previous = std::move(*kept);
+  *kept = std::move(results);
 }
 
 // Types for rows that show none.
@@ -151,8 +163,13 @@ TExitStatus RunFind(const TFindOptions& options, const CodePage& codePage, const
   const TExitStatus status =
       walker.WalkErrors() > 0 || walk.UnreadableFiles() > 0 ? TExitStatus::Error : TExitStatus::Found;
 
-  const TSearchResults found = session.TakeResults();
-  const TResultList& results = found.List;
+  // Kept once the command is done with them: freeing a large answer's rows
+  // one by one costs milliseconds that the end of the process saves.
+  struct TKeptResults {
+    std::unique_ptr<TSearchResults> Found;
+    ~TKeptResults() { KeepUntilExit(std::move(Found)); }
+  } kept{std::make_unique<TSearchResults>(session.TakeResults())};
+  const TResultList& results = kept.Found->List;
   if (results.Rows.empty()) {
     std::fprintf(err, "%s\n", Local("ファイルが見つかりませんでした。", codePage).c_str());
     return status == TExitStatus::Error ? status : TExitStatus::NothingFound;
