@@ -2,7 +2,9 @@
 # What the keeper costs while it keeps an index: its memory (resident, and
 # the peak while it first reads the tree), the inotify watches it holds, the
 # time from its start until it vouches for the index, the CPU it uses idle,
-# and how long a change takes to reach the index file (median of a loop).
+# the CPU it spends answering a search's question (QUESTIONS searches, 200 by
+# default, that ask it), and how long a change takes to reach the index file
+# (median of a loop).
 #
 # usage: keeper_measure.sh TRAWLER-FIND TREE [folders|marks] [CHANGES]
 #   TREE: an existing tree (bench/make_tree.py makes one of 500,000 entries);
@@ -34,6 +36,7 @@ generation_changed() {  # waits until the index file is replaced; prints the sec
 }
 status() { grep "^$1:" /proc/"$KEEPER"/status | awk '{print $2}'; }
 cpu_ticks() { awk '{print $14 + $15}' /proc/"$KEEPER"/stat; }
+cpu_ns() { cut -d' ' -f1 /proc/"$KEEPER"/schedstat; }
 watches() {
   local n=0 fd
   for fd in /proc/"$KEEPER"/fd/*; do
@@ -57,8 +60,16 @@ sleep 2
 echo "keeper: resident $(status VmRSS) kB, peak $(status VmHWM) kB, inotify watches $(watches)"
 
 ticks=$(cpu_ticks)
+ns=$(cpu_ns)
 sleep 10
-echo "keeper: CPU while idle for 10 s: $(( $(cpu_ticks) - ticks )) ticks of $(getconf CLK_TCK)/s"
+echo "keeper: CPU while idle for 10 s: $(( $(cpu_ticks) - ticks )) ticks of $(getconf CLK_TCK)/s" \
+  "($(( ($(cpu_ns) - ns) / 1000 )) us)"
+
+QUESTIONS=${QUESTIONS:-200}
+ns=$(cpu_ns)
+for i in $(seq "$QUESTIONS"); do "$FIND" --index --format paths --mask 'no-such-name' "$TREE" >/dev/null 2>&1 || true; done
+echo "keeper: CPU answering $QUESTIONS searches: $(( ($(cpu_ns) - ns) / 1000 )) us," \
+  "$(( ($(cpu_ns) - ns) / 1000 / QUESTIONS )) us a question"
 
 times=()
 for i in $(seq "$CHANGES"); do

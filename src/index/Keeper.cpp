@@ -494,23 +494,55 @@ constexpr int kMarksGatherMs = 50;
 
 bool TKeeper::Run(TStopSignals& stop) {
   const TMountChanges mounts;
-  // Searches ask here what the keeper vouches for. Without it (a path too
-  // long for a socket's address) they look at every folder themselves.
-  // Nor when mounts cannot be followed: a volume mounted inside a kept
-  // folder hides what the index holds there.
-  TLocalListener questions;
-  if (mounts.Fd() >= 0 && !questions.Listen(KeeperSocketPath()) && FMessages)
-    std::fprintf(FMessages, "trawler-find: %s: %s (searches will not ask the keeper)\n", KeeperSocketPath().c_str(),
-                 std::strerror(errno));
   Start(NowNs());
   PublishState();
+  // Searches ask here what the keeper vouches for. Without it (a path too
+  // long for a socket's address) they look at every folder themselves; so
+  // too when mounts cannot be followed (a volume mounted inside a kept folder
+  // hides what the index holds there).
+  TLocalListener questions;
+  bool told = false;
+  const auto listen = [&] {
+    if (mounts.Fd() < 0 || questions.Listen(KeeperSocketPath()) || told || !FMessages) return;
+    told = true;
+    std::fprintf(FMessages, "trawler-find: %s: %s (searches will not ask the keeper)\n", KeeperSocketPath().c_str(),
+                 std::strerror(errno));
+  };
+  listen();
+  // Answers the questions waiting now, together, once their connections are
+  // taken: the events and mounts read after that are all that was queued
+  // before any of them was asked. False when none was waiting.
+  const auto answer = [&](bool remounted) {
+    std::vector<int> asking;
+    for (int fd; (fd = questions.Accept()) >= 0;) asking.push_back(fd);
+    if (asking.empty()) return false;
+    bool changed[1] = {remounted};
+    const TWaited table{mounts.Fd(), true};
+    if (!changed[0]) WaitReadable(std::span(&table, 1), 0, changed);
+    const std::string text = FormatKeeperAnswer(Answer(changed[0], NowNs()));
+    // An asker that has gone or cannot take the answer at once gets none.
+    for (const int fd : asking) {
+      SendNow(fd, text);
+      close(fd);
+    }
+    PublishState();
+    return true;
+  };
   std::vector<TChangeEvent> events;
   for (;;) {
     const int64_t before = NextDueNs();
-    RunDue(NowNs());
-    PublishState();
-    // A refresh or rescan ran: what it built and freed goes back to the
-    // system before the keeper waits again.
+    if (before >= 0 && before <= NowNs()) {
+      // A refresh or a rescan takes a while, and nobody is answered
+      // meanwhile: a search that asks then is refused at once (it looks at
+      // the folders itself) rather than kept waiting.
+      answer(false);
+      questions.Close();
+      RunDue(NowNs());
+      PublishState();
+      listen();
+    }
+    // What a refresh or rescan built and freed goes back to the system
+    // before the keeper waits again.
     if (before >= 0) ReturnFreeMemory();
     const int64_t due = NextDueNs();
     int timeoutMs = -1;
@@ -519,26 +551,7 @@ bool TKeeper::Run(TStopSignals& stop) {
     bool ready[5] = {};
     if (!WaitReadable(fds, timeoutMs, ready)) return false;
     if (ready[0] && stop.Take() != 0) return true;
-    if (ready[4]) {
-      // The questions taken now are answered together, after their
-      // connections were taken: the events and mounts read below are all
-      // that was queued before any of them was asked.
-      std::vector<int> asking;
-      for (int fd; (fd = questions.Accept()) >= 0;) asking.push_back(fd);
-      if (!asking.empty()) {
-        bool remounted[1] = {ready[3]};
-        if (!remounted[0]) WaitReadable(std::span(fds + 3, 1), 0, remounted);
-        ready[3] = false;
-        const std::string text = FormatKeeperAnswer(Answer(remounted[0], NowNs()));
-        // An asker that has gone or cannot take the answer at once gets none.
-        for (const int fd : asking) {
-          SendNow(fd, text);
-          close(fd);
-        }
-        PublishState();
-        continue;
-      }
-    }
+    if (ready[4] && answer(ready[3])) continue;
     if (ready[3]) MountsChanged(NowNs());
     // Marks report every change on the file system, most of them outside
     // the indexed folders: a short wait lets a busy one's changes come (and

@@ -123,6 +123,11 @@ def main():
                 tree.change()
             tree.create()  # at least one change the keeper must see
             done = time.time_ns()
+            # Searched at once too, before the keeper can have written the
+            # batch: an answer that takes its word must find what it has
+            # seen and not written yet.
+            if keeper and not check(batch, "at once, with the keeper"):
+                return 1
             if keeper:
                 if keeper.poll() is not None:
                     status, err = h.stop(keeper)
