@@ -86,18 +86,17 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   std::atomic<bool> bulk{RowsInBulk};
   TIndexNameScan::TChunkSink sink;
   sink.Begin = [&](size_t chunks) { made.resize(chunks); };
-  sink.Done = [&](size_t chunk, const std::vector<TIndexNameScan::THits>& hits) {
+  sink.Done = [&](size_t index, const TIndexNameScan::TChunk& chunk) {
     if (!bulk.load(std::memory_order_relaxed)) return;
-    TChunkRows& out = made[chunk];
-    size_t count = 0;
-    for (const TIndexNameScan::THits& folder : hits) count += folder.Hits.size();
-    out.Rows.reserve(count);
-    out.Ends.reserve(hits.size());
+    TChunkRows& out = made[index];
+    out.Rows.reserve(chunk.Hits.size());
+    out.Ends.reserve(chunk.Folders.size());
     TSearchRec rec;
     try {
-      for (const TIndexNameScan::THits& folder : hits) {
-        for (const TIndexNameScan::THit& hit : folder.Hits) {
-          SetListedRecord(rec, folder.Name(hit), hit.Attr, nullptr);
+      for (const TIndexNameScan::TFolder& folder : chunk.Folders) {
+        for (uint32_t h = folder.FirstHit; h < folder.EndHit; ++h) {
+          const TIndexNameScan::THit& hit = chunk.Hits[h];
+          SetListedRecord(rec, chunk.Name(hit), hit.Attr, nullptr);
           if (!session.NameRow(rec, out.Rows.emplace_back())) out.Rows.pop_back();
         }
         out.Ends.push_back(out.Rows.size());
@@ -119,12 +118,14 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   const std::optional<int64_t>& limit = query.MaxCount;
   session.ReserveRows(limit && *limit > 0 ? std::min<size_t>(scan.Count(), *limit) : scan.Count());
   bool stop = false;
+  std::string directory;
   if (bulk) {
-    scan.ForEachChunk([&](size_t chunk, const std::vector<TIndexNameScan::THits>& hits) {
-      TChunkRows& rows = made[chunk];
+    scan.ForEachChunk([&](size_t index, const TIndexNameScan::TChunk& chunk) {
+      TChunkRows& rows = made[index];
       size_t begin = 0;
-      for (size_t i = 0; i < hits.size() && !stop; ++i) {
-        session.AddNameRows(hits[i].Path, rows.Rows.data() + begin, rows.Ends[i] - begin, stop);
+      for (size_t i = 0; i < chunk.Folders.size() && !stop; ++i) {
+        directory.assign(chunk.Path(chunk.Folders[i]));
+        session.AddNameRows(directory, rows.Rows.data() + begin, rows.Ends[i] - begin, stop);
         begin = rows.Ends[i];
       }
       return !stop;
@@ -132,11 +133,15 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   } else {
     TSearchRec rec;
     // Each entry as the walk hands it on before its metadata is read.
-    scan.ForEachFolder([&](const TIndexNameScan::THits& hits) {
-      for (const TIndexNameScan::THit& hit : hits.Hits) {
-        SetListedRecord(rec, hits.Name(hit), hit.Attr, nullptr);
-        walker.OnFileFound(walker, hits.Path, rec, stop);
-        if (stop) return false;
+    scan.ForEachChunk([&](size_t, const TIndexNameScan::TChunk& chunk) {
+      for (const TIndexNameScan::TFolder& folder : chunk.Folders) {
+        directory.assign(chunk.Path(folder));
+        for (uint32_t h = folder.FirstHit; h < folder.EndHit; ++h) {
+          const TIndexNameScan::THit& hit = chunk.Hits[h];
+          SetListedRecord(rec, chunk.Name(hit), hit.Attr, nullptr);
+          walker.OnFileFound(walker, directory, rec, stop);
+          if (stop) return false;
+        }
       }
       return true;
     });

@@ -540,27 +540,54 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
       size_t& Count;
       ~TAdd() { Total += Count; }
     } add{total, count};
+    // The path of each folder as TIndexImage::FolderPath spells it, made
+    // from its parent's: chain holds the folders whose paths are prefixes of
+    // built, each with its path's length (walk order visits a folder's
+    // subfolders right after it).
+    std::string built;
+    std::vector<std::pair<uint32_t, size_t>> chain;
+    const auto pathOf = [&](uint32_t f) -> const std::string& {
+      const uint32_t entry = image.Folders[f].Entry;
+      if (f != 0 && entry < image.Entries.size()) {
+        const uint32_t parent = image.Entries[entry].Folder;
+        while (!chain.empty() && chain.back().first != parent) chain.pop_back();
+        if (!chain.empty()) {
+          built.resize(chain.back().second);
+          built.append(image.EntryName(entry)).push_back('/');
+          chain.emplace_back(f, built.size());
+          return built;
+        }
+      }
+      built = image.FolderPath(f);
+      chain.assign(1, {f, built.size()});
+      return built;
+    };
     for (size_t c = next++; c < bounds.size() && !failed.load(std::memory_order_relaxed); c = next++) {
-      std::vector<THits>& hits = FChunks[c];
+      TChunk& out = FChunks[c];
       uint32_t skipTo = PastSkippedAncestors(image, rootFolder, bounds[c].first, enter);
       for (uint32_t f = bounds[c].first; f < bounds[c].second; ++f) {
         if (f < skipTo) continue;
         const TIndexFolder& folder = image.Folders[f];
-        std::string path = f == rootFolder ? root : image.FolderPath(f);
+        const std::string& spelled = pathOf(f);
+        // The root's path is the walk's own; the others follow from the index's root.
+        const std::string& path = f == rootFolder ? root : spelled;
         if (f != rootFolder && enter && !enter(path, name.assign(image.EntryName(folder.Entry)))) {
           skipTo = folder.SubtreeEnd;
           continue;
         }
-        THits* found = nullptr;
+        bool listed = false;
         const auto hit = [&](std::string_view entryName, uint16_t attr) {
           if (IsDotName(entryName) || !test(name.assign(entryName), (attr & faDirectory) != 0)) return;
-          if (found == nullptr) {
-            found = &hits.emplace_back();
-            found->Path = path;
+          const auto hitIndex = static_cast<uint32_t>(out.Hits.size());
+          if (!listed) {
+            out.Folders.push_back(
+                {static_cast<uint32_t>(out.Text.size()), static_cast<uint32_t>(path.size()), hitIndex, hitIndex});
+            out.Text.append(path);
+            listed = true;
           }
-          found->Hits.push_back(
-              {static_cast<uint32_t>(found->Names.size()), static_cast<uint16_t>(entryName.size()), attr});
-          found->Names.append(entryName);
+          out.Hits.push_back({static_cast<uint32_t>(out.Text.size()), static_cast<uint16_t>(entryName.size()), attr});
+          out.Text.append(entryName);
+          out.Folders.back().EndHit = hitIndex + 1;
           ++count;
         };
         if ((vouched && (*vouched)[f]) || IndexVouchesFor(image, folder, path)) {
@@ -572,7 +599,7 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
           return;
         }
       }
-      if (sink && sink->Done) sink->Done(c, hits);
+      if (sink && sink->Done) sink->Done(c, out);
     }
   };
   std::vector<std::thread> threads;

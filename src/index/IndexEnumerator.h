@@ -132,19 +132,28 @@ class TIndexNameScan {
   // (the walk's enter test); several threads at once.
   using TEnterTest = std::function<bool(const std::string& path, const std::string& name)>;
 
-  // The entries of one folder that passed, copied out of the index so that
-  // the thread that hands them on reads them in one sweep.
+  // The entries of one chunk of folders that passed, copied out of the
+  // index so that the thread that hands them on reads them in one sweep: the
+  // chunk's folders that have any, in walk order, their paths and the hits'
+  // names in one text.
   struct THit {
-    uint32_t NameOffset;  // into Names
+    uint32_t NameOffset;  // into Text
     uint16_t NameLength;
     uint16_t Attr;  // the type bits a listing gives
   };
-  struct THits {
-    std::string Path;  // the folder's, ending with "/"
-    std::string Names;
+  struct TFolder {
+    uint32_t PathOffset, PathLength;  // into Text, the path ending with "/"
+    uint32_t FirstHit, EndHit;        // its hits: Hits[FirstHit, EndHit)
+  };
+  struct TChunk {
+    std::string Text;
+    std::vector<TFolder> Folders;
     std::vector<THit> Hits;
+    std::string_view Path(const TFolder& folder) const {
+      return std::string_view(Text).substr(folder.PathOffset, folder.PathLength);
+    }
     std::string_view Name(const THit& hit) const {
-      return std::string_view(Names).substr(hit.NameOffset, hit.NameLength);
+      return std::string_view(Text).substr(hit.NameOffset, hit.NameLength);
     }
   };
 
@@ -154,34 +163,25 @@ class TIndexNameScan {
   // one chunk to the next; not for the chunks a failed scan left).
   struct TChunkSink {
     std::function<void(size_t chunks)> Begin;
-    std::function<void(size_t chunk, const std::vector<THits>& hits)> Done;
+    std::function<void(size_t index, const TChunk& chunk)> Done;
   };
 
   // False when the walk must answer instead. vouched: the folders a keeper
   // vouches for (KeeperVouchedFolders), looked at no further; null: none.
   bool Run(const TIndexImage& image, const std::string& root, const TNameTest& test, const TEnterTest& enter,
            unsigned workers, const std::vector<uint8_t>* vouched = nullptr, const TChunkSink* sink = nullptr);
-  // After Run: how many entries passed, and the hits in walk order, folder by
-  // folder (f returns false to end the sweep).
+  // After Run: how many entries passed, and the hits in walk order, chunk by
+  // chunk with each chunk's number (f returns false to end the sweep).
   size_t Count() const { return FCount; }
-  // The hits chunk by chunk in walk order, with each chunk's number.
   template <typename F>
   void ForEachChunk(F&& f) const {
     for (size_t c = 0; c < FChunks.size(); ++c) {
       if (!f(c, FChunks[c])) return;
     }
   }
-  template <typename F>
-  void ForEachFolder(F&& f) const {
-    for (const std::vector<THits>& chunk : FChunks) {
-      for (const THits& hits : chunk) {
-        if (!f(hits)) return;
-      }
-    }
-  }
 
  private:
-  std::vector<std::vector<THits>> FChunks;
+  std::vector<TChunk> FChunks;
   size_t FCount = 0;
 };
 
