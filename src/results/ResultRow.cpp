@@ -199,6 +199,12 @@ void TResultList::SetCodePage(const CodePage& codePage) {
   FUnknownDate = codePage.FromQString(QString::fromUtf8(kUnknownDateText));
 }
 
+void TResultList::GrowRows() {
+  const size_t capacity = Rows.capacity();
+  const bool mapped = capacity * sizeof(TResultRow) >= kLargeBlockBytes;
+  Rows.reserve(capacity == 0 ? 64 : mapped ? capacity * 8 : capacity * 2);
+}
+
 void TResultList::Clear() {
   Rows.clear();
   FileCount = 0;

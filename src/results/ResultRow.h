@@ -116,10 +116,20 @@ class TResultList {
   const std::string& UnknownStampText() const { return FUnknownStamp; }
   const std::string& UnknownDateText() const { return FUnknownDate; }
 
+  // Adds a row at the end. Rows past a few megabytes grow eightfold at a
+  // time: their blocks are mapped (TResultRows), so room not yet filled costs
+  // address space only, and each growth copies every row so far.
+  void AddRow(TResultRow&& row) {
+    if (Rows.size() == Rows.capacity()) GrowRows();
+    Rows.push_back(std::move(row));
+  }
+
   // Empties rows, texts and totals; the code page stays.
   void Clear();
 
  private:
+  void GrowRows();
+
   CodePage FCodePage;
   std::string FUnknownStamp = kUnknownStampText;
   std::string FUnknownDate = kUnknownDateText;

@@ -103,7 +103,7 @@ TResultRow TSearchRun::RowOf(const TSearchRec& SearchRec, const TMatchHit& hit) 
 
 void TSearchRun::Append(TResultRow&& row, bool& Stop) {
   const int64_t size = row.Size;
-  FResults.Rows.push_back(std::move(row));
+  FResults.AddRow(std::move(row));
   FResults.TotalBytes += size;
   ++FResults.FileCount;
   const std::optional<int64_t>& limit = FFilter.Query().MaxCount;
