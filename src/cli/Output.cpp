@@ -22,6 +22,13 @@ TOutput::TOutput(std::FILE* file, const CodePage& codePage)
 
 void TOutput::Append(std::string_view text) {
   if (FError != 0) return;
+  if (text.size() >= kWriteThrough) {
+    // A piece of many lines goes out as it is, after what is buffered,
+    // rather than through one more copy.
+    Flush();
+    Write(text);
+    return;
+  }
   FBuffer.append(text);
   if (FBuffer.size() >= kFlushAt) Flush();
 }
@@ -35,11 +42,15 @@ void TOutput::AppendNames(std::string_view text) {
   if (FBuffer.size() >= kFlushAt) Flush();
 }
 
-void TOutput::Flush() {
-  if (FError == 0 && !FBuffer.empty()) {
+void TOutput::Write(std::string_view text) {
+  if (FError == 0 && !text.empty()) {
     errno = 0;
-    if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size()) FError = errno ? errno : EIO;
+    if (std::fwrite(text.data(), 1, text.size(), FFile) != text.size()) FError = errno ? errno : EIO;
   }
+}
+
+void TOutput::Flush() {
+  Write(FBuffer);
   FBuffer.clear();
 }
 

@@ -36,8 +36,11 @@ class TOutput {
 
  private:
   void Flush();
+  void Write(std::string_view text);
 
   static constexpr size_t kFlushAt = 1 << 20;
+  // Text at least this long is written without being buffered.
+  static constexpr size_t kWriteThrough = 64 << 10;
   std::FILE* FFile;
   CodePage FCodePage;
   bool FTerminal;
