@@ -21,6 +21,21 @@ using namespace std::chrono_literals;
 
 constexpr uid_t kOtherUser = 65534;
 
+sockaddr_un Address(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  return address;
+}
+
+// A socket bound at path by hand, not listening (what a killed listener leaves).
+int Bound(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = Address(path);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
 bool WaitReadable(int fd) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, 5000) == 1;
@@ -79,14 +94,7 @@ TEST(LocalSocket, AnswersWithinTheDeadlineOrNotAtAll) {
   // listener killed) is no listener, and the next one replaces it.
   struct stat st {};
   EXPECT_NE(lstat(path.c_str(), &st), 0);
-  {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    close(fd);
-  }
+  close(Bound(path));
   EXPECT_EQ(ConnectLocal(path), -1);
   TLocalListener again;
   EXPECT_TRUE(again.Listen(path));
@@ -118,11 +126,7 @@ TEST(LocalSocket, RefusesAnotherUser) {
   }
   {
     // The file is this user's; the process listening behind it is not.
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int fd = Bound(path);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -151,9 +155,7 @@ TEST(LocalSocket, RefusesAnotherUser) {
     if (child == 0) {
       if (setuid(kOtherUser) != 0) _exit(2);
       const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::strcpy(address.sun_path, path.c_str());
+      const sockaddr_un address = Address(path);
       if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(3);
       char byte = 0;
       _exit(read(fd, &byte, 1) == 0 ? 0 : 4);  // closed, nothing sent
