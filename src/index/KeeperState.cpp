@@ -12,6 +12,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileSystems.h"
 #include "platform/LocalSocket.h"
+#include "platform/ProcessResources.h"
 #include "platform/TextFile.h"
 
 namespace trawler {
@@ -179,7 +180,8 @@ bool ParseKeeperAnswer(const std::string& text, TKeeperAnswer& answer) {
   return ended;
 }
 
-TKeeperQuestion::TKeeperQuestion() : FFd(ConnectLocal(KeeperSocketPath())), FAsked(std::chrono::steady_clock::now()) {}
+TKeeperQuestion::TKeeperQuestion()
+    : FFd(ConnectLocal(KeeperSocketPath(), &FKeeper)), FAsked(std::chrono::steady_clock::now()) {}
 
 TKeeperQuestion::~TKeeperQuestion() {
   if (FFd >= 0) close(FFd);
@@ -189,7 +191,10 @@ std::optional<TKeeperWord> TKeeperQuestion::Word(const std::string& root) {
   if (FFd >= 0 && !FAnswered) {
     FAnswered = true;
     std::string text;
-    if (!ReceiveUntilClosed(FFd, text, kAnswerLimit, FAsked + kPatience) || !ParseKeeperAnswer(text, FAnswer))
+    // A stopped keeper (Ctrl+Z, a debugger) answers nothing: what it sent
+    // before it stopped is taken, and nothing is waited for.
+    const auto deadline = ProcessStopped(FKeeper) ? std::chrono::steady_clock::now() : FAsked + kPatience;
+    if (!ReceiveUntilClosed(FFd, text, kAnswerLimit, deadline) || !ParseKeeperAnswer(text, FAnswer))
       FAnswer = TKeeperAnswer{};
     close(FFd);
     FFd = -1;

@@ -91,8 +91,8 @@ bool ParseKeeperAnswer(const std::string& text, TKeeperAnswer& answer);
 
 // A question to the running keeper, asked when the object is made (so that
 // the keeper works on it while the asker does something else), its answer
-// taken with Word. No keeper, a keeper of another user, or one that does not
-// answer by the deadline (stopped, busy applying changes): no word.
+// taken with Word. No keeper, a keeper of another user, a stopped one, or one
+// that does not answer by the deadline (busy, or starved of the CPU): no word.
 class TKeeperQuestion {
  public:
   TKeeperQuestion();
@@ -109,6 +109,7 @@ class TKeeperQuestion {
   std::optional<TKeeperWord> Word(const std::string& root);
 
  private:
+  pid_t FKeeper = 0;  // the keeper listening (0: not known)
   int FFd = -1;
   std::chrono::steady_clock::time_point FAsked;
   bool FAnswered = false;

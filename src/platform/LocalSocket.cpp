@@ -25,11 +25,15 @@ bool AddressOf(const std::string& path, sockaddr_un& address) {
 }
 
 // Whether the process at the other end of socket runs as this user (for a
-// connection made to a listener: as whoever began listening).
-bool PeerIsThisUser(int socket) {
+// connection made to a listener: as whoever began listening); pid, when
+// given, gets that process.
+bool PeerIsThisUser(int socket, pid_t* pid = nullptr) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == geteuid();
+  const bool same =
+      getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == geteuid();
+  if (pid) *pid = same ? peer.pid : 0;
+  return same;
 }
 
 }  // namespace
@@ -79,7 +83,8 @@ int TLocalListener::Accept() {
   return -1;
 }
 
-int ConnectLocal(const std::string& path) {
+int ConnectLocal(const std::string& path, pid_t* peer) {
+  if (peer) *peer = 0;
   sockaddr_un address;
   if (!AddressOf(path, address)) return -1;
   struct stat st {};
@@ -88,7 +93,7 @@ int ConnectLocal(const std::string& path) {
   if (fd < 0) return -1;
   // A local connection is made at once or not at all (EAGAIN: the listener's
   // queue is full, it is not taking connections).
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsThisUser(fd)) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || !PeerIsThisUser(fd, peer)) {
     close(fd);
     return -1;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -39,8 +41,9 @@ class TLocalListener {
 
 // Connects to the listener at path without waiting: the connection
 // (non-blocking, closed by the caller), or -1 when there is none, or the file
-// or its listener belongs to another user.
-int ConnectLocal(const std::string& path);
+// or its listener belongs to another user. peer, when given, gets the
+// listening process (0 when it cannot be told).
+int ConnectLocal(const std::string& path, pid_t* peer = nullptr);
 
 // Sends all of text at once without waiting (and never raising SIGPIPE):
 // false when the peer is gone or its buffer has no room for all of it.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace trawler {
 
@@ -33,6 +35,23 @@ long ThreadBlocksRead() {
   struct rusage usage {};
   if (::getrusage(RUSAGE_THREAD, &usage) != 0) return -1;
   return usage.ru_inblock;
+}
+
+bool ProcessStopped(pid_t pid) {
+  if (pid <= 0) return false;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  // "pid (name) state ...": the name may hold anything, parentheses too.
+  const std::string_view line(text, static_cast<size_t>(n));
+  const size_t close = line.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  return state == 'T' || state == 't';
 }
 
 }  // namespace trawler

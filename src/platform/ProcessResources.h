@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 namespace trawler {
@@ -24,5 +26,9 @@ void ReturnFreeMemory();
 // The blocks the calling thread has read from the disk so far; -1 when that
 // cannot be read.
 long ThreadBlocksRead();
+
+// Whether the process pid is stopped now (by a stop signal, or held by a
+// debugger): it answers nothing until it is let go.
+bool ProcessStopped(pid_t pid);
 
 }  // namespace trawler

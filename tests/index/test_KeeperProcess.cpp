@@ -19,6 +19,7 @@
 
 #include "index/IndexStore.h"
 #include "index/KeeperState.h"
+#include "platform/ProcessResources.h"
 #include "support/TempTree.h"
 
 extern char** environ;
@@ -230,20 +231,19 @@ TEST_P(KeeperProcess, TheNextSearchFindsWhatWasMadeJustBefore) {
   EXPECT_NE(::lstat(KeeperSocketPath().c_str(), &st), 0);  // gone with it
 }
 
-// A keeper that does not answer (stopped) costs a question its patience and
-// nothing more, and the search then looks at every folder itself; once going
-// again, a question asked before it could read a change is answered with it.
-TEST_P(KeeperProcess, AStoppedKeeperCostsTheQuestionItsPatienceOnly) {
+// A stopped keeper is not waited for, and the search then looks at every
+// folder itself; once going again, a question asked before it could read a
+// change is answered with it.
+TEST_P(KeeperProcess, AStoppedKeeperIsNotWaitedFor) {
   TChild keeper = StartKeeper(FTree.Path("keeper.err"));
   ASSERT_TRUE(WaitFor([&] { return WordVouches(Root); })) << test::Slurp(keeper.ErrorPath);
   ASSERT_EQ(kill(keeper.Pid, SIGSTOP), 0);
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(keeper.Pid); }));
   test::Put(Root + "a/while-stopped.txt", "x");
   const auto start = std::chrono::steady_clock::now();
   TKeeperQuestion question;
   EXPECT_FALSE(question.Word(Root).has_value());
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, TKeeperQuestion::kPatience - 1ms);
-  EXPECT_LT(waited, TKeeperQuestion::kPatience + 2s);  // generous: the host may be loaded
+  EXPECT_LT(std::chrono::steady_clock::now() - start, TKeeperQuestion::kPatience);  // seen stopped: not waited for
   EXPECT_EQ(FindNames("while-stopped.txt", Root), Root + "a/while-stopped.txt\n");
   kill(keeper.Pid, SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return WordVouches(Root); }));
