@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 #include "index/IndexStore.h"
@@ -106,31 +107,45 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
       bulk = false;
     }
   };
+  // In bulk, the calling thread hands each chunk's rows to the session as
+  // soon as the chunks before it are in, while the workers scan on.
+  const std::optional<int64_t>& limit = query.MaxCount;
+  const size_t most = limit && *limit > 0 ? static_cast<size_t>(*limit) : SIZE_MAX;
+  bool stop = false;
+  size_t given = 0;  // hits of the chunks handed over
+  std::string directory;
+  sink.InOrder = [&](size_t index, const TIndexNameScan::TChunk& chunk, size_t scannedHits) {
+    if (!bulk.load(std::memory_order_relaxed)) return true;
+    // Room for every hit scanned so far, grown at least twofold.
+    const TResultRows& rows = session.Results().Rows;
+    const size_t want = std::min(rows.size() + (scannedHits - given), most);
+    if (want > rows.capacity()) session.ReserveRows(std::min(std::max(want, 2 * rows.capacity()), most) - rows.size());
+    given += chunk.Hits.size();
+    TChunkRows& made_ = made[index];
+    size_t begin = 0;
+    for (size_t i = 0; i < chunk.Folders.size() && !stop; ++i) {
+      directory.assign(chunk.Path(chunk.Folders[i]));
+      session.AddNameRows(directory, made_.Rows.data() + begin, made_.Ends[i] - begin, stop);
+      begin = made_.Ends[i];
+    }
+    // Its rows are in the session's now.
+    made_ = TChunkRows();
+    return !stop;
+  };
   const bool scanned = scan.Run(
       *FImage, FFolder,
       [&](const std::string& name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
       walker.OnEnterFolder, FWorkers, FVouched.get(), RowsInBulk ? &sink : nullptr);
   if (!scanned) {
+    // What was handed over so far goes: the walk answers the whole search.
+    if (RowsInBulk) session.ForgetRows();
     walker.Execute();
     return;
   }
   FScannedNames = true;
-  const std::optional<int64_t>& limit = query.MaxCount;
-  session.ReserveRows(limit && *limit > 0 ? std::min<size_t>(scan.Count(), *limit) : scan.Count());
-  bool stop = false;
-  std::string directory;
-  if (bulk) {
-    scan.ForEachChunk([&](size_t index, const TIndexNameScan::TChunk& chunk) {
-      TChunkRows& rows = made[index];
-      size_t begin = 0;
-      for (size_t i = 0; i < chunk.Folders.size() && !stop; ++i) {
-        directory.assign(chunk.Path(chunk.Folders[i]));
-        session.AddNameRows(directory, rows.Rows.data() + begin, rows.Ends[i] - begin, stop);
-        begin = rows.Ends[i];
-      }
-      return !stop;
-    });
-  } else {
+  if (!bulk) {
+    if (RowsInBulk) session.ForgetRows();
+    session.ReserveRows(std::min(scan.Count(), most));
     TSearchRec rec;
     // Each entry as the walk hands it on before its metadata is read.
     scan.ForEachChunk([&](size_t, const TIndexNameScan::TChunk& chunk) {

@@ -532,37 +532,42 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   std::atomic<size_t> total{0};
-  auto work = [&] {
-    std::string name;
-    size_t count = 0;
-    struct TAdd {
-      std::atomic<size_t>& Total;
-      size_t& Count;
-      ~TAdd() { Total += Count; }
-    } add{total, count};
+  // Each chunk's state, for the thread that takes the chunks in order: only
+  // forward, from waiting (or being scanned) to scanned or to never (the scan
+  // failed, or the taker needs no more).
+  enum : uint8_t { kWaiting, kScanned, kNever };
+  std::vector<std::atomic<uint8_t>> state(bounds.size());
+  std::atomic<bool> ended{false};
+  const auto endAll = [&] {
+    for (std::atomic<uint8_t>& chunk : state) {
+      uint8_t waiting = kWaiting;
+      if (chunk.compare_exchange_strong(waiting, kNever)) chunk.notify_all();
+    }
+  };
+  // One thread's scanning of chunk c: false when the scan failed there.
+  const auto scanner = [&] {
     // The path of each folder as TIndexImage::FolderPath spells it, made
     // from its parent's: chain holds the folders whose paths are prefixes of
     // built, each with its path's length (walk order visits a folder's
     // subfolders right after it).
-    std::string built;
-    std::vector<std::pair<uint32_t, size_t>> chain;
-    const auto pathOf = [&](uint32_t f) -> const std::string& {
-      const uint32_t entry = image.Folders[f].Entry;
-      if (f != 0 && entry < image.Entries.size()) {
-        const uint32_t parent = image.Entries[entry].Folder;
-        while (!chain.empty() && chain.back().first != parent) chain.pop_back();
-        if (!chain.empty()) {
-          built.resize(chain.back().second);
-          built.append(image.EntryName(entry)).push_back('/');
-          chain.emplace_back(f, built.size());
-          return built;
+    return [&, name = std::string(), built = std::string(),
+            chain = std::vector<std::pair<uint32_t, size_t>>()](size_t c) mutable {
+      const auto pathOf = [&](uint32_t f) -> const std::string& {
+        const uint32_t entry = image.Folders[f].Entry;
+        if (f != 0 && entry < image.Entries.size()) {
+          const uint32_t parent = image.Entries[entry].Folder;
+          while (!chain.empty() && chain.back().first != parent) chain.pop_back();
+          if (!chain.empty()) {
+            built.resize(chain.back().second);
+            built.append(image.EntryName(entry)).push_back('/');
+            chain.emplace_back(f, built.size());
+            return built;
+          }
         }
-      }
-      built = image.FolderPath(f);
-      chain.assign(1, {f, built.size()});
-      return built;
-    };
-    for (size_t c = next++; c < bounds.size() && !failed.load(std::memory_order_relaxed); c = next++) {
+        built = image.FolderPath(f);
+        chain.assign(1, {f, built.size()});
+        return built;
+      };
       TChunk& out = FChunks[c];
       uint32_t skipTo = PastSkippedAncestors(image, rootFolder, bounds[c].first, enter);
       for (uint32_t f = bounds[c].first; f < bounds[c].second; ++f) {
@@ -588,7 +593,6 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
           out.Hits.push_back({static_cast<uint32_t>(out.Text.size()), static_cast<uint16_t>(entryName.size()), attr});
           out.Text.append(entryName);
           out.Folders.back().EndHit = hitIndex + 1;
-          ++count;
         };
         if ((vouched && (*vouched)[f]) || IndexVouchesFor(image, folder, path)) {
           for (uint32_t e = folder.FirstEntry; e < folder.FirstEntry + folder.EntryCount; ++e) {
@@ -596,16 +600,58 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
           }
         } else if (!ListLive(image, f, path, hit)) {
           failed = true;
-          return;
+          endAll();
+          return false;
         }
       }
+      total += out.Hits.size();
       if (sink && sink->Done) sink->Done(c, out);
+      uint8_t waiting = kWaiting;
+      if (state[c].compare_exchange_strong(waiting, kScanned)) state[c].notify_all();
+      return true;
+    };
+  };
+  const auto work = [&] {
+    auto scan = scanner();
+    for (size_t c = next++;
+         c < bounds.size() && !failed.load(std::memory_order_relaxed) && !ended.load(std::memory_order_relaxed);
+         c = next++) {
+      if (!scan(c)) return;
     }
   };
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < workers && i + 1 < bounds.size(); ++i) threads.emplace_back(work);
-  work();
+  if (sink && sink->InOrder && !threads.empty()) {
+    // The calling thread takes the chunks in walk order as they are scanned,
+    // and scans one itself whenever the next to take is not ready yet.
+    auto scan = scanner();
+    for (size_t taken = 0; taken < bounds.size() && !failed.load(std::memory_order_relaxed);) {
+      const uint8_t now = state[taken].load(std::memory_order_acquire);
+      if (now == kScanned) {
+        if (!sink->InOrder(taken, FChunks[taken], total.load())) {
+          ended = true;
+          endAll();
+          break;
+        }
+        ++taken;
+      } else if (now == kNever) {
+        break;
+      } else if (const size_t c = next++; c < bounds.size()) {
+        if (!scan(c)) break;
+      } else {
+        state[taken].wait(kWaiting, std::memory_order_acquire);
+      }
+    }
+  } else {
+    work();
+  }
   for (std::thread& thread : threads) thread.join();
+  if (sink && sink->InOrder && threads.empty() && !failed) {
+    // Scanned on this thread alone: taken in walk order now.
+    for (size_t c = 0; c < bounds.size(); ++c) {
+      if (!sink->InOrder(c, FChunks[c], total.load())) break;
+    }
+  }
   FCount = total;
   if (failed) FChunks.clear();
   return !failed;

@@ -160,10 +160,16 @@ class TIndexNameScan {
   // What the scan tells of its chunks as it goes: Begin, before any worker
   // starts, how many chunks the folders are cut into; Done, on the thread
   // that scanned it, a chunk's hits once they are all in (in no order from
-  // one chunk to the next; not for the chunks a failed scan left).
+  // one chunk to the next; not for the chunks a failed scan left); InOrder,
+  // on the thread that runs the scan, each chunk after Done in walk order,
+  // while the later ones are still being scanned, with the hits of every
+  // chunk scanned so far (false: no more are wanted, and the scan ends
+  // there). A scan that fails may have given
+  // InOrder some chunks before it failed.
   struct TChunkSink {
     std::function<void(size_t chunks)> Begin;
     std::function<void(size_t index, const TChunk& chunk)> Done;
+    std::function<bool(size_t index, const TChunk& chunk, size_t scannedHits)> InOrder;
   };
 
   // False when the walk must answer instead. vouched: the folders a keeper

@@ -177,4 +177,12 @@ void TSearchRun::AddNameRows(const std::string& Directory, TResultRow* rows, siz
   }
 }
 
+void TSearchRun::ForgetRows() {
+  FResults.Clear();
+  FHaveFolder = false;
+  FHaveType = false;
+  FTypeOfImage.clear();
+  FTypeOfExtension.clear();
+}
+
 }  // namespace trawler

@@ -45,6 +45,10 @@ class TSearchRun {
   // (Stop set on the row that reaches it, and no row after it).
   bool NameRow(TSearchRec& SearchRec, TResultRow& row) const;
   void AddNameRows(const std::string& Directory, TResultRow* rows, size_t count, bool& Stop);
+  // Drops every row appended so far, with the texts and totals, as if the
+  // run had just started (an answer from an index that has to be walked
+  // after all).
+  void ForgetRows();
 
   const TMatchFilter& Filter() const { return FFilter; }
   // See TMatchFilter::SetRowMetadata. Rows without metadata go without their

@@ -50,6 +50,11 @@ class TSearchSession {
   void AddNameRows(const std::string& Directory, TResultRow* rows, size_t count, bool& Stop) {
     FRun->AddNameRows(Directory, rows, count, Stop);
   }
+  // See TSearchRun::ForgetRows; the walk errors counted go too.
+  void ForgetRows() {
+    if (FRun) FRun->ForgetRows();
+    FWalkErrors = 0;
+  }
 
   // The walk's entry check of the run (metadata and content read ahead of
   // the walk); null between runs.

@@ -360,6 +360,42 @@ TEST(IndexEnumerator, AStoppedWalkEndsItsWorkersAndTheNextStartsAfresh) {
   }
 }
 
+// Names alone over many chunks, handed over in bulk while the later chunks
+// are still scanned: a hit limit reached early ends the scan, and a folder of
+// the last chunk found changed (its subfolders are no longer the index's)
+// drops what was handed over, so that the walk answers the whole search.
+TEST(IndexEnumerator, ANameScanHandedOverAsItGoesStaysExactWhenItGivesUp) {
+  test::TempTree tree;
+  // About three chunks of folders.
+  for (int i = 0; i < 16; ++i) {
+    for (int j = 0; j < 300; ++j) tree.Add({"d" + std::to_string(i) + "/f" + std::to_string(j) + ".h"});
+    tree.Add({"d" + std::to_string(i) + "/sub/last.h"});
+  }
+  const std::shared_ptr<TIndexImage> image = MakeImage(tree.Root());
+  const auto compare = [&](const TSearchQuery& query, bool scanned) {
+    for (unsigned threads : {4u, 2u}) {
+      TIndexAnswer answer(DirectDirEnumerator());
+      answer.Use(image, tree.Root(), threads);
+      answer.RowsInBulk = true;
+      const TSearchOutcome indexed = Search(answer, tree.Root(), query, false, &answer);
+      const TSearchOutcome live = Search(DirectDirEnumerator(), tree.Root(), query, false);
+      EXPECT_EQ(indexed.Rows, live.Rows) << "threads " << threads;
+      EXPECT_EQ(indexed.Totals, live.Totals);
+      EXPECT_EQ(answer.ScannedNames(), scanned) << "threads " << threads;
+    }
+  };
+  compare(Query("*.h"), true);
+  compare(Query("*.h", [](TSearchQuery& q) { q.MaxCount = 500; }), true);
+  // The folder of the root that the walk reaches last.
+  uint32_t last = 0;
+  for (uint32_t f = 1; f < image->Folders.size(); ++f) {
+    if (image->Entries[image->Folders[f].Entry].Folder == 0) last = f;
+  }
+  const std::string name(image->EntryName(image->Folders[last].Entry));
+  ASSERT_EQ(std::rename(tree.Path(name + "/sub").c_str(), tree.Path(name + "/moved").c_str()), 0);
+  compare(Query("*.h"), false);
+}
+
 // A keeper's word, for the very index file it is about, vouches for every
 // folder below the walk's root but those where it saw something change: a
 // pending folder and its subfolders (whose parent's listing changed), a
