@@ -134,7 +134,7 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   };
   const bool scanned = scan.Run(
       *FImage, FFolder,
-      [&](const std::string& name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
+      [&](std::string_view name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
       walker.OnEnterFolder, FWorkers, FVouched.get(), RowsInBulk ? &sink : nullptr);
   if (!scanned) {
     // What was handed over so far goes: the walk answers the whole search.

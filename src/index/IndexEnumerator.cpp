@@ -582,7 +582,7 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
         }
         bool listed = false;
         const auto hit = [&](std::string_view entryName, uint16_t attr) {
-          if (IsDotName(entryName) || !test(name.assign(entryName), (attr & faDirectory) != 0)) return;
+          if (IsDotName(entryName) || !test(entryName, (attr & faDirectory) != 0)) return;
           const auto hitIndex = static_cast<uint32_t>(out.Hits.size());
           if (!listed) {
             out.Folders.push_back(

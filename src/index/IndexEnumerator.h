@@ -127,7 +127,7 @@ class TIndexNameScan {
  public:
   // Whether an entry may be a hit by its name; folder: it is a folder. Called
   // on several threads at once.
-  using TNameTest = std::function<bool(const std::string& name, bool folder)>;
+  using TNameTest = std::function<bool(std::string_view name, bool folder)>;
   // Whether the walk enters the folder at path (ending with "/") named name
   // (the walk's enter test); several threads at once.
   using TEnterTest = std::function<bool(const std::string& path, const std::string& name)>;

@@ -15,9 +15,9 @@ TMatchFilter::TMatchFilter(const TSearchQuery& query, const std::vector<std::str
   if (query.Date) FDate.emplace(*query.Date, clock);
 }
 
-bool TMatchFilter::MatchesName(const std::string& name) const {
+bool TMatchFilter::MatchesName(std::string_view name) const {
   if (!FMasks.Matches(name)) return false;
-  return !(FQuery.NoExtension && HasExtension(name));
+  return !(FQuery.NoExtension && trawler::HasExtension(name, FCodePage));
 }
 
 bool TMatchFilter::MatchesFile(TSearchRec& SearchRec, TMatchHit& hit) const {

@@ -62,10 +62,10 @@ class TMatchFilter {
   bool HasExtension(const std::string& name) const { return trawler::HasExtension(name, FCodePage); }
   // Whether a file of this name may be a hit, by its name alone (true when
   // the masks cannot go first). Never throws.
-  bool MayMatchName(const std::string& name) const { return !MasksFirst() || MatchesName(name); }
+  bool MayMatchName(std::string_view name) const { return !MasksFirst() || MatchesName(name); }
 
  private:
-  bool MatchesName(const std::string& name) const;
+  bool MatchesName(std::string_view name) const;
   // Size and attribute tests of a file; fills hit.Letters.
   bool MatchesFile(TSearchRec& SearchRec, TMatchHit& hit) const;
 

@@ -46,7 +46,7 @@ TNameMaskTest::TNameMaskTest(const std::vector<std::string>& masks, bool invert,
   }
 }
 
-bool TNameMaskTest::Matches(const std::string& name) const {
+bool TNameMaskTest::Matches(std::string_view name) const {
   if (FMatchesAll) return !FInvert;
   bool matched = false;
   // A compiled mask answers as the general match does, a malformed one
@@ -60,9 +60,9 @@ bool TNameMaskTest::Matches(const std::string& name) const {
   return matched != FInvert;
 }
 
-bool HasExtension(const std::string& name, const CodePage& codePage) {
+bool HasExtension(std::string_view name, const CodePage& codePage) {
   const size_t dot = name.find('.');
-  if (dot == std::string::npos) return false;
+  if (dot == std::string_view::npos) return false;
   // No byte of a UTF-8 sequence is below 0x80; a CP932 trail byte can be.
   if (codePage.GetKind() == CodePage::Kind::Utf8) return true;
   for (size_t i = 0; i < name.size(); i += codePage.CharLength(name, i)) {

@@ -22,7 +22,7 @@ namespace trawler {
 class TNameMaskTest {
  public:
   TNameMaskTest(const std::vector<std::string>& masks, bool invert, const CodePage& codePage);
-  bool Matches(const std::string& name) const;
+  bool Matches(std::string_view name) const;
   // True when no mask is malformed, so the test never raises.
   bool WellFormed() const { return FWellFormed; }
 
@@ -35,7 +35,7 @@ class TNameMaskTest {
 
 // True when the name holds a "." anywhere (never a byte inside a multi-byte
 // character): the no-extension test rejects such a name.
-bool HasExtension(const std::string& name, const CodePage& codePage);
+bool HasExtension(std::string_view name, const CodePage& codePage);
 
 // A file's size against the bound, which passes.
 class TSizeTest {
