@@ -25,9 +25,10 @@ class TIndexAnswer final : public IDirEnumerator {
   TIndexAnswer(const TIndexAnswer&) = delete;
   TIndexAnswer& operator=(const TIndexAnswer&) = delete;
 
-  // Chooses the enumeration of the next walk of folder (ending with "/").
-  // threads: the walk's threads in all (0: from the usable cores). False when
-  // use is Only and no usable index covers folder: problem then says why.
+  // Chooses the enumeration of the next walk of folder (ending with "/"),
+  // with a running keeper's word on the index when it gives one. threads:
+  // the walk's threads in all (0: from the usable cores). False when use is
+  // Only and no usable index covers folder: problem then says why.
   bool Choose(const std::string& folder, TIndexUse use, unsigned threads, std::string& problem);
   // The same with this index of folder or of a folder above it, and a
   // running keeper's word on it (null: none).

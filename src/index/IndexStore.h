@@ -163,8 +163,10 @@ std::shared_ptr<const TIndexImage> LoadIndex(const std::string& root, std::strin
 std::shared_ptr<const TIndexImage> LoadCoveringIndex(const std::string& folder, std::string* problem);
 
 // Whether a keeper is running now for this user and has watched the image's
-// root without a gap since the image was written (so a folder whose times
-// match needs no look; without it every folder is looked at).
+// root without a gap since the image was written, by the state it publishes
+// (so the index needs no refresh by anyone else). Its state file may lag
+// behind the changes it has seen: a search asks the keeper itself
+// (TKeeperQuestion) before it skips a look at a folder.
 bool KeeperVouches(const TIndexImage& image);
 
 }  // namespace trawler

@@ -369,6 +369,8 @@ TEST_F(KeeperTest, AnAnswerHoldsEveryChangeMadeBeforeTheQuestion) {
     };
     test::Put(Root + "c/new.txt", "x");
     ASSERT_EQ(::mkdir((Root + "a/made").c_str(), 0755), 0);
+    test::Put(Root + "a/b/two.txt", "longer now");  // its listing is as it was
+    ::chmod((Root + "a/b/two.txt").c_str(), 0600);
     now = word();
     EXPECT_TRUE(now.Vouches);
     EXPECT_TRUE(has(now.Folders, Root + "c/"));
