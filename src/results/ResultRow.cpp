@@ -1,8 +1,8 @@
 #include "results/ResultRow.h"
 
 #include <QString>
-#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -200,9 +200,20 @@ void TResultList::SetCodePage(const CodePage& codePage) {
 }
 
 void TResultList::GrowRows() {
+  // Room not yet filled is address space only, but a system that counts it
+  // against its commit limit may refuse a large block: past 512 MiB, or when
+  // the larger block is refused, the rows double as a vector's would.
+  constexpr size_t kEagerBytes = size_t{512} << 20;
   const size_t capacity = Rows.capacity();
-  const bool mapped = capacity * sizeof(TResultRow) >= kLargeBlockBytes;
-  Rows.reserve(capacity == 0 ? 64 : mapped ? capacity * 8 : capacity * 2);
+  const size_t bytes = capacity * sizeof(TResultRow);
+  if (bytes >= kLargeBlockBytes && bytes <= kEagerBytes / 8) {
+    try {
+      Rows.reserve(capacity * 8);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  Rows.reserve(capacity == 0 ? 64 : capacity * 2);
 }
 
 void TResultList::Clear() {

@@ -117,8 +117,9 @@ class TResultList {
   const std::string& UnknownDateText() const { return FUnknownDate; }
 
   // Adds a row at the end. Rows past a few megabytes grow eightfold at a
-  // time: their blocks are mapped (TResultRows), so room not yet filled costs
-  // address space only, and each growth copies every row so far.
+  // time (up to 512 MiB): their blocks are mapped (TResultRows), so room not
+  // yet filled costs address space only, and each growth copies every row so
+  // far.
   void AddRow(TResultRow&& row) {
     if (Rows.size() == Rows.capacity()) GrowRows();
     Rows.push_back(std::move(row));

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 
 #include "platform/FormatSettings.h"
 #include "results/LineForms.h"
@@ -159,6 +162,34 @@ TEST_F(ResultRowTest, DirectoryRow) {
   EXPECT_NE(record.find(",/,"), std::string::npos) << record;
   List.Rows = {row};
   EXPECT_EQ(ListText(List, TLineForm::FullPaths, TLineEnd::Lf), "/src\n");
+}
+
+// Rows keep growing where the system refuses the room of an eightfold
+// growth: with the address space capped, a search of 400,000 rows (some
+// 45 MB) still ends with every row.
+TEST_F(ResultRowTest, RowsGrowWithinALimitedAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs the address space";
+#else
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        // What the process maps now, and 128 MB more: doubling (at most 59
+        // and 29 MB at once) fits, an eightfold block of 235 MB does not.
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+          std::fclose(statm);
+        }
+        limit.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (rlim_t{128} << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        TResultList list;
+        for (int i = 0; i < 400'000; ++i) list.AddRow(TResultRow{});
+        std::exit(list.Rows.size() == 400'000 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(ResultRowTest, FolderAndTypeTextsAreKeptOnce) {
