@@ -63,6 +63,12 @@ uint32_t ChangeOf(uint64_t mask, std::span<const TBits> bits) {
 constexpr uint64_t kMarkMask =
     FAN_CREATE | FAN_DELETE | FAN_MOVED_FROM | FAN_MOVED_TO | FAN_ATTRIB | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_ONDIR;
 
+uint64_t MountIdOf(const std::string& path) {
+  struct statx st {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID)) return 0;
+  return st.stx_mnt_id;
+}
+
 uint64_t PackFsId(const int32_t val[2]) {
   return (uint64_t{static_cast<uint32_t>(val[0])} << 32) | static_cast<uint32_t>(val[1]);
 }
@@ -133,12 +139,21 @@ bool TFileSystemMarks::Mark(const std::string& path) {
   // Marked again each time: a file system unmounted and another mounted may
   // carry the same id, and marking a marked one changes nothing.
   if (fanotify_mark(FFd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMarkMask, AT_FDCWD, path.c_str()) != 0) return false;
+  // A change's folder is found through one mount of the file system and
+  // spelled by that mount's paths: a folder reached through another mount of
+  // it that is still there would never be told by its own path.
+  const uint64_t mountId = MountIdOf(path);
   for (TMount& mount : FMounts) {
     if (mount.FsId != fsId) continue;
+    if (mount.MountId != mountId && mountId != 0 && mount.MountId != 0 && MountIdOf(mount.Path) == mount.MountId) {
+      errno = EXDEV;
+      return false;
+    }
     mount.Path = path;  // the newest place it is mounted at
+    mount.MountId = mountId;
     return true;
   }
-  FMounts.push_back({fsId, path});
+  FMounts.push_back({fsId, path, mountId});
   return true;
 }
 

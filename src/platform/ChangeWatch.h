@@ -70,7 +70,9 @@ class TFileSystemMarks {
 
   // The descriptor to wait on; -1 when marks are not available here (errno).
   int Fd() const { return FFd; }
-  // Marks the file system that holds the folder at path; false with errno.
+  // Marks the file system that holds the folder at path; false with errno
+  // (EXDEV: the file system is marked already through another of its mounts,
+  // such as a bind mount, whose paths its changes are reported by).
   bool Mark(const std::string& path);
   // Appends what is waiting to events, each with its folder's path.
   bool Read(std::vector<TChangeEvent>& events);
@@ -79,6 +81,7 @@ class TFileSystemMarks {
   struct TMount {
     uint64_t FsId;
     std::string Path;  // a folder on the file system, to open handles from
+    uint64_t MountId;  // the mount Path is on (0: not known)
     // Open only while one read resolves handles: a descriptor held between
     // reads would keep the volume from being unmounted.
     int Fd = -1;

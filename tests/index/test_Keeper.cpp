@@ -397,6 +397,30 @@ TEST_F(KeeperTest, AnAnswerHoldsEveryChangeMadeBeforeTheQuestion) {
   }
 }
 
+// A file system marked through one mount is not marked again through another
+// (a bind mount): its changes are told by the first one's paths, and a root
+// reached through the second would never see its own.
+TEST(FileSystemMarks, RefuseASecondMountOfOneFileSystem) {
+  TFileSystemMarks marks;
+  if (marks.Fd() < 0) GTEST_SKIP() << "file-system marks are not available here";
+  test::TempTree tree({{"a/one.txt"}, {"b/"}});
+  ASSERT_TRUE(marks.Mark(tree.Path("a/")));
+  if (std::system(("mount --bind '" + tree.Path("a") + "' '" + tree.Path("b") + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "cannot bind-mount here";
+  struct TUnmountAtEnd {
+    std::string Path;
+    ~TUnmountAtEnd() {
+      [[maybe_unused]] const int status = std::system(("umount -l '" + Path + "' 2>/dev/null").c_str());
+    }
+  } unmountAtEnd{tree.Path("b")};
+  errno = 0;
+  EXPECT_FALSE(marks.Mark(tree.Path("b/")));
+  EXPECT_EQ(errno, EXDEV);
+  EXPECT_TRUE(marks.Mark(tree.Path("a/")));  // the same mount again
+  ASSERT_EQ(std::system(("umount '" + tree.Path("b") + "'").c_str()), 0);
+  EXPECT_TRUE(marks.Mark(tree.Path("b/")));  // now a folder of the same mount
+}
+
 // Privileged, file-system marks replace the per-folder watches and report the
 // same changes with their folders' paths.
 TEST_F(KeeperTest, FileSystemMarksWhenPrivileged) {
