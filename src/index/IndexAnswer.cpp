@@ -121,15 +121,15 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
     const size_t want = std::min(rows.size() + (scannedHits - given), most);
     if (want > rows.capacity()) session.ReserveRows(std::min(std::max(want, 2 * rows.capacity()), most) - rows.size());
     given += chunk.Hits.size();
-    TChunkRows& made_ = made[index];
+    TChunkRows& chunkRows = made[index];
     size_t begin = 0;
     for (size_t i = 0; i < chunk.Folders.size() && !stop; ++i) {
       directory.assign(chunk.Path(chunk.Folders[i]));
-      session.AddNameRows(directory, made_.Rows.data() + begin, made_.Ends[i] - begin, stop);
-      begin = made_.Ends[i];
+      session.AddNameRows(directory, chunkRows.Rows.data() + begin, chunkRows.Ends[i] - begin, stop);
+      begin = chunkRows.Ends[i];
     }
     // Its rows are in the session's now.
-    made_ = TChunkRows();
+    chunkRows = TChunkRows();
     return !stop;
   };
   const bool scanned = scan.Run(

@@ -621,29 +621,37 @@ bool TIndexNameScan::Run(const TIndexImage& image, const std::string& root, cons
   };
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < workers && i + 1 < bounds.size(); ++i) threads.emplace_back(work);
-  if (sink && sink->InOrder && !threads.empty()) {
-    // The calling thread takes the chunks in walk order as they are scanned,
-    // and scans one itself whenever the next to take is not ready yet.
-    auto scan = scanner();
-    for (size_t taken = 0; taken < bounds.size() && !failed.load(std::memory_order_relaxed);) {
-      const uint8_t now = state[taken].load(std::memory_order_acquire);
-      if (now == kScanned) {
-        if (!sink->InOrder(taken, FChunks[taken], total.load())) {
-          ended = true;
-          endAll();
+  try {
+    if (sink && sink->InOrder && !threads.empty()) {
+      // The calling thread takes the chunks in walk order as they are scanned,
+      // and scans one itself whenever the next to take is not ready yet.
+      auto scan = scanner();
+      for (size_t taken = 0; taken < bounds.size() && !failed.load(std::memory_order_relaxed);) {
+        const uint8_t now = state[taken].load(std::memory_order_acquire);
+        if (now == kScanned) {
+          if (!sink->InOrder(taken, FChunks[taken], total.load())) {
+            ended = true;
+            endAll();
+            break;
+          }
+          ++taken;
+        } else if (now == kNever) {
           break;
+        } else if (const size_t c = next++; c < bounds.size()) {
+          if (!scan(c)) break;
+        } else {
+          state[taken].wait(kWaiting, std::memory_order_acquire);
         }
-        ++taken;
-      } else if (now == kNever) {
-        break;
-      } else if (const size_t c = next++; c < bounds.size()) {
-        if (!scan(c)) break;
-      } else {
-        state[taken].wait(kWaiting, std::memory_order_acquire);
       }
+    } else {
+      work();
     }
-  } else {
-    work();
+  } catch (...) {
+    // What the calling thread met ends the workers before it goes on.
+    ended = true;
+    endAll();
+    for (std::thread& thread : threads) thread.join();
+    throw;
   }
   for (std::thread& thread : threads) thread.join();
   if (sink && sink->InOrder && threads.empty() && !failed) {
