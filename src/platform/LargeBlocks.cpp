@@ -4,11 +4,32 @@
 
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace trawler {
 
 namespace {
 
 size_t Rounded(size_t bytes) { return (bytes + kLargeBlockBytes - 1) & ~(kLargeBlockBytes - 1); }
+
+// The leak checker looks for pointers in the heap and in the program's own
+// memory, not in mapped blocks: what a block points to (the texts of rows
+// held until the process ends) would be reported as leaked.
+void WatchedByLeakChecker(void* block, size_t size, bool watched) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (watched) {
+    __lsan_register_root_region(block, size);
+  } else {
+    __lsan_unregister_root_region(block, size);
+  }
+#else
+  (void)block;
+  (void)size;
+  (void)watched;
+#endif
+}
 
 }  // namespace
 
@@ -28,6 +49,7 @@ void* AllocateLargeBlock(size_t bytes) {
   void* block = reinterpret_cast<void*>(aligned);
   // Advice only: without it the block is ordinary pages.
   madvise(block, size, MADV_HUGEPAGE);
+  WatchedByLeakChecker(block, size, true);
   return block;
 }
 
@@ -37,6 +59,7 @@ void FreeLargeBlock(void* block, size_t bytes) noexcept {
     ::operator delete(block);
     return;
   }
+  WatchedByLeakChecker(block, Rounded(bytes), false);
   munmap(block, Rounded(bytes));
 }
 
