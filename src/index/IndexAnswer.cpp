@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -68,10 +69,18 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   const TSearchQuery& query = filter.Query();
   // What only a name can decide: nothing the handler does reads an entry's
   // metadata or its content, and no mask can fail where it is tried.
-  const bool namesAlone = FImage && filter.MasksFirst() && !filter.RowMetadata() && query.Contains.empty() &&
-                          !query.Size && query.Attributes.All() && !query.Date && walker.FileAttr() == kAllAttrMask &&
-                          walker.SubFolders() && walker.Root() == FFolder && walker.OnFileFound;
-  if (!namesAlone) {
+  const bool scannable = FImage && filter.MasksFirst() && query.Contains.empty() && walker.FileAttr() == kAllAttrMask &&
+                         walker.SubFolders() && walker.Root() == FFolder && walker.OnFileFound;
+  const bool namesAlone = scannable && !filter.RowMetadata() && !query.Size && query.Attributes.All() && !query.Date;
+  // A search that reads its hits' metadata is answered by the scan too where
+  // the rows can be made on the workers (in bulk, with a worker beside this
+  // thread): each entry whose name may pass has its
+  // metadata read there, from its folder, and the whole filter applied, as
+  // the walk's entry check would. A read that fails other than by the entry
+  // being gone, or a folder that cannot be opened, leaves the search to the
+  // walk, which reports it.
+  const bool withMetadata = !namesAlone && scannable && RowsInBulk && FWorkers > 1;
+  if (!namesAlone && !withMetadata) {
     walker.Execute();
     return;
   }
@@ -95,9 +104,27 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
     TSearchRec rec;
     try {
       for (const TIndexNameScan::TFolder& folder : chunk.Folders) {
+        TDirRef handle;
+        if (withMetadata && folder.FirstHit < folder.EndHit) {
+          const std::unique_ptr<IDirScan> opened =
+              DirectDirEnumerator().Open(std::string(chunk.Path(folder)), kAllAttrMask);
+          if (opened) handle = opened->Handle();
+          if (!handle) {
+            bulk = false;
+            return;
+          }
+        }
         for (uint32_t h = folder.FirstHit; h < folder.EndHit; ++h) {
           const TIndexNameScan::THit& hit = chunk.Hits[h];
-          SetListedRecord(rec, chunk.Name(hit), hit.Attr, nullptr);
+          SetListedRecord(rec, chunk.Name(hit), hit.Attr, handle);
+          if (withMetadata) {
+            if (const int error = rec.Complete(); error == ENOENT) {
+              continue;  // gone since: not there
+            } else if (error != 0) {
+              bulk = false;
+              return;
+            }
+          }
           if (!session.NameRow(rec, out.Rows.emplace_back())) out.Rows.pop_back();
         }
         out.Ends.push_back(out.Rows.size());
@@ -139,6 +166,11 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   if (!scanned) {
     // What was handed over so far goes: the walk answers the whole search.
     if (RowsInBulk) session.ForgetRows();
+    walker.Execute();
+    return;
+  }
+  if (!bulk && withMetadata) {
+    session.ForgetRows();
     walker.Execute();
     return;
   }

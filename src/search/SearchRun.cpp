@@ -121,21 +121,26 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
 
   TResultRow row = RowOf(SearchRec, hit);
   row.Folder = FolderIndex(Directory);
-  if (hit.IsDirectory) {
+  SetImageAndType(Directory, row);
+  Append(std::move(row), Stop);
+}
+
+void TSearchRun::SetImageAndType(const std::string& Directory, TResultRow& row) {
+  if (row.IsDirectory) {
     row.ImageIndex = 0;
     row.Type = TypeIndex(FFolderTypeName);
-  } else if (!FFilter.RowMetadata() || !FFilter.HasExtension(SearchRec.Name) || FTypeCache == nullptr) {
+  } else if (!FFilter.RowMetadata() || !FFilter.HasExtension(row.Name) || FTypeCache == nullptr) {
     // No extension (or no type wanted): the unknown-type image and no cache query.
     row.ImageIndex = 1;
     row.Type = TypeIndex(FNoTypeName);
-  } else if (const auto known = FTypeOfExtension.find(FExtension.assign(ExtensionOf(SearchRec.Name)));
+  } else if (const auto known = FTypeOfExtension.find(FExtension.assign(ExtensionOf(row.Name)));
              known != FTypeOfExtension.end()) {
     // An ordinary extension met before in this run: its image and type stay.
     row.ImageIndex = known->second.first;
     row.Type = known->second.second;
   } else {
     FImageIndex = -1;
-    FPath.assign(Directory).append(SearchRec.Name);
+    FPath.assign(Directory).append(row.Name);
     FTypeCache->LookupFileType(FPath, FImageIndex, FTypeName);
     row.ImageIndex = FImageIndex == -1 ? 1 : FImageIndex;
     // An image the cache hands out again is an ordinary extension's, whose
@@ -153,7 +158,6 @@ void TSearchRun::FileFound(const std::string& Directory, TSearchRec& SearchRec, 
       FTypeOfExtension.emplace(FExtension, std::make_pair(row.ImageIndex, row.Type));
     }
   }
-  Append(std::move(row), Stop);
 }
 
 bool TSearchRun::NameRow(TSearchRec& SearchRec, TResultRow& row) const {
@@ -172,7 +176,7 @@ void TSearchRun::AddNameRows(const std::string& Directory, TResultRow* rows, siz
   for (size_t i = 0; i < count && !Stop; ++i) {
     TResultRow& row = rows[i];
     row.Folder = FolderIndex(Directory);
-    row.Type = TypeIndex(row.IsDirectory ? FFolderTypeName : FNoTypeName);
+    SetImageAndType(Directory, row);
     Append(std::move(row), Stop);
   }
 }

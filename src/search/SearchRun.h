@@ -35,8 +35,9 @@ class TSearchRun {
   // Stop on the hit that reaches the hit limit. EMaskError passes out.
   void FileFound(const std::string& Directory, TSearchRec& SearchRec, bool& Stop);
 
-  // For a run that reads no content and whose rows show no metadata (an
-  // answer of names alone, from an index): FileFound in two steps. NameRow
+  // For a run that reads no content (an answer from an index, whose
+  // entries' metadata, where the rows or the tests need it, was read on the
+  // thread that makes the row): FileFound in two steps. NameRow
   // makes the row FileFound would append for an entry, but for its folder
   // and type, or tells that the entry is no hit; it changes nothing of the
   // run, so the walk's workers call it at once. AddNameRows then appends, in
@@ -75,6 +76,9 @@ class TSearchRun {
   // Appends a hit's row, counts it and applies the hit limit.
   void Append(TResultRow&& row, bool& Stop);
   uint32_t FolderIndex(const std::string& Directory);
+  // The image and type of the row of an entry of Directory (its file type
+  // looked up when the rows show metadata).
+  void SetImageAndType(const std::string& Directory, TResultRow& row);
   uint32_t TypeIndex(const std::string& typeName);
 
   bool MatchesContent(const std::string& Directory, const TSearchRec& SearchRec, bool& Stop);

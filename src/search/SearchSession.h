@@ -44,8 +44,8 @@ class TSearchSession {
     FRun->FileFound(Directory, SearchRec, Stop);
   }
 
-  // See TSearchRun::NameRow and AddNameRows: a row made on any thread for a
-  // search of names alone, and such rows appended in walk order.
+  // See TSearchRun::NameRow and AddNameRows: a row made on any
+  // thread for an answer from an index, and such rows appended in walk order.
   bool NameRow(TSearchRec& SearchRec, TResultRow& row) const { return FRun->NameRow(SearchRec, row); }
   void AddNameRows(const std::string& Directory, TResultRow* rows, size_t count, bool& Stop) {
     FRun->AddNameRows(Directory, rows, count, Stop);
