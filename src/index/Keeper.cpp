@@ -313,6 +313,9 @@ void TKeeper::Note(const std::string& folder, uint32_t mask, const std::string& 
       if (folder != kept.Root) kept.Files.insert(EntryPath(folder));
       if (isFolder && (mask & (chCreated | chMovedTo))) kept.Subtrees.insert(path + "/");
     }
+    // A folder's mode or owner decides whether it can be listed at all: its
+    // listing is read again (and is pending meanwhile).
+    if ((mask & chMetadata) && isFolder) kept.Folders.insert(name.empty() ? folder : path + "/");
     if (mask & chMetadata) {
       if (!name.empty())
         kept.Files.insert(path);

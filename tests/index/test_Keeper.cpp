@@ -385,6 +385,10 @@ TEST_F(KeeperTest, AnAnswerHoldsEveryChangeMadeBeforeTheQuestion) {
     EXPECT_EQ(now.Generation, Store.Written);
     EXPECT_FALSE(has(now.Folders, Root + "c/"));
     EXPECT_FALSE(has(now.Subtrees, Root + "a/made/"));
+    // A folder's mode decides whether it can be listed: pending too.
+    ASSERT_EQ(::chmod((Root + "a/b").c_str(), 0700), 0);
+    EXPECT_TRUE(has(word().Folders, Root + "a/b/"));
+    Keeper->RunDue(Now += kSecond);
 
     TChangeEvent overflow;
     overflow.Mask = chOverflow;
