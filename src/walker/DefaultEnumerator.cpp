@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/ProcessResources.h"
 #include "walker/ReadAhead.h"
 
 namespace trawler {
@@ -46,6 +47,17 @@ namespace {
 // direct enumeration, which lists the same entries.
 class TReadAheadOnFirstWalk final : public IDirEnumerator {
  public:
+  TReadAheadOnFirstWalk() {
+    // The table of descriptors is grown now, while this is the only thread,
+    // as the enumeration would grow it: the workers of an answer from an
+    // index open folders too, and a table grown while threads share it waits
+    // for an RCU grace period at each doubling.
+    const TWorkers planned = Planned();
+    if (planned.Workers > 0) {
+      ReserveDescriptors(TReadAheadDirEnumerator::DescriptorsFor(planned.Workers, planned.DiskWorkers));
+    }
+  }
+
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override {
     IDirEnumerator* started = FStarted.load(std::memory_order_acquire);
     return started ? started->Open(directory, attrMask) : DirectDirEnumerator().Open(directory, attrMask);
@@ -65,17 +77,26 @@ class TReadAheadOnFirstWalk final : public IDirEnumerator {
   }
 
  private:
-  static IDirEnumerator* Start() {
+  struct TWorkers {
+    unsigned Workers = 0, DiskWorkers = 0;
+  };
+  static TWorkers Planned() {
     const unsigned threads = gReadAheadThreads.load();
     const unsigned cores = UsableCores();
-    const unsigned workers = threads != 0                   ? threads - 1
-                             : gReadAheadForContents.load() ? DefaultContentReadAheadWorkers(cores)
-                                                            : DefaultReadAheadWorkers(cores);
-    const unsigned diskWorkers = threads == 0 ? DiskReadAheadWorkers(cores) : 0;
-    if (workers == 0) return &DirectDirEnumerator();
+    TWorkers planned;
+    planned.Workers = threads != 0                   ? threads - 1
+                      : gReadAheadForContents.load() ? DefaultContentReadAheadWorkers(cores)
+                                                     : DefaultReadAheadWorkers(cores);
+    planned.DiskWorkers = threads == 0 ? DiskReadAheadWorkers(cores) : 0;
+    return planned;
+  }
+
+  static IDirEnumerator* Start() {
+    const TWorkers planned = Planned();
+    if (planned.Workers == 0) return &DirectDirEnumerator();
     using TReadAhead = TReadAheadDirEnumerator;
-    return new TReadAhead(DirectDirEnumerator(), workers, TReadAhead::kDefaultMaxAhead, TReadAhead::kDefaultBudgetBytes,
-                          TReadAhead::kDefaultChunkEntries, diskWorkers);
+    return new TReadAhead(DirectDirEnumerator(), planned.Workers, TReadAhead::kDefaultMaxAhead,
+                          TReadAhead::kDefaultBudgetBytes, TReadAhead::kDefaultChunkEntries, planned.DiskWorkers);
   }
 
   std::once_flag FStart;

@@ -78,9 +78,13 @@ TReadAheadDirEnumerator::TReadAheadDirEnumerator(IDirEnumerator& direct, unsigne
   if (workers == 0) diskWorkers = 0;
   // The table of descriptors is grown before the workers start. Room for the
   // walk's own path and the files its workers read besides.
-  if (workers > 0) ReserveDescriptors(FMaxAhead + 2 * (workers + diskWorkers) + 64);
+  if (workers > 0) ReserveDescriptors(DescriptorsFor(workers, diskWorkers, maxAhead));
   for (unsigned i = 0; i < workers + diskWorkers; ++i)
     FThreads.emplace_back([this, disk = i >= workers] { Work(disk); });
+}
+
+size_t TReadAheadDirEnumerator::DescriptorsFor(unsigned workers, unsigned diskWorkers, size_t maxAhead) {
+  return MaxAheadForOpenFiles(maxAhead) + 2 * (workers + diskWorkers) + 64;
 }
 
 TReadAheadDirEnumerator::~TReadAheadDirEnumerator() {

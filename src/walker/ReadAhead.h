@@ -137,6 +137,9 @@ class TReadAheadDirEnumerator final : public IDirEnumerator {
                           size_t budgetBytes = kDefaultBudgetBytes, size_t chunkEntries = kDefaultChunkEntries,
                           unsigned diskWorkers = 0);
   ~TReadAheadDirEnumerator() override;
+  // The descriptors such an enumeration holds open at most, which it makes
+  // room for in the process's table before its workers start.
+  static size_t DescriptorsFor(unsigned workers, unsigned diskWorkers, size_t maxAhead = kDefaultMaxAhead);
 
   std::unique_ptr<IDirScan> Open(const std::string& directory, int32_t attrMask) override;
   std::unique_ptr<IDirScan> OpenSub(const TDirRef& parent, const std::string& name, const std::string& directory,
