@@ -46,6 +46,10 @@ void TIndexAnswer::Use(std::shared_ptr<const TIndexImage> image, const std::stri
   // new to the index, and the live enumeration lists them best.
   if (!image || image->FindFolder(folder) == kNoFolder) return;
   FWorkers = threads != 0 ? threads - 1 : DefaultIndexWorkers(UsableCores());
+  // A scan that reads each candidate's metadata spends its time in short
+  // system calls relative to each folder, which keep scaling past the
+  // names' few workers: as many as the live walk's read-ahead has.
+  FMetadataWorkers = threads != 0 ? threads - 1 : std::max(FWorkers, UsableCores() - 1);
   FImage = image;
   FFolder = folder;
   if (word) {
@@ -162,7 +166,7 @@ void TIndexAnswer::Execute(TTrawler& walker, TSearchSession& session) {
   const bool scanned = scan.Run(
       *FImage, FFolder,
       [&](std::string_view name, bool folder) { return (folders || !folder) && filter.MayMatchName(name); },
-      walker.OnEnterFolder, FWorkers, FVouched.get(), RowsInBulk ? &sink : nullptr);
+      walker.OnEnterFolder, withMetadata ? FMetadataWorkers : FWorkers, FVouched.get(), RowsInBulk ? &sink : nullptr);
   if (!scanned) {
     // What was handed over so far goes: the walk answers the whole search.
     if (RowsInBulk) session.ForgetRows();

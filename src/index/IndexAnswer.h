@@ -76,6 +76,7 @@ class TIndexAnswer final : public IDirEnumerator {
   std::shared_ptr<const std::vector<uint8_t>> FVouched;
   std::string FFolder;
   unsigned FWorkers = 0;
+  unsigned FMetadataWorkers = 0;
   bool FScannedNames = false;
 };
 
