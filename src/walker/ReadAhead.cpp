@@ -231,12 +231,20 @@ bool TReadAheadDirEnumerator::WakeNeededLocked(bool byWorker) const {
 
 std::unique_lock<std::mutex> TReadAheadDirEnumerator::LockForWalk() {
   auto pumpAt = std::chrono::steady_clock::now() + kWaitSlice;
-  for (;;) {
+  for (unsigned round = 0;; ++round) {
     for (unsigned i = 0; i < kSpins; ++i) {
       if (FMutex.try_lock()) return std::unique_lock<std::mutex>(FMutex, std::adopt_lock);
       Pause();
     }
-    std::this_thread::yield();
+    // A yield hands this core only to a thread queued on it: a holder
+    // waiting on a busy core may not get one for a long time (a walk was
+    // seen spinning for minutes on two busy cores). After a few rounds the
+    // walk sleeps a little instead, which leaves the core idle for it.
+    if (round < 16) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
     // A worker holding the lock may not be running (a busy machine): the
     // windows must not freeze meanwhile. A stop made here is seen later.
     const auto now = std::chrono::steady_clock::now();
