@@ -284,6 +284,24 @@ TEST(IndexEnumerator, AnswersAsALiveWalkOfTheTreeAsItIsNow) {
         }
       }
     }
+    // A search that reads metadata is answered by the scan too when its rows
+    // are made in bulk beside a worker: each candidate's metadata read from
+    // the file system as it is now, the whole filter applied, the file types
+    // the walk's handler gives. Contents are read by the walk.
+    for (const auto& [what, query] : Queries()) {
+      SCOPED_TRACE(what);
+      for (unsigned threads : {4u, 2u}) {
+        TIndexAnswer answer(DirectDirEnumerator());
+        answer.Use(image, tree.Root(), threads);
+        answer.RowsInBulk = true;
+        const TSearchOutcome indexed = Search(answer, tree.Root(), query, true, &answer);
+        const TSearchOutcome live = Search(DirectDirEnumerator(), tree.Root(), query);
+        EXPECT_EQ(indexed.Rows, live.Rows) << "threads " << threads;
+        EXPECT_EQ(indexed.Totals, live.Totals);
+        EXPECT_EQ(indexed.WalkErrors, live.WalkErrors);
+        EXPECT_EQ(answer.ScannedNames(), c.Scanned && threads > 2 && what != "contents") << "threads " << threads;
+      }
+    }
     // With one worker at most, a walk that reads metadata goes live (it would
     // read every entry's metadata anyway) and gives the same rows.
     for (unsigned threads : {4u, 2u, 1u}) {
