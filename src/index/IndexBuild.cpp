@@ -103,6 +103,25 @@ uint16_t DeviceSlot(std::vector<uint64_t>& devices, uint64_t device, uint16_t& l
   return last = static_cast<uint16_t>(devices.size() - 1);
 }
 
+// The path of every folder of image (ending with "/"), made parent first:
+// empty for a folder whose entry does not lie in a folder before it with a
+// path of its own (the tables are not in walk order there).
+std::vector<std::string> FolderPathsParentFirst(const TIndexImage& image) {
+  std::vector<std::string> paths(image.Folders.size());
+  for (uint32_t f = 0; f < paths.size(); ++f) {
+    if (f == 0) {
+      paths[f] = image.Root;
+      continue;
+    }
+    const uint32_t entry = image.Folders[f].Entry;
+    if (entry >= image.Entries.size()) continue;
+    const uint32_t parent = image.Entries[entry].Folder;
+    if (parent >= f || paths[parent].empty()) continue;
+    paths[f].append(paths[parent]).append(image.EntryName(entry)).push_back('/');
+  }
+  return paths;
+}
+
 // A listing served from an index: the entries that folder had, with the
 // metadata the index holds of them. A folder whose times vouch for its
 // listing says nothing of its files' sizes, times or modes, but no answer
@@ -153,19 +172,11 @@ class TBuildEnumerator final : public IDirEnumerator {
  public:
   explicit TBuildEnumerator(const TIndexImage* previous) : FPrevious(previous), FSettleNs(IndexSettleNs()) {
     if (previous != nullptr) {
-      // The path of every folder of the previous index, made parent first.
-      std::vector<std::string> paths(previous->Folders.size());
+      // A folder without a path is left out, so listed live.
+      std::vector<std::string> paths = FolderPathsParentFirst(*previous);
       FOldFolders.reserve(paths.size());
-      for (uint32_t f = 0; f < previous->Folders.size(); ++f) {
-        const TIndexFolder& folder = previous->Folders[f];
-        if (f == 0 || folder.Entry == kNoEntry) {
-          paths[f] = f == 0 ? previous->Root : std::string();
-        } else {
-          const TIndexEntry& entry = previous->Entries[folder.Entry];
-          if (entry.Folder >= f) continue;  // not parent first: left out, so listed live
-          paths[f].append(paths[entry.Folder]).append(previous->EntryName(folder.Entry)).push_back('/');
-        }
-        if (!paths[f].empty()) FOldFolders.emplace(paths[f], f);
+      for (uint32_t f = 0; f < paths.size(); ++f) {
+        if (!paths[f].empty()) FOldFolders.emplace(std::move(paths[f]), f);
       }
     }
   }
@@ -619,22 +630,10 @@ class TIndexSplice {
 // recently for its times to vouch): one statx of each, on a few threads.
 std::unordered_set<uint32_t> FoldersToList(const TIndexImage& previous) {
   const uint32_t count = static_cast<uint32_t>(previous.Folders.size());
-  // Paths parent first (a folder's entry lies in its parent, listed before it).
-  std::vector<std::string> paths(count);
+  const std::vector<std::string> paths = FolderPathsParentFirst(previous);
+  // A folder without a path is listed again rather than trusted.
   std::vector<uint8_t> stale(count, 0);
-  for (uint32_t f = 0; f < count; ++f) {
-    const TIndexFolder& folder = previous.Folders[f];
-    if (f == 0) {
-      paths[f] = previous.Root;
-      continue;
-    }
-    const uint32_t parent = folder.Entry < previous.Entries.size() ? previous.Entries[folder.Entry].Folder : kNoFolder;
-    if (parent >= f) {
-      stale[f] = 1;  // not parent first: listed again rather than trusted
-      continue;
-    }
-    paths[f].append(paths[parent]).append(previous.EntryName(folder.Entry)).push_back('/');
-  }
+  for (uint32_t f = 0; f < count; ++f) stale[f] = paths[f].empty() ? 1 : 0;
   const int64_t settleNs = IndexSettleNs();
   std::atomic<uint32_t> next{0};
   constexpr uint32_t kChunk = 256;
