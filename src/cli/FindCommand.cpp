@@ -39,25 +39,9 @@ std::string Local(const char* utf8, const CodePage& codePage) {
   return codePage.FromQString(QString::fromUtf8(utf8));
 }
 
-// Whether a leak checker looks at the process when it ends: it takes rows
-// held in blocks mapped of their own (TLargeBlockAllocator), where it does
-// not look, for lost, so such a build frees them as it goes.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeaksChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-constexpr bool kLeaksChecked = true;
-#else
-constexpr bool kLeaksChecked = false;
-#endif
-#else
-constexpr bool kLeaksChecked = false;
-#endif
-
 // The results of the last search, held until the process ends (or the next
 // search replaces them), never freed on the way out.
 void KeepUntilExit(std::unique_ptr<TSearchResults> results) {
-  if (kLeaksChecked) return;
   static std::unique_ptr<TSearchResults>* kept = new std::unique_ptr<TSearchResults>;
   static std::mutex mutex;
   std::unique_ptr<TSearchResults> previous;

@@ -4,7 +4,15 @@
 
 #include <cstdint>
 
+// Whether a leak checker looks at the process when it ends.
 #if defined(__SANITIZE_ADDRESS__)
+#define TRAWLER_LEAKS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TRAWLER_LEAKS_CHECKED 1
+#endif
+#endif
+#if defined(TRAWLER_LEAKS_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -18,7 +26,7 @@ size_t Rounded(size_t bytes) { return (bytes + kLargeBlockBytes - 1) & ~(kLargeB
 // memory, not in mapped blocks: what a block points to (the texts of rows
 // held until the process ends) would be reported as leaked.
 void WatchedByLeakChecker(void* block, size_t size, bool watched) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TRAWLER_LEAKS_CHECKED)
   if (watched) {
     __lsan_register_root_region(block, size);
   } else {
